@@ -1,0 +1,26 @@
+#include "platform/drives/driveroots.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace platform {
+
+QStringList logicalDriveRoots() {
+    QStringList roots;
+#ifdef Q_OS_WIN
+    for (const QFileInfo& drive : QDir::drives())
+        roots.append(QDir::toNativeSeparators(drive.absoluteFilePath()));
+#else
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        QString root = volume.rootPath();
+        if (!root.endsWith(QLatin1Char('/')))
+            root.append(QLatin1Char('/'));
+        if (!roots.contains(root))
+            roots.append(root);
+    }
+#endif
+    return roots;
+}
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+// The roots of the drives the system reports, in the system's order: the logical drives on
+// Windows ("C:\"), the mounted volumes elsewhere ("/", "/media/user/ZORBEL/"), so that an
+// instrument that shows itself as a disk is found wherever it is mounted.
+
+#include <QStringList>
+
+namespace platform {
+
+QStringList logicalDriveRoots();
+
+} // namespace platform

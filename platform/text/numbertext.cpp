@@ -1,0 +1,43 @@
+#include "platform/text/numbertext.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace platform::text {
+
+QString decimalSeparator() { return QLocale().decimalPoint(); }
+
+static QString withLocaleSeparator(QString cText) {
+    const QString separator = decimalSeparator();
+    if (separator != QLatin1String("."))
+        cText.replace(QLatin1Char('.'), separator);
+    return cText;
+}
+
+QString formatGeneral(double value) {
+    if (value == 0.0)
+        return QStringLiteral("0"); // also for -0.0
+    return withLocaleSeparator(QString::number(value, 'g', 15));
+}
+
+QString formatFixed(double value, int precision, int decimals) {
+    const double rounded = QString::number(value, 'g', precision).toDouble();
+    return withLocaleSeparator(QString::number(rounded, 'f', decimals));
+}
+
+std::optional<double> parseLocaleNumber(const QString& text) {
+    QString cText = text.trimmed();
+    const QString separator = decimalSeparator();
+    if (separator != QLatin1String(".")) {
+        if (cText.contains(QLatin1Char('.')))
+            return std::nullopt;
+        cText.replace(separator, QLatin1String("."));
+    }
+    bool ok = false;
+    const double value = cText.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace platform::text

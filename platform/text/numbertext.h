@@ -1,0 +1,25 @@
+#pragma once
+// Numbers as the programs write them: with the decimal separator of the user's locale
+// (QLocale(), which is the system locale unless a test pins another one).
+
+#include <QString>
+#include <optional>
+
+namespace platform::text {
+
+// The decimal separator of the current locale ("," or ".").
+QString decimalSeparator();
+
+// General notation: up to 15 significant digits, no trailing zeros, no thousands separator
+// (25.123 gives "25,123" under a comma locale, 25.0 gives "25").
+QString formatGeneral(double value);
+
+// Fixed notation: the value rounded to `precision` significant digits, then written with exactly
+// `decimals` decimals (precision 3, decimals 2: 1.05 gives "1,05", 12.34 gives "12,30").
+QString formatFixed(double value, int precision, int decimals);
+
+// Reads back a number that formatGeneral or formatFixed wrote under the current locale.
+// Accepts the locale's separator and nothing else as the decimal mark; empty for any other text.
+std::optional<double> parseLocaleNumber(const QString& text);
+
+} // namespace platform::text

@@ -1,0 +1,58 @@
+#pragma once
+// Every modal interaction of the programs (message boxes, file dialogs, shell "open" of a
+// document) goes through one replaceable service, so that tests answer it with a script and
+// see what a user would have been shown.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace platform::ui {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+using Buttons = int; // a set of Button values or'ed together
+
+constexpr Buttons operator|(Button a, Button b) { return static_cast<int>(a) | static_cast<int>(b); }
+
+struct Message {
+    QString text;
+    QString caption; // empty: the application's title
+    Icon icon = Icon::None;
+    Buttons buttons = static_cast<int>(Button::Ok);
+};
+
+struct FileRequest {
+    QString title;          // empty: the system's default title
+    QString filter;         // "Description (*.ext)|*.ext|..." as the programs write it
+    int filterIndex = 1;    // counted from 1
+    QString defaultExtension; // without dot; appended when the user types a name without one
+    QString fileName;       // proposed name or folder
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual Button message(QWidget* parent, const Message& message) = 0;
+    virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+    // Asks the desktop to open a document with its default program; true when it was handed over.
+    virtual bool openDocument(const QString& path) = 0;
+};
+
+// The service the programs call; the real dialogs unless a test installed another one.
+Dialogs& dialogs();
+void install(Dialogs* replacement); // nullptr restores the real dialogs
+
+// Shorthands for the common boxes.
+Button inform(QWidget* parent, const QString& text, const QString& caption = {});
+Button warn(QWidget* parent, const QString& text, const QString& caption = {});
+Button fail(QWidget* parent, const QString& text, const QString& caption = {});
+bool confirm(QWidget* parent, const QString& text, const QString& caption = {});
+
+// "PDF files (*.pdf)|*.pdf|All (*.*)|*.*" as a Qt name filter list ("PDF files (*.pdf);;...").
+QString toQtFilter(const QString& filter);
+
+} // namespace platform::ui

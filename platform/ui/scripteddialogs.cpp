@@ -1,0 +1,51 @@
+#include "platform/ui/scripteddialogs.h"
+
+namespace platform::ui {
+
+ScriptedDialogs::ScriptedDialogs() { install(this); }
+ScriptedDialogs::~ScriptedDialogs() { install(nullptr); }
+
+QStringList ScriptedDialogs::messageTexts() const {
+    QStringList texts;
+    for (const Message& m : messages)
+        texts.append(m.text);
+    return texts;
+}
+
+Button ScriptedDialogs::message(QWidget*, const Message& message) {
+    messages.push_back(message);
+    if (!messageAnswers_.empty()) {
+        const Button answer = messageAnswers_.front();
+        messageAnswers_.pop_front();
+        return answer;
+    }
+    for (Button b : {Button::Ok, Button::Yes, Button::No, Button::Cancel}) {
+        if (message.buttons & static_cast<int>(b))
+            return b;
+    }
+    return Button::Ok;
+}
+
+std::optional<QString> ScriptedDialogs::nextFile(bool save, const FileRequest& request) {
+    files.push_back(FileShown{save, request});
+    if (fileAnswers_.empty())
+        return std::nullopt;
+    std::optional<QString> answer = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
+    return nextFile(false, request);
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
+    return nextFile(true, request);
+}
+
+bool ScriptedDialogs::openDocument(const QString& path) {
+    openedDocuments.append(path);
+    return openDocumentResult_;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,50 @@
+#pragma once
+// A scripted stand-in for the modal dialogs: it answers from queues that a test fills and
+// records everything a user would have been shown. Installed for its lifetime.
+
+#include "platform/ui/dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace platform::ui {
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct FileShown {
+        bool save = false;
+        FileRequest request;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // Answers, used in order. An unscripted message box answers with its first button
+    // (Ok or Yes); an unscripted file dialog is cancelled.
+    void answerMessage(Button answer) { messageAnswers_.push_back(answer); }
+    void answerFile(std::optional<QString> path) { fileAnswers_.push_back(std::move(path)); }
+    void failOpenDocument() { openDocumentResult_ = false; }
+
+    std::vector<Message> messages;  // every box shown, in order
+    std::vector<FileShown> files;   // every file dialog shown
+    QStringList openedDocuments;    // every document handed to the desktop
+
+    QStringList messageTexts() const;
+
+    Button message(QWidget* parent, const Message& message) override;
+    std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
+    bool openDocument(const QString& path) override;
+
+private:
+    std::optional<QString> nextFile(bool save, const FileRequest& request);
+
+    std::deque<Button> messageAnswers_;
+    std::deque<std::optional<QString>> fileAnswers_;
+    bool openDocumentResult_ = true;
+};
+
+} // namespace platform::ui
