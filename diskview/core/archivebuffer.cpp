@@ -1,0 +1,41 @@
+#include "diskview/core/archivebuffer.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace diskview {
+
+bool ArchiveBuffer::ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 read = file.read(reinterpret_cast<char*>(bytes_.data()), kCapacity);
+    size_ = read > 0 ? static_cast<std::size_t>(read) : 0;
+    return true;
+}
+
+void ArchiveBuffer::Assign(std::span<const std::uint8_t> file) {
+    size_ = std::min(file.size(), kCapacity);
+    std::copy_n(file.begin(), size_, bytes_.begin());
+}
+
+std::uint32_t ArchiveBuffer::ArchiveDWord(std::size_t offset) const {
+    if (offset > size_ || size_ - offset < 4)
+        return 0;
+    return static_cast<std::uint32_t>(bytes_[offset]) |
+           static_cast<std::uint32_t>(bytes_[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes_[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes_[offset + 3]) << 24;
+}
+
+std::uint8_t ArchiveBuffer::Byte(std::size_t offset) const {
+    return offset < size_ ? bytes_[offset] : 0;
+}
+
+std::size_t ArchiveBuffer::RecordCount() const {
+    if (size_ < layout::kHeaderSize)
+        return 0;
+    return std::min((size_ - layout::kHeaderSize) / layout::kRecordSize, layout::kMaxRecords);
+}
+
+} // namespace diskview

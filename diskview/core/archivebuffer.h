@@ -1,0 +1,40 @@
+#pragma once
+// ArchiveBuffer: the program-wide buffer into which an archive file is read whole. It holds the
+// header and 998 whole records (315392 bytes) with 293 bytes to spare; a longer file is cut to
+// what fits and only its whole records are decoded.
+
+#include "diskview/core/archivelayout.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace diskview {
+
+class ArchiveBuffer {
+public:
+    static constexpr std::size_t kCapacity = 315685;
+
+    // Reads the file from its start. False when it cannot be opened; the buffer is then unchanged.
+    bool ReadFile(const QString& path);
+    // Takes bytes as if they were a file of that size.
+    void Assign(std::span<const std::uint8_t> file);
+
+    // The u32 at that offset, least significant byte first; 0 for an offset past the bytes read.
+    std::uint32_t ArchiveDWord(std::size_t offset) const;
+    std::uint8_t Byte(std::size_t offset) const;
+
+    std::uint32_t HeaderMode() const { return ArchiveDWord(layout::kHeaderModeOffset); }
+    // Whole records among the bytes read (at most 998).
+    std::size_t RecordCount() const;
+    static constexpr std::size_t RecordOffset(std::size_t i) {
+        return layout::kHeaderSize + layout::kRecordSize * i;
+    }
+
+private:
+    std::array<std::uint8_t, kCapacity> bytes_{};
+    std::size_t size_ = 0; // bytes read into the buffer
+};
+
+} // namespace diskview
