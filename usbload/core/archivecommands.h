@@ -1,0 +1,55 @@
+#pragma once
+// The archive file commands "Сохранить" (SaveArchiveExecute) and "Открыть" (LoadArchiveExecute)
+// without widgets: the main window hands in its file dialog as a function and a reporter that
+// shows message boxes, writes status panel 0 and refills the table.
+
+#include "usbload/core/archive.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+namespace usbload {
+
+// SaveDialogArchive and OpenDialogArchive: filter and default extension.
+inline constexpr QStringView kArchiveDialogFilter = u"Архив|*.db";
+inline constexpr QStringView kArchiveDefaultExtension = u"db";
+
+// Status panel 0 when saving is asked for before a download has completed in this run.
+inline constexpr QStringView kReadArchiveFirstText = u"Сначала считайте архив!";
+// Status panel 0 after a file has been opened.
+inline constexpr QStringView kLoadedText = u"Готово";
+
+class ArchiveReporter {
+public:
+    virtual ~ArchiveReporter() = default;
+    virtual void showMessage(const QString& text) = 0; // a modal message box
+    virtual void setStatus(const QString& text) = 0;   // status bar panel 0
+    virtual void fillTable() = 0;                      // the table of the Archive just opened
+};
+
+// Runs a file dialog: the chosen file name, or none when it was cancelled.
+using FileNameRequest = std::function<std::optional<QString>()>;
+
+// "Сохранить": nothing but "Сначала считайте архив!" in status panel 0 until a download has
+// completed in this run; then asks for a file name and saves. True when a file was written.
+bool SaveArchiveExecute(const Archive& archive, const FileNameRequest& saveDialog,
+                        ArchiveReporter& reporter);
+
+// Writes the archive file of `archive` to `fileName` whole: an existing file is replaced only by
+// a complete new one, and a failed write (reported in a box) leaves it as it was. A major other
+// than 1 and 2 writes nothing and says nothing. True when a file was written.
+bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter);
+
+// "Открыть": asks for a file name and opens it. True when `archive` was replaced.
+bool LoadArchiveExecute(Archive& archive, const FileNameRequest& openDialog,
+                        ArchiveReporter& reporter);
+
+// Opens `fileName` into `archive`. An accepted file replaces the archive (ArchiveDownloaded
+// kept), refills the table and writes "Готово" to status panel 0. A refused file is reported
+// in a box and in status panel 0 (a major other than 1 and 2 silently) and leaves `archive`
+// exactly as it was; so does a file that cannot be read (reported in a box).
+bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter& reporter);
+
+} // namespace usbload

@@ -1,0 +1,101 @@
+#include "usbload/core/archivefile.h"
+
+#include "usbload/link/crc.h"
+
+#include <algorithm>
+
+namespace usbload {
+
+namespace {
+
+std::uint16_t countOf(std::span<const std::uint8_t> head) {
+    return static_cast<std::uint16_t>(head[archivefile::kCount] |
+                                      (head[archivefile::kCount + 1] << 8));
+}
+
+} // namespace
+
+QString ArchiveFileMessage(ArchiveFileStatus status) {
+    switch (status) {
+    case ArchiveFileStatus::CrcMismatch:
+        return QStringLiteral("Ошибка файла CRC");
+    case ArchiveFileStatus::TooShort:
+        return QStringLiteral("Ошибка размера файла стадия 0");
+    case ArchiveFileStatus::TooManyRecords:
+        return QStringLiteral("Слишком много записей");
+    case ArchiveFileStatus::SizeMismatch:
+        return QStringLiteral("Ошибка размера файла стадия 1");
+    case ArchiveFileStatus::Loaded:
+    case ArchiveFileStatus::UnknownMajor:
+        break;
+    }
+    return {};
+}
+
+std::optional<std::vector<std::uint8_t>> ArchiveFileBytes(const Archive& archive) {
+    const std::optional<std::size_t> recordSize = archive.recordSize();
+    if (!recordSize || archive.RecordCount > kArchiveSlots)
+        return std::nullopt;
+    std::vector<std::uint8_t> file(archivefile::kHeaderSize);
+    file[archivefile::kMajor] = archive.ProtocolMajor;
+    file[archivefile::kMinor] = archive.ProtocolMinor;
+    file[archivefile::kCount] = static_cast<std::uint8_t>(archive.RecordCount & 0xFF);
+    file[archivefile::kCount + 1] = static_cast<std::uint8_t>(archive.RecordCount >> 8);
+    file.reserve(archivefile::kHeaderSize + archive.RecordCount * *recordSize +
+                 archivefile::kCrcSize);
+    for (std::size_t i = 0; i < archive.RecordCount; ++i) {
+        const std::span<const std::uint8_t> record = archive.recordBytes(i);
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    const std::uint16_t crc = CrcBlock(kCrcStart, file);
+    file.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    file.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return file;
+}
+
+std::uint16_t StoredArchiveCrc(std::uint8_t low, std::uint8_t high) {
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+ArchiveFileStatus CheckArchiveFile(std::uint64_t length, bool crcMatches,
+                                   std::span<const std::uint8_t> head) {
+    if (!crcMatches)
+        return ArchiveFileStatus::CrcMismatch;
+    if (length < archivefile::kHeaderSize || head.size() < archivefile::kHeaderSize)
+        return ArchiveFileStatus::TooShort;
+    const std::optional<std::size_t> recordSize = RecordSize(head[archivefile::kMajor]);
+    if (!recordSize)
+        return ArchiveFileStatus::UnknownMajor;
+    const std::uint16_t count = countOf(head);
+    if (count > kArchiveSlots)
+        return ArchiveFileStatus::TooManyRecords;
+    if (length != archivefile::kHeaderSize + count * *recordSize + archivefile::kCrcSize)
+        return ArchiveFileStatus::SizeMismatch;
+    return ArchiveFileStatus::Loaded;
+}
+
+ArchiveFileStatus LoadArchiveBytes(std::span<const std::uint8_t> file, Archive& archive) {
+    if (file.size() < archivefile::kCrcSize)
+        return ArchiveFileStatus::CrcMismatch; // no room for a CRC
+    const std::size_t crcAt = file.size() - archivefile::kCrcSize;
+    const bool crcMatches =
+        CrcBlock(kCrcStart, file.first(crcAt)) == StoredArchiveCrc(file[crcAt], file[crcAt + 1]);
+    const ArchiveFileStatus status = CheckArchiveFile(file.size(), crcMatches, file);
+    if (status != ArchiveFileStatus::Loaded)
+        return status;
+
+    Archive loaded;
+    loaded.ProtocolMajor = file[archivefile::kMajor];
+    loaded.ProtocolMinor = file[archivefile::kMinor];
+    loaded.RecordCount = countOf(file);
+    loaded.ArchiveDownloaded = archive.ArchiveDownloaded;
+    const std::size_t recordSize = *loaded.recordSize();
+    for (std::size_t i = 0; i < loaded.RecordCount; ++i) {
+        const auto record = file.subspan(archivefile::kHeaderSize + i * recordSize, recordSize);
+        std::copy(record.begin(), record.end(), loaded.Records[i].begin());
+    }
+    archive = loaded;
+    return ArchiveFileStatus::Loaded;
+}
+
+} // namespace usbload
