@@ -1,0 +1,80 @@
+#include "platform/chart/chart.h"
+
+#include "platform/chart/chartpainter.h"
+
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace platform::chart {
+
+namespace {
+constexpr double kDotsPerMeterAt96Dpi = 96 / 0.0254;
+}
+
+Chart::Chart(QWidget* parent) : QWidget(parent) {
+    model_.font = font();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Chart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    ChartPainter(model_).paint(painter, rect());
+}
+
+QImage Chart::picture(QSize size) const {
+    if (size.isEmpty())
+        size = this->size();
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(kDotsPerMeterAt96Dpi));
+    image.setDotsPerMeterY(qRound(kDotsPerMeterAt96Dpi));
+    image.fill(model_.background);
+    QPainter painter(&image);
+    ChartPainter(model_).paint(painter, QRectF(QPointF(0, 0), image.size()));
+    return image;
+}
+
+bool Chart::savePicture(const QString& path, const char* format, QString* error) const {
+    QSaveFile file(path);
+    const auto failed = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    if (!picture().save(&file, format)) {
+        file.cancelWriting();
+        return failed(QStringLiteral("Не удалось записать рисунок: %1").arg(path));
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return true;
+}
+
+void Chart::print(QPrinter& printer, const PrintOptions& options) const {
+    printer.setFullPage(true);
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const double margin = std::clamp(options.marginPercent, 0.0, 45.0) / 100;
+    QRectF area = paper.adjusted(paper.width() * margin, paper.height() * margin,
+                                 -paper.width() * margin, -paper.height() * margin);
+    if (options.proportional && width() > 0 && height() > 0) {
+        QSizeF fitted = QSizeF(size()).scaled(area.size(), Qt::KeepAspectRatio);
+        area = QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    }
+    QPainter painter(&printer);
+    if (painter.isActive())
+        ChartPainter(model_).paint(painter, area);
+}
+
+void Chart::printPreview(const PrintOptions& options) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, options](QPrinter* target) { print(*target, options); });
+    preview.exec();
+}
+
+} // namespace platform::chart

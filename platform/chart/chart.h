@@ -1,0 +1,48 @@
+#pragma once
+// The chart widget of the programs: a chart model painted on screen, printed with page margins,
+// previewed before printing and saved as a picture.
+
+#include "platform/chart/chartmodel.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QPrinter;
+
+namespace platform::chart {
+
+struct PrintOptions {
+    double marginPercent = 4;  // on each side, in percent of the page's width and height
+    bool proportional = false; // keep the widget's proportions instead of filling the page
+};
+
+class Chart : public QWidget {
+    Q_OBJECT
+public:
+    explicit Chart(QWidget* parent = nullptr);
+
+    ChartModel& model() { return model_; }
+    const ChartModel& model() const { return model_; }
+
+    // The chart drawn on a picture of the given size (the widget's own size when empty).
+    QImage picture(QSize size = {}) const;
+    // Writes the chart at its current size as a picture file in the given format, whatever the
+    // file's extension; the file is written whole or not at all. False with a reason on failure.
+    bool savePicture(const QString& path, const char* format = "BMP",
+                     QString* error = nullptr) const;
+
+    // Paints the chart on one page of the printer, inside the margins.
+    void print(QPrinter& printer, const PrintOptions& options) const;
+    // The modal print preview window (landscape), from which the user prints.
+    void printPreview(const PrintOptions& options);
+
+    QSize sizeHint() const override { return {600, 400}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ChartModel model_;
+};
+
+} // namespace platform::chart

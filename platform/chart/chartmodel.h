@@ -1,0 +1,135 @@
+#pragma once
+// What a chart shows, apart from any widget: its series (bars with a colour per bar, lines),
+// axes, legend and title. The forms fill a model through the Chart widget; the painter draws it on
+// a screen, a printer page or a picture.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace platform::chart {
+
+// Value marks: the number written beside a bar or a point.
+struct Marks {
+    bool visible = false;
+    bool framed = true; // a box around the text
+    int every = 1;      // a mark on every n-th point (the first point, point n, point 2n, ...)
+};
+
+class Series {
+public:
+    enum class Kind { Bar, Line };
+
+    virtual ~Series() = default;
+    virtual Kind kind() const = 0;
+    virtual void clear() = 0;
+    virtual std::size_t count() const = 0;
+
+    QString title;             // the text of the series' legend entry
+    bool shownInLegend = true; // listed in the legend
+    QColor colour = Qt::blue;  // colour of the line, or of a bar added without its own colour
+    Marks marks;
+    bool onTopAxis = false; // x values are measured on the top axis instead of the bottom one
+};
+
+struct Bar {
+    double x = 0;
+    double value = 0;
+    QColor colour;
+};
+
+class BarSeries final : public Series {
+public:
+    Kind kind() const override { return Kind::Bar; }
+    void clear() override { bars.clear(); }
+    std::size_t count() const override { return bars.size(); }
+
+    // The next bar at x = its index.
+    void add(double value, const QColor& colour);
+    void add(double value) { add(value, colour); }
+    void addXY(double x, double value, const QColor& colour);
+
+    // Bars grow from this value; without it from the bottom of the value axis.
+    bool hasOrigin = false;
+    double origin = 0;
+
+    std::vector<Bar> bars;
+};
+
+struct LinePoint {
+    double x = 0;
+    double y = 0;
+};
+
+class LineSeries final : public Series {
+public:
+    LineSeries() { colour = Qt::black; }
+    Kind kind() const override { return Kind::Line; }
+    void clear() override { points.clear(); }
+    std::size_t count() const override { return points.size(); }
+
+    // The next point at x = its index.
+    void add(double y) { points.push_back({static_cast<double>(points.size()), y}); }
+    void addXY(double x, double y) { points.push_back({x, y}); }
+
+    int width = 1; // pen width in pixels
+
+    std::vector<LinePoint> points;
+};
+
+struct Axis {
+    bool visible = true;
+    QString title;
+    bool labelsVisible = true;
+    bool gridVisible = false;
+    double increment = 0; // distance between labels; 0 picks one that fits
+    QFont labelFont;      // the chart's font unless set
+    QColor labelColour = Qt::black;
+    QFont titleFont;
+};
+
+enum class Edge { Top, Bottom, Left, Right };
+
+struct Legend {
+    bool visible = true;
+    Edge position = Edge::Right;
+    bool reversed = false; // last series first
+    QFont font;
+};
+
+struct ChartTitle {
+    bool visible = true;
+    QString text;
+    QFont font;
+    QColor colour = Qt::black;
+};
+
+class ChartModel {
+public:
+    ChartModel();
+    ChartModel(const ChartModel&) = delete;
+    ChartModel& operator=(const ChartModel&) = delete;
+
+    BarSeries& addBarSeries();
+    LineSeries& addLineSeries();
+    const std::vector<std::unique_ptr<Series>>& series() const { return series_; }
+    void clearSeries(); // the points of every series; the series stay
+
+    // The series listed in the legend, in the legend's order.
+    std::vector<const Series*> legendEntries() const;
+
+    QColor background = Qt::white;
+    QFont font; // default for every text that sets no font of its own
+    ChartTitle title;
+    Legend legend;
+    Axis leftAxis;
+    Axis bottomAxis;
+    Axis topAxis;
+
+private:
+    std::vector<std::unique_ptr<Series>> series_;
+};
+
+} // namespace platform::chart

@@ -1,0 +1,188 @@
+#include "platform/chart/chart.h"
+#include "platform/chart/chartpainter.h"
+#include "platform/testing/testsupport.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace platform::chart;
+
+namespace {
+
+struct PointsAndMean {
+    Chart chart;
+    BarSeries& bars = chart.model().addBarSeries();
+    LineSeries& mean = chart.model().addLineSeries();
+
+    explicit PointsAndMean(std::initializer_list<double> values, double average = 31) {
+        chart.resize(600, 400);
+        bars.marks.visible = true;
+        bars.shownInLegend = false;
+        mean.title = QStringLiteral("Среднее (31)");
+        for (double v : values) {
+            bars.add(v, Qt::blue);
+            mean.add(average);
+        }
+    }
+};
+
+} // namespace
+
+TEST(ChartModel, KeepsBarsWithTheirColoursAndLinePoints) {
+    ChartModel model;
+    BarSeries& bars = model.addBarSeries();
+    bars.colour = Qt::green;
+    bars.add(25.5, Qt::blue);
+    bars.add(30.0, Qt::black);
+    bars.add(12.0); // the series' own colour
+    bars.addXY(7, 3.5, Qt::red);
+    LineSeries& line = model.addLineSeries();
+    line.add(4.0);
+    line.addXY(9, 5.0);
+
+    ASSERT_EQ(bars.bars.size(), 4u);
+    EXPECT_EQ(bars.bars[1].x, 1);
+    EXPECT_EQ(bars.bars[1].value, 30.0);
+    EXPECT_EQ(bars.bars[1].colour, QColor(Qt::black));
+    EXPECT_EQ(bars.bars[2].colour, QColor(Qt::green));
+    EXPECT_EQ(bars.bars[3].x, 7);
+    ASSERT_EQ(line.points.size(), 2u);
+    EXPECT_EQ(line.points[0].x, 0);
+    EXPECT_EQ(line.points[1].x, 9);
+
+    model.clearSeries();
+    EXPECT_EQ(model.series().size(), 2u);
+    EXPECT_EQ(bars.count() + line.count(), 0u);
+}
+
+TEST(ChartModel, LegendListsTheShownSeriesInOrderOrReversed) {
+    ChartModel model;
+    BarSeries& hidden = model.addBarSeries();
+    hidden.shownInLegend = false;
+    LineSeries& first = model.addLineSeries();
+    first.title = QStringLiteral("Среднее");
+    BarSeries& second = model.addBarSeries();
+    second.title = QStringLiteral("Удары");
+
+    EXPECT_EQ(model.legendEntries(), (std::vector<const Series*>{&first, &second}));
+    model.legend.reversed = true;
+    EXPECT_EQ(model.legendEntries(), (std::vector<const Series*>{&second, &first}));
+}
+
+TEST(ChartLayout, BarsWithoutOriginKeepTheLowestBarVisibleAndRoomForMarks) {
+    PointsAndMean c({30, 28, 33.1, 45.2});
+    const ChartLayout l = ChartPainter(c.chart.model()).layout(QSizeF(c.chart.size()));
+    EXPECT_LT(l.values.min, 28);
+    EXPECT_GT(l.values.max, 45.2);
+    // Bars from x = 0 to 3, half a bar's room on each side, every bar labelled at increment 1.
+    c.chart.model().bottomAxis.increment = 1;
+    const ChartLayout labelled = ChartPainter(c.chart.model()).layout(QSizeF(c.chart.size()));
+    EXPECT_DOUBLE_EQ(labelled.bottom.min, -0.5);
+    EXPECT_DOUBLE_EQ(labelled.bottom.max, 3.5);
+    EXPECT_EQ(labelled.bottom.ticks(), (std::vector<double>{0, 1, 2, 3}));
+
+    c.bars.hasOrigin = true;
+    EXPECT_LE(ChartPainter(c.chart.model()).layout(QSizeF(c.chart.size())).values.min, 0);
+}
+
+TEST(ChartLayout, LineOnTheTopAxisSpansItsOwnRange) {
+    PointsAndMean c({10, 20, 30});
+    c.mean.onTopAxis = true;
+    const ChartLayout l = ChartPainter(c.chart.model()).layout(QSizeF(c.chart.size()));
+    EXPECT_DOUBLE_EQ(l.top.min, 0);
+    EXPECT_DOUBLE_EQ(l.top.max, 2);
+    EXPECT_DOUBLE_EQ(l.bottom.min, -0.5);
+}
+
+TEST(ChartLayout, OutlandishValuesNeitherHangNorBreakThePainting) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> cases = {
+        {}, {0}, {nan, 5}, {inf, -inf, 3}, {1e308, -1e308}, {1e-300, 2e-300}, {-5, -7}};
+    for (const auto& values : cases) {
+        Chart chart;
+        chart.resize(300, 200);
+        chart.model().bottomAxis.increment = 1;
+        BarSeries& bars = chart.model().addBarSeries();
+        bars.marks.visible = true;
+        LineSeries& line = chart.model().addLineSeries();
+        line.marks.visible = true;
+        for (double v : values) {
+            bars.add(v, Qt::blue);
+            line.add(v);
+        }
+        bars.addXY(1e12, 1, Qt::red); // a bar far away: increment 1 would ask for 1e12 labels
+        const ChartLayout l = ChartPainter(chart.model()).layout(QSizeF(chart.size()));
+        EXPECT_LE(l.bottom.ticks().size(), 201u);
+        EXPECT_LE(l.values.ticks().size(), 201u);
+        EXPECT_FALSE(chart.picture().isNull());
+    }
+}
+
+TEST(ChartPicture, IsABitmapWhateverTheExtensionAndWrittenWhole) {
+    PointsAndMean c({30, 28, 33});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diagram.png"));
+    ASSERT_TRUE(c.chart.savePicture(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("BM"));
+    const QImage read(path, "BMP");
+    EXPECT_EQ(read.size(), QSize(600, 400));
+
+    QString error;
+    const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/d.bmp"));
+    EXPECT_FALSE(c.chart.savePicture(missingFolder, "BMP", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+// Prints to a PDF and reads the words back with poppler's pdftotext, with their positions.
+TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
+    PointsAndMean c({30.5, 28, 33});
+    ChartModel& m = c.chart.model();
+    m.title.text = QStringLiteral("Промежуточные значения");
+    m.legend.position = Edge::Bottom;
+    m.leftAxis.title = QStringLiteral("R, МПа");
+    m.bottomAxis.title = QStringLiteral("№ Удара");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    c.chart.print(printer, PrintOptions{20, false});
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* word : {"Промежуточные", "Удара", "МПа", "Среднее", "(31)", "30,5"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(word))) << word;
+
+    const QRegularExpression page(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
+    const auto pageMatch = page.match(html);
+    ASSERT_TRUE(pageMatch.hasMatch());
+    const double width = pageMatch.captured(1).toDouble();
+    const double height = pageMatch.captured(2).toDouble();
+    EXPECT_GT(width, height); // landscape
+    const QRegularExpression box(
+        QStringLiteral(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re"));
+    int words = 0;
+    for (auto it = box.globalMatch(html); it.hasNext(); ++words) {
+        const auto m = it.next();
+        EXPECT_GE(m.captured(1).toDouble(), width * 0.2 - 1);
+        EXPECT_GE(m.captured(2).toDouble(), height * 0.2 - 1);
+        EXPECT_LE(m.captured(3).toDouble(), width * 0.8 + 1);
+        EXPECT_LE(m.captured(4).toDouble(), height * 0.8 + 1);
+    }
+    EXPECT_GT(words, 6);
+}
