@@ -108,3 +108,31 @@ std::vector<ColumnWidth> FitIndividualColumns(int windowWidth) {
 }
 
 } // namespace diskview
+
+#include "diskview/core/valuetexts.h"
+
+#include <QSaveFile>
+
+namespace diskview {
+
+QStringList MainTableLines(const DecodedArchive& archive) {
+    const std::vector<bool> shown = ApplyVisibility(InitialVisibility(MainColumns()), archive);
+    return TableLines(MainColumns(), shown, static_cast<int>(archive.rows.size()),
+                      [&](int r, int c) {
+                          const QString& text = archive.rows[r][c];
+                          return c == Column::Direction ? DirectionArrow(text) : text;
+                      });
+}
+
+bool WriteLines(const QString& path, const QStringList& lines) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const QString& line : lines) {
+        if (file.write(line.toUtf8()) < 0 || file.write("\n", 1) < 0)
+            return false;
+    }
+    return file.commit();
+}
+
+} // namespace diskview

@@ -60,3 +60,13 @@ QStringList TableLines(const std::vector<ColumnSpec>& columns, const std::vector
 }
 
 } // namespace diskview
+
+namespace diskview {
+
+// The save-as lines of the main table right after decoding, as the window shows it.
+QStringList MainTableLines(const DecodedArchive& archive);
+
+// Writes the lines as UTF-8 text, whole or not at all.
+bool WriteLines(const QString& path, const QStringList& lines);
+
+} // namespace diskview

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QUrl>
 
 namespace platform::ui {
@@ -39,7 +40,7 @@ class DesktopDialogs final : public Dialogs {
 public:
     Button message(QWidget* parent, const Message& m) override {
         QMessageBox box(toQtIcon(m.icon),
-                        m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption,
+                        m.caption.isEmpty() ? applicationTitle() : m.caption,
                         m.text, QMessageBox::NoButton, parent);
         struct Pair { Button ours; QMessageBox::StandardButton qt; };
         static constexpr Pair kPairs[] = {{Button::Ok, QMessageBox::Ok},
@@ -69,6 +70,11 @@ public:
 
     bool openDocument(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    }
+
+    bool printerSetup(QWidget* parent, QPrinter& printer) override {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     }
 
 private:
@@ -102,6 +108,18 @@ Dialogs& desktop() {
 
 } // namespace
 
+namespace {
+QString& title() {
+    static QString text;
+    return text;
+}
+} // namespace
+
+void setApplicationTitle(const QString& text) { title() = text; }
+QString applicationTitle() {
+    return title().isEmpty() ? QApplication::applicationName() : title();
+}
+
 Dialogs& dialogs() {
     Dialogs* installed = current();
     return installed ? *installed : desktop();
@@ -114,6 +132,9 @@ static Button show(QWidget* parent, const QString& text, const QString& caption,
     return dialogs().message(parent, Message{text, caption, icon, buttons});
 }
 
+Button showMessage(QWidget* parent, const QString& text, const QString& caption) {
+    return show(parent, text, caption, Icon::None, static_cast<int>(Button::Ok));
+}
 Button inform(QWidget* parent, const QString& text, const QString& caption) {
     return show(parent, text, caption, Icon::Information, static_cast<int>(Button::Ok));
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Every modal interaction of the programs (message boxes, file dialogs, shell "open" of a
-// document) goes through one replaceable service, so that tests answer it with a script and
+// Every modal interaction of the programs (message boxes, file and printer dialogs, shell "open"
+// of a document) goes through one replaceable service, so that tests answer it with a script and
 // see what a user would have been shown.
 
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace platform::ui {
@@ -40,13 +41,20 @@ public:
     virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
     // Asks the desktop to open a document with its default program; true when it was handed over.
     virtual bool openDocument(const QString& path) = 0;
+    // The printer dialog: the user picks and sets up the printer; true when confirmed.
+    virtual bool printerSetup(QWidget* parent, QPrinter& printer) = 0;
 };
 
 // The service the programs call; the real dialogs unless a test installed another one.
 Dialogs& dialogs();
 void install(Dialogs* replacement); // nullptr restores the real dialogs
 
+// The program's title, the caption of boxes that name none ("ЗОРБЕЛ").
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
 // Shorthands for the common boxes.
+Button showMessage(QWidget* parent, const QString& text, const QString& caption = {}); // no icon
 Button inform(QWidget* parent, const QString& text, const QString& caption = {});
 Button warn(QWidget* parent, const QString& text, const QString& caption = {});
 Button fail(QWidget* parent, const QString& text, const QString& caption = {});

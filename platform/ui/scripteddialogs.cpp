@@ -1,5 +1,7 @@
 #include "platform/ui/scripteddialogs.h"
 
+#include <QPrinter>
+
 namespace platform::ui {
 
 ScriptedDialogs::ScriptedDialogs() { install(this); }
@@ -46,6 +48,19 @@ std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& re
 bool ScriptedDialogs::openDocument(const QString& path) {
     openedDocuments.append(path);
     return openDocumentResult_;
+}
+
+bool ScriptedDialogs::printerSetup(QWidget*, QPrinter& printer) {
+    ++printerSetups;
+    if (printerAnswers_.empty())
+        return false;
+    const PrinterAnswer answer = printerAnswers_.front();
+    printerAnswers_.pop_front();
+    if (answer.confirm && !answer.outputFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.outputFile);
+    }
+    return answer.confirm;
 }
 
 } // namespace platform::ui

@@ -27,10 +27,16 @@ public:
     void answerMessage(Button answer) { messageAnswers_.push_back(answer); }
     void answerFile(std::optional<QString> path) { fileAnswers_.push_back(std::move(path)); }
     void failOpenDocument() { openDocumentResult_ = false; }
+    // Confirms the next printer dialog; with a file name the printer prints into that PDF file,
+    // as a user would choose printing to a file. Unscripted printer dialogs are cancelled.
+    void answerPrinterSetup(bool confirm, QString outputFile = {}) {
+        printerAnswers_.push_back({confirm, std::move(outputFile)});
+    }
 
     std::vector<Message> messages;  // every box shown, in order
     std::vector<FileShown> files;   // every file dialog shown
     QStringList openedDocuments;    // every document handed to the desktop
+    int printerSetups = 0;          // printer dialogs shown
 
     QStringList messageTexts() const;
 
@@ -38,6 +44,7 @@ public:
     std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
     std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
     bool openDocument(const QString& path) override;
+    bool printerSetup(QWidget* parent, QPrinter& printer) override;
 
 private:
     std::optional<QString> nextFile(bool save, const FileRequest& request);
@@ -45,6 +52,11 @@ private:
     std::deque<Button> messageAnswers_;
     std::deque<std::optional<QString>> fileAnswers_;
     bool openDocumentResult_ = true;
+    struct PrinterAnswer {
+        bool confirm = false;
+        QString outputFile;
+    };
+    std::deque<PrinterAnswer> printerAnswers_;
 };
 
 } // namespace platform::ui

@@ -1,0 +1,323 @@
+#include "diskview/forms/tform1.h"
+
+#include "diskview/core/archivesearch.h"
+#include "diskview/core/tablelayout.h"
+#include "diskview/forms/programstate.h"
+#include "platform/settings/programsettings.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace diskview {
+
+namespace {
+
+const QString kProgramSettings = QStringLiteral("diskview");
+const QString kStartValue = QStringLiteral("Start");
+const QString kHelpDocument = QStringLiteral("ЗОРБЕЛ.05.docx");
+constexpr int kStatusPanel0Width = 300;
+constexpr int kStatusPanel1Width = 50;
+
+QTableView* makeTable(QAbstractItemModel* model, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setSectionsMovable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    return view;
+}
+
+void applyColumnSpecs(QTableView* view, const std::vector<ColumnSpec>& columns) {
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        view->setColumnHidden(c, !columns[c].shownAtStart);
+        if (columns[c].width > 0)
+            view->setColumnWidth(c, columns[c].width);
+    }
+}
+
+std::vector<bool> shownColumns(const QTableView& view, int count) {
+    std::vector<bool> shown(count);
+    for (int c = 0; c < count; ++c)
+        shown[c] = !view.isColumnHidden(c);
+    return shown;
+}
+
+QWidget* tabPage(QTableView* view) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view->setParent(page);
+    layout->addWidget(view);
+    return page;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), buffer_(std::make_unique<ArchiveBuffer>()) {
+    setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    buildTables();
+    buildMenu();
+    buildStatusBar();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildTables() {
+    mainModel_ = new ResultTableModel(MainColumns(), Column::Direction, this);
+    individualModel_ = new ResultTableModel(IndividualColumns(), -1, this);
+    PageControl1 = new QTabWidget(this);
+    NextGrid62 = makeTable(mainModel_, this);
+    NextGrid61 = makeTable(individualModel_, this);
+    NextGrid62->setObjectName(QStringLiteral("NextGrid62"));
+    NextGrid61->setObjectName(QStringLiteral("NextGrid61"));
+    applyColumnSpecs(NextGrid62, MainColumns());
+    applyColumnSpecs(NextGrid61, IndividualColumns());
+    TabSheet1 = tabPage(NextGrid62);
+    TabSheet2 = tabPage(NextGrid61);
+    PageControl1->addTab(TabSheet1, QStringLiteral("Основной"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Индивидуальный"));
+    setCentralWidget(PageControl1);
+
+    connect(NextGrid62, &QAbstractItemView::doubleClicked, this, [this] { NextGrid62DblClick(); });
+    connect(NextGrid61, &QAbstractItemView::doubleClicked, this, [this] { NextGrid61DblClick(); });
+    NextGrid62->installEventFilter(this);
+}
+
+void TForm1::buildMenu() {
+    const auto action = [this](QMenu* menu, const QString& caption, auto handler) {
+        QAction* a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    N8 = action(MenuFile, QStringLiteral("Открыть архив на приборе"), &TForm1::N8Click);
+    FileOpen1 = action(MenuFile, QStringLiteral("&Открыть файл..."), &TForm1::FileOpen1Execute);
+    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSaveAs1 = action(MenuFile, QStringLiteral("Сохранить как..."), &TForm1::FileSaveAs1Execute);
+    FileClose = action(MenuFile, QStringLiteral("Закрыть файл"), &TForm1::FileCloseExecute);
+    MenuFile->addSeparator();
+    FilePrintSetup1 = MenuFile->addAction(QStringLiteral("Print Set&up..."));
+    FilePrintSetup1->setVisible(false);
+    N6 = action(MenuFile, QStringLiteral("Отчет"), &TForm1::N6Click);
+    MenuFile->addSeparator();
+    FileExit1 = action(MenuFile, QStringLiteral("В&ыйти"), &QWidget::close);
+
+    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
+    N9 = action(MenuEdit, QStringLiteral("Выровнить ячейки"), &TForm1::N9Click);
+    MenuEdit->addSeparator();
+    N11 = action(MenuEdit, QStringLiteral("Удалить строки"), &TForm1::N11Click);
+
+    MenuExport = menuBar()->addMenu(QStringLiteral("Экспорт"));
+    PDF1 = action(MenuExport, QStringLiteral("PDF"), &TForm1::PDF1Click);
+    CSV1 = action(MenuExport, QStringLiteral("CSV"), &TForm1::CSV1Click);
+
+    MenuHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
+    HelpContents1 = action(MenuHelp, QStringLiteral("&Справка"), &TForm1::HelpContents1Execute);
+    N12 = action(MenuHelp, QStringLiteral("О программе"), &TForm1::N12Click);
+
+    Report = new QAction(QStringLiteral("Report"), this);
+    connect(Report, &QAction::triggered, this, &TForm1::N6Click);
+}
+
+void TForm1::buildStatusBar() {
+    StatusBar1 = statusBar();
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(kStatusPanel0Width);
+    StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setFixedWidth(kStatusPanel1Width);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1);
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    StatusBar1->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+    DiagramSource = kDiagramSourceNone;
+    platform::ProgramSettings settings(kProgramSettings);
+    if (settings.contains(kStartValue)) {
+        StartFlag = settings.text(kStartValue);
+    } else {
+        StartFlag = QStringLiteral("1");
+        settings.setText(kStartValue, StartFlag);
+    }
+    DisableDataCommands();
+    placeProgressBar(0);
+}
+
+void TForm1::placeProgressBar(int widthReduction) {
+    ProgressBar1->setGeometry(kStatusPanel0Width + 5, 2,
+                              StatusBar1->width() - kStatusPanel0Width - widthReduction,
+                              StatusBar1->height() - 2);
+}
+
+void TForm1::StatusBar1Resize() { placeProgressBar(20); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusBar1 && event->type() == QEvent::Resize)
+        StatusBar1Resize();
+    if (watched == NextGrid62 && event->type() == QEvent::KeyPress)
+        NextGrid62KeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::setDataCommandsEnabled(bool enabled) {
+    for (QAction* a : {FilePrintSetup1, Report, N6, FileSaveAs1, FileClose})
+        a->setEnabled(enabled);
+    MenuEdit->menuAction()->setEnabled(enabled);
+    MenuExport->menuAction()->setEnabled(enabled);
+}
+
+void TForm1::DisableDataCommands() {
+    PageControl1->setTabVisible(0, false);
+    PageControl1->setTabVisible(1, false);
+    setDataCommandsEnabled(false);
+}
+
+void TForm1::EnableDataCommands() { setDataCommandsEnabled(true); }
+
+int TForm1::activePageIndex() const { return PageControl1->currentIndex(); }
+
+ResultTableModel& TForm1::activeTable() {
+    return activePageIndex() == 0 ? *mainModel_ : *individualModel_;
+}
+
+QTableView& TForm1::activeView() { return activePageIndex() == 0 ? *NextGrid62 : *NextGrid61; }
+
+bool TForm1::LoadArchive(const QString& path) {
+    const bool opened = buffer_->ReadFile(path);
+    if (opened) {
+        DecodedArchive archive = DecodeArchive(*buffer_);
+        const std::vector<bool> shown =
+            ApplyVisibility(shownColumns(*NextGrid62, kMainColumnCount), archive);
+        mainModel_->setRows(std::move(archive.rows));
+        for (int c = 0; c < kMainColumnCount; ++c)
+            NextGrid62->setColumnHidden(c, !shown[c]);
+        PageControl1->setTabVisible(0, true);
+        PageControl1->setCurrentIndex(0);
+    }
+    StatusPanel0->clear();
+    ProgressBar1->setValue(0);
+    N9Click();
+    EnableDataCommands();
+    return opened;
+}
+
+void TForm1::N8Click() {
+    const QString path = FindOnDrives(kArchiveFileName);
+    if (path.isEmpty()) {
+        platform::ui::inform(this, QStringLiteral("Архивы не найдены! Проверьте подключение прибора!"));
+        return;
+    }
+    LoadArchive(path);
+}
+
+void TForm1::FileOpen1Execute() {
+    const auto path = platform::ui::dialogs().openFile(
+        this, {QStringLiteral("Открыть файл..."), QStringLiteral("Bin files (*.bin)|*.bin"), 1,
+               QStringLiteral("bin"), {}});
+    if (path)
+        FileOpen1Accept(*path);
+}
+
+void TForm1::FileOpen1Accept(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        platform::ui::showMessage(this, QStringLiteral("Файл не существует"));
+        return;
+    }
+    LoadArchive(path);
+}
+
+void TForm1::FileSaveAs1Execute() {
+    const auto path = platform::ui::dialogs().saveFile(
+        this, {QStringLiteral("Сохранить как..."), QStringLiteral("Text files (*.txt)|*.txt"), 1,
+               QStringLiteral("txt"), {}});
+    if (path)
+        FileSaveAs1Accept(*path);
+}
+
+QStringList TForm1::activeTableLines() const {
+    auto* self = const_cast<TForm1*>(this);
+    const ResultTableModel& model = self->activeTable();
+    const QTableView& view = self->activeView();
+    return TableLines(model.columns(), shownColumns(view, model.columnCount()), model.rowCount(),
+                      [&](int r, int c) { return model.shownText(r, c); });
+}
+
+void TForm1::FileSaveAs1Accept(const QString& path) {
+    if (QFileInfo::exists(path) &&
+        !platform::ui::confirm(this, QStringLiteral("Файл ") + path +
+                                         QStringLiteral(" существует! Перезаписать?")))
+        return;
+    if (!WriteLines(path, activeTableLines()))
+        platform::ui::fail(this, QStringLiteral("Ошибка сохранения файла!"));
+}
+
+void TForm1::FileCloseExecute() {
+    const int page = activePageIndex();
+    if (page == 0 || page == 1)
+        PageControl1->setTabVisible(page, false);
+    if (!PageControl1->isTabVisible(0) && !PageControl1->isTabVisible(1))
+        DisableDataCommands();
+}
+
+void TForm1::N9Click() {
+    const int windowWidth = frameGeometry().width();
+    if (activePageIndex() != 0) {
+        for (const ColumnWidth& w : FitIndividualColumns(windowWidth))
+            NextGrid61->setColumnWidth(w.column, w.width);
+        return;
+    }
+    const std::vector<bool> shown = shownColumns(*NextGrid62, kMainColumnCount);
+    const int visible = static_cast<int>(std::count(shown.begin(), shown.end(), true));
+    for (const ColumnWidth& w : FitMainColumns(windowWidth, visible))
+        NextGrid62->setColumnWidth(w.column,
+                                   std::max(w.width, MainColumns()[w.column].minimumWidth));
+}
+
+void TForm1::N11Click() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : NextGrid62->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    mainModel_->removeRowsAt(std::move(rows));
+}
+
+void TForm1::NextGrid62KeyDown(int key) {
+    if (key == Qt::Key_Delete)
+        N11Click();
+}
+
+void TForm1::HelpContents1Execute() {
+    // Opened from the current folder by its relative name; a missing document is not reported.
+    if (QFileInfo::exists(kHelpDocument))
+        platform::ui::dialogs().openDocument(kHelpDocument);
+}
+
+} // namespace diskview
