@@ -4,6 +4,8 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -28,8 +30,10 @@ int main(int argc, char** argv) {
         return diskview::RunSaveAs(line.archive, line.saveAs);
 
     diskview::TForm1 Form1;
+    // Maximised; the geometry also holds where no window manager maximises.
+    Form1.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     Form1.showMaximized();
     if (!line.archive.isEmpty())
-        Form1.FileOpen1Accept(line.archive);
+        QTimer::singleShot(0, &Form1, [&] { Form1.FileOpen1Accept(line.archive); });
     return app.exec();
 }

@@ -6,7 +6,18 @@
 
 namespace platform {
 
+namespace {
+std::optional<QStringList>& overridden() {
+    static std::optional<QStringList> roots;
+    return roots;
+}
+} // namespace
+
+void overrideLogicalDriveRoots(std::optional<QStringList> roots) { overridden() = std::move(roots); }
+
 QStringList logicalDriveRoots() {
+    if (overridden())
+        return *overridden();
     QStringList roots;
 #ifdef Q_OS_WIN
     for (const QFileInfo& drive : QDir::drives())

@@ -1,0 +1,262 @@
+#include "diskview/core/archivesearch.h"
+#include "diskview/forms/commandline.h"
+#include "diskview/forms/programstate.h"
+#include "diskview/forms/tform1.h"
+#include "platform/drives/driveroots.h"
+#include "platform/settings/programsettings.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tools/archivewriter/archivebuilder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace diskview;
+using platform::ui::Button;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+const QString kFullSample = QStringLiteral(ZORB_SAMPLES_DIR "/full-mode.bin");
+
+QString writeArchive(const QTemporaryDir& dir, int records, const QString& name = "a.bin") {
+    sample::Archive archive;
+    for (int i = 0; i < records; ++i) {
+        sample::Record r;
+        r.rMean = 10000 + 1000 * i;
+        archive.records.push_back(r);
+    }
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(sample::Build(archive));
+    return f.fileName();
+}
+
+QStringList column0(TForm1& form) {
+    QStringList numbers;
+    for (int r = 0; r < form.mainTable().rowCount(); ++r)
+        numbers.append(form.mainTable().text(r, 0));
+    return numbers;
+}
+
+// The printer set-up item is never visible, and Qt keeps an invisible action disabled.
+bool dataCommandsEnabled(const TForm1& f) {
+    return f.N6->isEnabled() && f.Report->isEnabled() && f.FileSaveAs1->isEnabled() &&
+           f.FileClose->isEnabled() &&
+           f.MenuEdit->menuAction()->isEnabled() && f.MenuExport->menuAction()->isEnabled();
+}
+
+bool dataCommandsDisabled(const TForm1& f) {
+    return !f.N6->isEnabled() && !f.Report->isEnabled() && !f.FileSaveAs1->isEnabled() &&
+           !f.FileClose->isEnabled() && !f.FilePrintSetup1->isEnabled() &&
+           !f.MenuEdit->menuAction()->isEnabled() && !f.MenuExport->menuAction()->isEnabled();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(MainWindow, EnablingRulesAcrossLoadAndClose) {
+    TForm1 form;
+    EXPECT_TRUE(dataCommandsDisabled(form));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(0));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(1));
+    EXPECT_TRUE(form.N8->isEnabled() && form.FileOpen1->isEnabled() && form.N12->isEnabled());
+    EXPECT_FALSE(form.FilePrintSetup1->isVisible());
+    EXPECT_EQ(form.FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+
+    ASSERT_TRUE(form.LoadArchive(kFullSample));
+    EXPECT_TRUE(dataCommandsEnabled(form));
+    EXPECT_TRUE(form.PageControl1->isTabVisible(0));
+    EXPECT_EQ(form.activePageIndex(), 0);
+    EXPECT_EQ(form.mainTable().rowCount(), 6);
+
+    form.FileCloseExecute();
+    EXPECT_FALSE(form.PageControl1->isTabVisible(0));
+    EXPECT_TRUE(dataCommandsDisabled(form));
+    EXPECT_EQ(form.mainTable().rowCount(), 6); // closing keeps the rows
+
+    // A load whose file cannot be opened keeps the rows and the hidden tab, yet enables commands.
+    EXPECT_FALSE(form.LoadArchive(QStringLiteral("/nonexistent/archive.bin")));
+    EXPECT_TRUE(dataCommandsEnabled(form));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(0));
+    EXPECT_EQ(form.mainTable().rowCount(), 6);
+}
+
+TEST(MainWindow, LoadSetsColumnVisibilityAndArrows) {
+    TForm1 form;
+    form.LoadArchive(QStringLiteral(ZORB_SAMPLES_DIR "/short-mode.bin"));
+    EXPECT_TRUE(form.NextGrid62->isColumnHidden(Column::HardeningType));
+    EXPECT_TRUE(form.NextGrid62->isColumnHidden(Column::ConcreteClass));
+    EXPECT_TRUE(form.NextGrid62->isColumnHidden(Column::EntryCount));
+    EXPECT_EQ(form.mainTable().shownText(0, Column::Direction), QString::fromUtf8("↑"));
+    EXPECT_EQ(form.mainTable().text(0, Column::Direction), "#");
+    form.LoadArchive(kFullSample);
+    EXPECT_FALSE(form.NextGrid62->isColumnHidden(Column::HardeningType));
+    EXPECT_FALSE(form.NextGrid62->isColumnHidden(Column::ConcreteClass));
+}
+
+TEST(MainWindow, DeleteRemovesExactlyTheSelectedRows) {
+    QTemporaryDir dir;
+    const QString path = writeArchive(dir, 8);
+    struct Case { std::vector<int> selected; QStringList remaining; };
+    const Case cases[] = {
+        {{3, 4, 5}, {"1", "2", "3", "7", "8"}},
+        {{1, 4, 6}, {"1", "3", "4", "6", "8"}}, // not one block: nothing else goes
+        {{}, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    for (const Case& c : cases) {
+        TForm1 form;
+        form.LoadArchive(path);
+        for (int row : c.selected)
+            form.NextGrid62->selectionModel()->select(form.mainTable().index(row, 0),
+                                                      QItemSelectionModel::Select |
+                                                          QItemSelectionModel::Rows);
+        form.N11Click();
+        EXPECT_EQ(column0(form), c.remaining);
+    }
+    // The Delete key in the main table does the same.
+    TForm1 form;
+    form.LoadArchive(path);
+    form.NextGrid62->selectRow(0);
+    form.NextGrid62KeyDown(Qt::Key_Delete);
+    EXPECT_EQ(column0(form).first(), "2");
+}
+
+TEST(MainWindow, FitWidths) {
+    TForm1 form;
+    form.LoadArchive(kFullSample); // 14 shown columns in full mode
+    form.resize(1200, 700);
+    form.N9Click();
+    const int expected[] = {35, 65, 65, 165, 145, 85, 85, 85};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(form.NextGrid62->columnWidth(c), expected[c]) << c;
+    form.resize(1000, 700);
+    form.N9Click();
+    EXPECT_EQ(form.NextGrid62->columnWidth(0), 71);
+    form.NextGrid62->setColumnHidden(14, false); // hidden columns get the width too
+    EXPECT_EQ(form.NextGrid62->columnWidth(14), 71);
+    EXPECT_EQ(form.NextGrid62->columnWidth(3), 90); // the column's minimum width holds
+}
+
+TEST(MainWindow, StartFlagWrittenOnFirstStartOnly) {
+    platform::testing::SettingsScope scope;
+    {
+        TForm1 first;
+        EXPECT_EQ(StartFlag, "1");
+        EXPECT_EQ(DiagramSource, 0);
+    }
+    platform::ProgramSettings(QStringLiteral("diskview")).setText("Start", "2");
+    TForm1 later;
+    EXPECT_EQ(StartFlag, "2");
+    EXPECT_EQ(platform::ProgramSettings(QStringLiteral("diskview")).text("Start"), "2");
+}
+
+TEST(MainWindow, OpenFileDialogAndMissingFile) {
+    ScriptedDialogs script;
+    TForm1 form;
+    script.answerFile(QStringLiteral("/nonexistent/x.bin"));
+    form.FileOpen1Execute();
+    ASSERT_EQ(script.files.size(), 1u);
+    EXPECT_EQ(script.files[0].request.title, "Открыть файл...");
+    EXPECT_EQ(script.files[0].request.filter, "Bin files (*.bin)|*.bin");
+    EXPECT_EQ(script.files[0].request.defaultExtension, "bin");
+    EXPECT_EQ(script.messageTexts(), QStringList({"Файл не существует"}));
+    EXPECT_TRUE(dataCommandsDisabled(form));
+    script.answerFile(kFullSample);
+    form.FileOpen1Execute();
+    EXPECT_EQ(form.mainTable().rowCount(), 6);
+}
+
+TEST(MainWindow, ArchiveOnTheInstrumentDisk) {
+    ScriptedDialogs script;
+    QTemporaryDir empty, disk;
+    writeArchive(disk, 3, kArchiveFileName);
+    TForm1 form;
+    platform::overrideLogicalDriveRoots(QStringList{empty.path() + "/"});
+    form.N8Click();
+    EXPECT_EQ(script.messageTexts(),
+              QStringList({"Архивы не найдены! Проверьте подключение прибора!"}));
+    EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Information);
+    EXPECT_TRUE(dataCommandsDisabled(form));
+    platform::overrideLogicalDriveRoots(QStringList{empty.path() + "/", disk.path() + "/"});
+    form.N8Click();
+    platform::overrideLogicalDriveRoots(std::nullopt);
+    EXPECT_EQ(form.mainTable().rowCount(), 3);
+    EXPECT_EQ(script.messages.size(), 1u);
+}
+
+TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
+    ScriptedDialogs script;
+    QTemporaryDir dir;
+    TForm1 form;
+    form.LoadArchive(kFullSample);
+    const QString out = dir.filePath("table.txt");
+    script.answerFile(out);
+    form.FileSaveAs1Execute();
+    EXPECT_EQ(script.files.at(0).request.filter, "Text files (*.txt)|*.txt");
+    EXPECT_EQ(script.files.at(0).request.title, "Сохранить как...");
+    const QStringList lines = QString::fromUtf8(readAll(out)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("№\tДата\tВремя\tЗав-сть")));
+    EXPECT_EQ(lines[0].count('\t'), 13);
+    EXPECT_EQ(lines[1].section('\t', 8, 8), QString::fromUtf8("↑"));
+    EXPECT_TRUE(script.messages.empty());
+
+    // Same headless.
+    const QString headless = dir.filePath("headless.txt");
+    EXPECT_EQ(RunSaveAs(kFullSample, headless), 0);
+    EXPECT_EQ(readAll(headless), readAll(out));
+
+    // Overwrite answered No: the file keeps its content.
+    QFile(out).resize(0);
+    script.answerFile(out);
+    script.answerMessage(Button::No);
+    form.FileSaveAs1Execute();
+    EXPECT_EQ(script.messages.back().text, "Файл " + out + " существует! Перезаписать?");
+    EXPECT_EQ(script.messages.back().buttons, Button::Yes | Button::No);
+    EXPECT_EQ(readAll(out), QByteArray());
+
+    // A folder that does not exist cannot be written.
+    script.answerFile(dir.filePath("absent/table.txt"));
+    form.FileSaveAs1Execute();
+    EXPECT_EQ(script.messages.back().text, "Ошибка сохранения файла!");
+    EXPECT_NE(RunSaveAs(kFullSample, dir.filePath("absent/table.txt")), 0);
+    EXPECT_NE(RunSaveAs(dir.filePath("absent.bin"), headless), 0);
+}
+
+TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolder) {
+    ScriptedDialogs script;
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TForm1 form;
+    form.HelpContents1Execute(); // missing: nothing is reported, nothing opened
+    QFile(QStringLiteral("ЗОРБЕЛ.05.docx")).open(QIODevice::WriteOnly);
+    form.HelpContents1Execute();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(script.openedDocuments, QStringList({"ЗОРБЕЛ.05.docx"}));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(CommandLine, Parsing) {
+    EXPECT_TRUE(ParseCommandLine({}).error.isEmpty());
+    EXPECT_EQ(ParseCommandLine({"a.bin"}).archive, "a.bin");
+    const CommandLine save = ParseCommandLine({"a.bin", "--save-as", "o.txt"});
+    EXPECT_TRUE(save.headless());
+    EXPECT_EQ(save.saveAs, "o.txt");
+    for (const QStringList& bad : {QStringList{"--save-as", "o.txt"}, QStringList{"a", "b"},
+                                   QStringList{"a", "--save-as"}, QStringList{"a", "--bogus"}})
+        EXPECT_FALSE(ParseCommandLine(bad).error.isEmpty()) << bad.join(' ').toStdString();
+}
