@@ -1,0 +1,87 @@
+#pragma once
+// The preview window of a prepared report: one page at a time, page navigation, zoom, print
+// (through the printer dialog of platform/ui) and one button per exporter the program adds.
+// It is an ordinary top-level window: the program's other windows stay usable while it is open.
+
+#include "platform/report/preparedreport.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+
+namespace platform::report {
+
+class PreviewPage;
+
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // An export button: the program asks for the file, writes it and reports failures itself.
+    struct Exporter {
+        QString caption;
+        std::function<void(QWidget* parent, const PreparedReport& report)> run;
+    };
+
+    // Zoom: a factor of the natural size (1.0: millimetres at the screen's resolution), or a
+    // fit of the whole page or of its width into the window.
+    enum class Fit { None, WholePage, PageWidth };
+
+    explicit PreviewWindow(QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows a newly prepared report from its first page; the previous one is discarded.
+    void setReport(PreparedReport report);
+    const PreparedReport& report() const { return report_; }
+
+    void setExporters(std::vector<Exporter> exporters);
+
+    int currentPage() const { return page_; } // 0-based
+    void showPage(int page);                  // clamped to the pages there are
+
+    double zoom() const { return zoom_; }
+    Fit fit() const { return fit_; }
+    void setZoom(double factor);
+    void setFit(Fit fit);
+
+    // Asks for the printer (platform::ui::dialogs().printerSetup) and prints; reports a failure.
+    void print();
+
+    QAction* printAction() const { return printAction_; }
+    const std::vector<QAction*>& exportActions() const { return exportActions_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateView();
+    void chooseZoom(int index);
+
+    PreparedReport report_;
+    int page_ = 0;
+    double zoom_ = 1.0;
+    Fit fit_ = Fit::None;
+
+    PreviewPage* pageView_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QSpinBox* pageBox_ = nullptr;
+    QLabel* pageCountLabel_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* firstAction_ = nullptr;
+    QAction* previousAction_ = nullptr;
+    QAction* nextAction_ = nullptr;
+    QAction* lastAction_ = nullptr;
+    QAction* exportSeparator_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::vector<QAction*> exportActions_;
+    std::vector<Exporter> exporters_;
+};
+
+} // namespace platform::report

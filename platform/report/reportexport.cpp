@@ -1,0 +1,189 @@
+#include "platform/report/reportexport.h"
+
+#include "platform/report/reportpainter.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <optional>
+
+namespace platform::report {
+
+namespace {
+
+constexpr int kPdfResolution = 1200; // dots per inch of the PDF's coordinate space
+
+// Qt's PDF writer fills only Title, Creator and Producer of the document information. The full
+// information (with Author and Subject) is appended as an incremental update: a new version of
+// the information object, an xref section for it and a trailer pointing back to the old one.
+// This touches none of the bytes Qt wrote, so the offsets of its xref table stay valid.
+struct Trailer {
+    QByteArray root; // "2 0 R"
+    QByteArray info; // "1 0"
+    qint64 size = 0;
+    qint64 startXref = 0;
+};
+
+std::optional<Trailer> readTrailer(const QByteArray& pdf) {
+    const qsizetype at = pdf.lastIndexOf("trailer");
+    if (at < 0)
+        return std::nullopt;
+    const QString tail = QString::fromLatin1(pdf.mid(at));
+    static const QRegularExpression root(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
+    static const QRegularExpression info(QStringLiteral("/Info\\s+(\\d+)\\s+(\\d+)\\s+R"));
+    static const QRegularExpression size(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression start(QStringLiteral("startxref\\s+(\\d+)"));
+    const auto r = root.match(tail), i = info.match(tail), s = size.match(tail),
+               x = start.match(tail);
+    if (!r.hasMatch() || !i.hasMatch() || !s.hasMatch() || !x.hasMatch())
+        return std::nullopt;
+    return Trailer{r.captured(1).toLatin1(), (i.captured(1) + u' ' + i.captured(2)).toLatin1(),
+                   s.captured(1).toLongLong(), x.captured(1).toLongLong()};
+}
+
+// A PDF text string: UTF-16BE with its byte order mark, as hexadecimal.
+QByteArray pdfText(const QString& text) {
+    QByteArray utf16("\xFE\xFF", 2);
+    for (const QChar ch : text) {
+        utf16.append(static_cast<char>(ch.unicode() >> 8));
+        utf16.append(static_cast<char>(ch.unicode() & 0xFF));
+    }
+    return '<' + utf16.toHex().toUpper() + '>';
+}
+
+QByteArray withDocumentInfo(QByteArray pdf, const PdfInfo& info) {
+    const std::optional<Trailer> trailer = readTrailer(pdf);
+    if (!trailer)
+        return pdf;
+    if (!pdf.endsWith('\n'))
+        pdf.append('\n');
+    const qint64 objectAt = pdf.size();
+    QByteArray object = trailer->info + " obj\n<<\n";
+    const std::pair<const char*, QString> entries[] = {
+        {"/Title ", info.title},
+        {"/Author ", info.author},
+        {"/Subject ", info.subject},
+        {"/Creator ", info.creator},
+        {"/Producer ", QStringLiteral("Qt ") + QString::fromLatin1(qVersion())},
+    };
+    for (const auto& [key, value] : entries) {
+        if (!value.isEmpty())
+            object += key + pdfText(value) + '\n';
+    }
+    object +=
+        "/CreationDate (D:" +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+        "Z)\n>>\nendobj\n";
+    pdf += object;
+    const qint64 xrefAt = pdf.size();
+    const QByteArray number = trailer->info.left(trailer->info.indexOf(' '));
+    const QByteArray generation = trailer->info.mid(trailer->info.indexOf(' ') + 1);
+    pdf += "xref\n" + number + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') + ' ' +
+           generation.rightJustified(5, '0') + " n \n";
+    pdf += "trailer\n<<\n/Size " + QByteArray::number(trailer->size) + "\n/Info " + trailer->info +
+           " R\n/Root " + trailer->root + "\n/Prev " + QByteArray::number(trailer->startXref) +
+           "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return pdf;
+}
+
+QString csvField(QString text, QChar separator) {
+    for (QChar& ch : text) {
+        if (ch.unicode() < 0x20)
+            ch = QLatin1Char(' ');
+    }
+    if (text.contains(separator) || text.contains(QLatin1Char('"'))) {
+        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<QStringList> lineTexts(const PreparedReport& report) {
+    std::vector<QStringList> lines;
+    report.forEachLine([&](const PreparedLine& line) {
+        if (line.cells.empty())
+            return;
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(line.cells.size()));
+        for (const PreparedCell& cell : line.cells)
+            texts.append(cell.text);
+        lines.push_back(std::move(texts));
+    });
+    return lines;
+}
+
+QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info) {
+    const PageSetup& page = report.layout().page;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfResolution);
+        writer.setTitle(info.title);
+        writer.setCreator(info.creator);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
+                        page.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait,
+                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        for (int p = 0; p < report.pageCount(); ++p) {
+            if (p > 0 && !writer.newPage())
+                return {};
+            paintPage(painter, report, p, dotsPerMm(kPdfResolution));
+        }
+        if (!painter.end())
+            return {};
+    }
+    return withDocumentInfo(buffer.data(), info);
+}
+
+QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) {
+    QString text;
+    for (const QStringList& line : lineTexts(report)) {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (i > 0)
+                text += options.separator;
+            text += csvField(line[i], options.separator);
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text::toCp1251(text, options.fallback);
+}
+
+WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return {false, error};
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {true, {}};
+}
+
+WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
+    const QByteArray pdf = pdfDocument(report, info);
+    if (pdf.isEmpty())
+        return {false, QStringLiteral("PDF could not be produced")};
+    return writeWhole(path, pdf);
+}
+
+WriteOutcome writeCsv(const QString& path, const PreparedReport& report,
+                      const CsvOptions& options) {
+    return writeWhole(path, csvDocument(report, options));
+}
+
+} // namespace platform::report

@@ -1,0 +1,53 @@
+#pragma once
+// File exports of a prepared report: PDF (fonts embedded, text selectable) and CSV in code page
+// 1251. Every file is written whole or not at all: a failure leaves an existing file untouched.
+
+#include "platform/report/preparedreport.h"
+#include "platform/text/cp1251.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform::report {
+
+struct PdfInfo {
+    QString title;
+    QString author;
+    QString subject;
+    QString creator;
+};
+
+struct CsvOptions {
+    QChar separator = QLatin1Char(';');
+    // What to write for a character that 1251 lacks (an arrow: the program's stored symbol-font
+    // character); without an answer the character is written as "?".
+    text::Cp1251Fallback fallback;
+};
+
+struct WriteOutcome {
+    bool ok = false;
+    QString error; // why it failed, for a message
+    explicit operator bool() const { return ok; }
+};
+
+// The texts of every report line that has cells (title, headers, data rows, footers, page after
+// page), each line's cells from left to right: the rows and fields of a table export.
+std::vector<QStringList> lineTexts(const PreparedReport& report);
+
+// The whole PDF document, one page per report page; empty if it could not be produced.
+QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info);
+
+// One line per report line (CR LF), the cells' texts separated by the separator. A field that
+// holds the separator or a quote is quoted ("" for a quote); control characters (line breaks of
+// multi-line cells) become blanks.
+QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options);
+
+// Writes bytes through a temporary file that replaces `path` only when complete.
+WriteOutcome writeWhole(const QString& path, const QByteArray& bytes);
+
+WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info);
+WriteOutcome writeCsv(const QString& path, const PreparedReport& report, const CsvOptions& options);
+
+} // namespace platform::report

@@ -1,0 +1,364 @@
+#include "platform/report/previewwindow.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/reportpainter.h"
+#include "platform/testing/testsupport.h"
+#include "platform/text/cp1251.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform::report;
+using platform::testing::LocaleScope;
+
+namespace {
+
+// Runs an independent reader (poppler's tools, python3) and returns what it printed.
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+Cell framedCell(double left, double width, double height, const QString& text) {
+    Cell cell;
+    cell.geometry = QRectF(left, 0, width, height);
+    cell.text = text;
+    cell.alignment = Qt::AlignCenter;
+    cell.frame = Frame::All;
+    return cell;
+}
+
+// A4 portrait, 10 mm margins (277 mm of height): title 20, column header 10 (reprinted), data 10,
+// footer 10. The first page holds (277 - 10 - 20 - 10) / 10 = 23 rows, later ones 25.
+ReportTemplate listTemplate() {
+    ReportTemplate layout;
+    layout.page = PageSetup::a4(Orientation::Portrait);
+    Band& title = layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), 20);
+    title.cells.push_back(framedCell(0, 100, 20, QStringLiteral("Список ↑")));
+    title.cells.back().name = QStringLiteral("Memo1");
+    Band& header = layout.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 10);
+    header.reprintOnNewPage = true;
+    // Declared right to left: lines must still run left to right.
+    header.cells.push_back(framedCell(40, 40, 10, QStringLiteral("Значение")));
+    header.cells.push_back(framedCell(0, 40, 10, QStringLiteral("№")));
+    Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), 10);
+    data.cells.push_back(framedCell(40, 40, 10, QStringLiteral("[Value]")));
+    data.cells.push_back(framedCell(0, 40, 10, QStringLiteral("[N]")));
+    Band& footer = layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), 10);
+    footer.cells.push_back(framedCell(100, 90, 10, QStringLiteral("Стр. [Page#] из [TOTALPAGES]")));
+    return layout;
+}
+
+QVariant listValue(const QString& name, int row) {
+    if (name.compare(QLatin1String("n"), Qt::CaseInsensitive) == 0)
+        return row + 1;
+    if (name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("знач %1").arg(row + 1);
+    return {};
+}
+
+struct LineSummary {
+    QString band;
+    int row;
+    QStringList texts;
+};
+
+std::vector<std::vector<LineSummary>> summarise(const PreparedReport& report) {
+    std::vector<std::vector<LineSummary>> pages;
+    for (const PreparedPage& page : report.pages()) {
+        pages.emplace_back();
+        for (const PreparedLine& line : page.lines) {
+            QStringList texts;
+            for (const PreparedCell& cell : line.cells)
+                texts.append(cell.text);
+            pages.back().push_back({report.bandOf(line).name, line.row, texts});
+        }
+    }
+    return pages;
+}
+
+} // namespace
+
+TEST(ReportPreparation, PaginatesEveryRowOnceWithHeadersAndFooters) {
+    struct Case {
+        int rows;
+        std::vector<int> rowsPerPage;
+    };
+    const Case cases[] = {{0, {0}},      {1, {1}},       {23, {23}},
+                          {24, {23, 1}}, {48, {23, 25}}, {49, {23, 25, 1}}};
+    const ReportTemplate layout = listTemplate();
+    for (const Case& c : cases) {
+        const PreparedReport report = prepareReport(layout, c.rows, listValue);
+        const auto pages = summarise(report);
+        ASSERT_EQ(pages.size(), c.rowsPerPage.size()) << c.rows;
+        int next = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const auto& lines = pages[p];
+            const std::size_t headLines = p == 0 ? 2 : 1;
+            ASSERT_EQ(lines.size(), headLines + c.rowsPerPage[p] + 1) << c.rows << " page " << p;
+            if (p == 0) {
+                EXPECT_EQ(lines[0].band, QStringLiteral("ReportTitle1"));
+            }
+            EXPECT_EQ(lines[headLines - 1].texts, QStringList({"№", "Значение"}));
+            for (int i = 0; i < c.rowsPerPage[p]; ++i, ++next) {
+                const LineSummary& line = lines[headLines + i];
+                EXPECT_EQ(line.row, next);
+                EXPECT_EQ(line.texts, QStringList({QString::number(next + 1),
+                                                   QStringLiteral("знач %1").arg(next + 1)}));
+            }
+            EXPECT_EQ(lines.back().texts.value(0),
+                      QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages.size()));
+        }
+        EXPECT_EQ(next, c.rows);
+    }
+}
+
+TEST(ReportPreparation, PlacesBandsOnTheSheetInMillimetres) {
+    const PreparedReport report = prepareReport(listTemplate(), 30, listValue);
+    const PreparedLine& firstData = report.pages()[0].lines[2];
+    EXPECT_DOUBLE_EQ(firstData.top, 10.0 + 20.0 + 10.0);
+    EXPECT_EQ(firstData.cells[1].rect, QRectF(50, 40, 40, 10)); // margin 10 + left 40
+    const PreparedLine& footer = report.pages()[0].lines.back();
+    EXPECT_DOUBLE_EQ(footer.top, 297.0 - 10.0 - 10.0);
+    EXPECT_DOUBLE_EQ(report.pages()[1].lines[0].top, 10.0); // the reprinted column header
+}
+
+TEST(ReportPreparation, ABandTallerThanThePageGetsAPageOfItsOwn) {
+    ReportTemplate layout;
+    layout.page = PageSetup::a4(Orientation::Landscape);
+    layout.addBand(BandKind::MasterData, QStringLiteral("Tall"), 500)
+        .cells.push_back(framedCell(0, 10, 500, QStringLiteral("[N]")));
+    const PreparedReport report = prepareReport(layout, 3, listValue);
+    ASSERT_EQ(report.pageCount(), 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(report.pages()[p].lines.at(0).cells.at(0).text, QString::number(p + 1));
+}
+
+TEST(ReportPreparation, VariablesLiteralsAndNumberFormats) {
+    struct Case {
+        const char* text;
+        QVariant value;
+        const char* format;
+        const char* comma;
+        bool expressions = true;
+    };
+    const Case cases[] = {
+        {"[V]", 35.25, "0.0", "35,3"}, // a tie rounds away from zero
+        {"[V]", 35.24, "0.0", "35,2"},
+        {"[V]", 1.5, "0.00", "1,50"},
+        {"[V]", 7.0, "0", "7"},
+        {"[V]", 25.125, "", "25,125"},
+        {"[V]", 12, "0.0", "12,0"},
+        {"[V]", QStringLiteral("1.5 текст"), "0.0", "1.5 текст"}, // texts are not reformatted
+        {"R = [ v ] МПа", 30.5, "", "R = 30,5 МПа"},
+        {"[Unknown]", QVariant(), "", ""},
+        {"[V] [", QStringLiteral("a"), "", "a ["},
+        {"[] [V]", QStringLiteral("a"), "", "[] a"},
+        {"[V]", QStringLiteral("a"), "", "[V]", false},
+    };
+    for (const Case& c : cases) {
+        ReportTemplate layout;
+        Cell cell = framedCell(0, 10, 10, QString::fromUtf8(c.text));
+        cell.numberFormat = QString::fromUtf8(c.format);
+        cell.expressions = c.expressions;
+        layout.addBand(BandKind::MasterData, QStringLiteral("D"), 10).cells.push_back(cell);
+        const auto value = [&](const QString& name, int) {
+            return name.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0 ? c.value
+                                                                              : QVariant();
+        };
+        for (bool comma : {true, false}) {
+            LocaleScope locale(comma ? LocaleScope::comma() : LocaleScope::point());
+            const PreparedReport report = prepareReport(layout, 1, value);
+            QString expected = QString::fromUtf8(c.comma);
+            if (!comma && c.value.typeId() != QMetaType::QString)
+                expected.replace(QLatin1Char(','), QLatin1Char('.'));
+            EXPECT_EQ(report.pages()[0].lines[0].cells[0].text, expected) << c.text;
+        }
+    }
+}
+
+TEST(ReportPreparation, BandsOutsideTheDataAskForRowMinusOne) {
+    std::vector<std::pair<QString, int>> asked;
+    prepareReport(listTemplate(), 2, [&](const QString& name, int row) {
+        asked.emplace_back(name, row);
+        return QVariant();
+    });
+    const std::vector<std::pair<QString, int>> expected = {
+        {"N", 0}, {"Value", 0}, {"N", 1}, {"Value", 1}};
+    EXPECT_EQ(asked, expected); // title, header and footer hold no program variables
+}
+
+TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
+    ReportTemplate layout = listTemplate();
+    layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("Список ↑ ↗ \"x\"; y\nz");
+    const PreparedReport report = prepareReport(layout, 2, listValue);
+    CsvOptions options;
+    options.fallback = [](QChar ch) -> std::optional<char> {
+        if (ch == QChar(0x2191))
+            return '#';
+        return std::nullopt;
+    };
+    const QByteArray csv = csvDocument(report, options);
+    EXPECT_EQ(platform::text::fromCp1251(csv), QStringLiteral("\"Список # ? \"\"x\"\"; y z\"\r\n"
+                                                              "№;Значение\r\n"
+                                                              "1;знач 1\r\n"
+                                                              "2;знач 2\r\n"
+                                                              "Стр. 1 из 1\r\n"));
+    EXPECT_EQ(csv.left(7), QByteArray("\"\xD1\xEF\xE8\xF1\xEE\xEA")); // "Список in 1251
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_TRUE(writeCsv(path, report, options));
+    const QString decoded = runTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys; print(open(sys.argv[1], encoding='cp1251', newline='').read()"
+                        ".split('\\r\\n')[2])"),
+         path});
+    EXPECT_EQ(decoded.trimmed(), QStringLiteral("1;знач 1"));
+}
+
+TEST(ReportExport, FailedWriteLeavesTheExistingFileAlone) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("keep.csv"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    // A folder where the file should be, and a folder that does not exist: both fail cleanly.
+    const WriteOutcome intoFolder = writeWhole(dir.path(), "new");
+    EXPECT_FALSE(intoFolder);
+    EXPECT_FALSE(intoFolder.error.isEmpty());
+    EXPECT_FALSE(writeWhole(dir.filePath(QStringLiteral("no/such/x.csv")), "new"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    ASSERT_TRUE(writeWhole(existing, "new"));
+}
+
+TEST(ReportExport, PdfIsReadableByAnIndependentReader) {
+    const PreparedReport report = prepareReport(listTemplate(), 30, listValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    const PdfInfo info{QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar"), QStringLiteral("Отчет"),
+                       QStringLiteral("tests")};
+    ASSERT_TRUE(writePdf(path, report, info));
+
+    const QString meta = runTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+ЗОРБЕЛ\n"))))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Author:\\s+Velmar\n"))));
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Subject:\\s+Отчет\n"))));
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n"))));
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+595.* x 842"))));
+
+    // pdffonts: name, type, encoding, emb, sub, uni, object, generation.
+    const QStringList fonts =
+        runTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n')).mid(2);
+    static const QRegularExpression columns(
+        QStringLiteral("(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const QString& font : fonts) {
+        if (font.trimmed().isEmpty())
+            continue;
+        const QRegularExpressionMatch match = columns.match(font);
+        EXPECT_TRUE(match.hasMatch() && match.captured(1) == QLatin1String("yes") &&
+                    match.captured(3) == QLatin1String("yes"))
+            << "embedded, with Unicode map: " << font.toStdString();
+    }
+
+    const QString text = runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Список ↑")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2")));
+    for (int row = 1; row <= 30; ++row)
+        EXPECT_TRUE(text.contains(QStringLiteral("знач %1\n").arg(row)) ||
+                    text.contains(QStringLiteral("знач %1 ").arg(row)))
+            << row;
+}
+
+TEST(ReportPainting, FramesAndTextLandInsideTheirCells) {
+    ReportTemplate layout;
+    layout.page.paperWidth = 50;
+    layout.page.paperHeight = 30;
+    layout.page.margins = Margins{5, 5, 5, 5};
+    Band& band = layout.addBand(BandKind::ReportTitle, QStringLiteral("T"), 20);
+    band.cells.push_back(framedCell(0, 40, 20, QStringLiteral("ЖЖЖ")));
+    const PreparedReport report = prepareReport(layout, 0, {});
+    QImage image(500, 300, QImage::Format_RGB32); // 10 pixels per mm
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(painter, report, 0, 10.0);
+    }
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    EXPECT_TRUE(dark(50, 100));  // left frame at 5 mm
+    EXPECT_TRUE(dark(450, 100)); // right frame at 45 mm
+    EXPECT_TRUE(dark(250, 50));  // top frame
+    EXPECT_TRUE(dark(250, 250)); // bottom frame
+    EXPECT_FALSE(dark(20, 20));  // margin stays blank
+    int inkInside = 0;
+    for (int y = 60; y < 240; ++y) {
+        for (int x = 60; x < 440; ++x)
+            inkInside += dark(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(inkInside, 100); // the text was drawn inside the frame
+}
+
+TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
+    platform::ui::ScriptedDialogs script;
+    PreviewWindow preview;
+    preview.setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
+    int exported = 0;
+    preview.setExporters({{QStringLiteral("PDF"), [&](QWidget* parent, const PreparedReport& r) {
+                               EXPECT_EQ(parent, &preview);
+                               exported += r.pageCount();
+                           }}});
+    preview.setReport(prepareReport(listTemplate(), 60, listValue)); // 3 pages
+    preview.show();
+    EXPECT_EQ(preview.currentPage(), 0);
+    preview.showPage(7);
+    EXPECT_EQ(preview.currentPage(), 2);
+    preview.showPage(-1);
+    EXPECT_EQ(preview.currentPage(), 0);
+    preview.setFit(PreviewWindow::Fit::WholePage);
+    EXPECT_LT(preview.zoom(), 1.0);
+    preview.setZoom(1.5);
+    EXPECT_DOUBLE_EQ(preview.zoom(), 1.5);
+
+    ASSERT_EQ(preview.exportActions().size(), 1u);
+    EXPECT_EQ(preview.exportActions()[0]->text(), QStringLiteral("PDF"));
+    preview.exportActions()[0]->trigger();
+    EXPECT_EQ(exported, 3);
+
+    // A new report starts again at its first page.
+    preview.showPage(2);
+    preview.setReport(prepareReport(listTemplate(), 1, listValue));
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_EQ(preview.report().pageCount(), 1);
+
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    preview.printAction()->trigger(); // unscripted: the printer dialog is cancelled
+    EXPECT_FALSE(QFile::exists(printed));
+    script.answerPrinterSetup(true, printed);
+    preview.printAction()->trigger();
+    EXPECT_EQ(script.printerSetups, 2);
+    ASSERT_TRUE(QFile::exists(printed));
+    const QString text = runTool(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("знач 1")));
+    EXPECT_TRUE(script.messages.empty());
+}
