@@ -1,8 +1,10 @@
-// The archive file loader of usbload over any bytes. An accepted file must decode to records
-// whose texts can all be looked up and must write back to exactly its own bytes; a refused one
-// must leave the archive exactly as it was.
+// The archive file loader of usbload over any bytes, taken once as they are and once as the body
+// of a file with its CRC appended (so that mutations reach the checks behind the CRC). An
+// accepted file must decode to records whose texts can all be looked up and must write back to
+// exactly its own bytes; a refused one must leave the archive exactly as it was.
 #include "usbload/core/archivefile.h"
 #include "usbload/core/codetables.h"
+#include "usbload/link/crc.h"
 
 #include <cstdlib>
 
@@ -39,20 +41,29 @@ void lookUpTexts(const Archive& archive) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void load(std::span<const std::uint8_t> file) {
     static const Archive before = earlierArchive();
-    const std::span<const std::uint8_t> file(data, size);
     Archive archive = before;
     if (LoadArchiveBytes(file, archive) != ArchiveFileStatus::Loaded) {
         if (!(archive == before))
             std::abort();
-        return 0;
+        return;
     }
     lookUpTexts(archive);
     const std::optional<std::vector<std::uint8_t>> written = ArchiveFileBytes(archive);
     if (!written || !std::equal(written->begin(), written->end(), file.begin(), file.end()))
         std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    load(bytes);
+    std::vector<std::uint8_t> withCrc(bytes.begin(), bytes.end());
+    const std::uint16_t crc = CrcBlock(kCrcStart, bytes);
+    withCrc.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    withCrc.push_back(static_cast<std::uint8_t>(crc >> 8));
+    load(withCrc);
     return 0;
 }
