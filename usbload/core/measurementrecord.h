@@ -57,7 +57,8 @@ struct Impact {
     double value() const { return tenths() / 10.0; } // MPa
 };
 
-// A read-only view of one record of 42 or 54 bytes; it never reads past them.
+// A read-only view of one record of 42 or 54 bytes; it never reads past them, and it is valid as
+// long as the bytes it views are (an Archive slot, a received report).
 class MeasurementRecord {
 public:
     // None unless `bytes` holds exactly 42 or 54 bytes.

@@ -183,12 +183,17 @@ TEST_F(CoreArchiveFile, SaveThenLoadGivesTheSameBytesAndArchive) {
 // The samples were written by tools/usbarchive/write_samples.py, which computes the CRC on its
 // own; rerun it to regenerate them, and keep the expectations below in step with it.
 TEST_F(CoreArchiveFile, SamplesDecodeToTheirRecords) {
-    const Bytes v2File = readFile(dataFile(QStringLiteral("sample-v2.db")));
-    Archive v2;
-    ASSERT_EQ(LoadArchiveBytes(v2File, v2), ArchiveFileStatus::Loaded);
+    // Loads a sample, which must write back to its own bytes.
+    const auto loadSample = [](const char* name) {
+        const Bytes file = readFile(dataFile(QString::fromUtf8(name)));
+        Archive archive;
+        EXPECT_EQ(LoadArchiveBytes(file, archive), ArchiveFileStatus::Loaded) << name;
+        EXPECT_EQ(ArchiveFileBytes(archive), file) << name;
+        return archive;
+    };
+    const Archive v2 = loadSample("sample-v2.db");
     EXPECT_EQ(v2.ProtocolMinor, 5);
     ASSERT_EQ(v2.RecordCount, 3);
-    EXPECT_EQ(ArchiveFileBytes(v2), v2File);
 
     const MeasurementRecord first = *v2.record(0);
     const auto impacts = first.Impacts();
@@ -211,9 +216,7 @@ TEST_F(CoreArchiveFile, SamplesDecodeToTheirRecords) {
     EXPECT_EQ(last.MeanP(), 0xFFFFFFFFu);
     EXPECT_EQ(last.MeanA(), 0x01020304u);
 
-    struct Row {
-        QStringList texts; // direction, product, dependency, hardening, time, class, material
-    };
+    // Direction, product, dependency; for major 2 also hardening, its time, class and material.
     const auto textsOf = [](const MeasurementRecord& r, std::uint8_t major) {
         QStringList texts{DirectionText(major, r.Direction()), ProductText(r.Product()),
                           DependencyText(r.Dependency())};
@@ -229,12 +232,9 @@ TEST_F(CoreArchiveFile, SamplesDecodeToTheirRecords) {
     EXPECT_EQ(textsOf(*v2.record(2), 2),
               (QStringList{"", " - ", " - ", " - ", " - ", " - ", " - "}));
 
-    const Bytes v1File = readFile(dataFile(QStringLiteral("sample-v1.db")));
-    Archive v1;
-    ASSERT_EQ(LoadArchiveBytes(v1File, v1), ArchiveFileStatus::Loaded);
+    const Archive v1 = loadSample("sample-v1.db");
     EXPECT_EQ(v1.ProtocolMinor, 3);
     ASSERT_EQ(v1.RecordCount, 3);
-    EXPECT_EQ(ArchiveFileBytes(v1), v1File);
     EXPECT_EQ(v1.record(0)->Impacts()[1].value(), 0.1);
     EXPECT_TRUE(v1.record(0)->Impacts()[1].marked());
     EXPECT_EQ(v1.record(0)->Strength(), 176);
