@@ -41,7 +41,9 @@ void TForm6::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TForm6::FormShow() { Timer1->start(); }
+void TForm6::FormShow() {
+    Timer1->start();
+}
 
 void TForm6::Timer1Timer() {
     Timer1->stop();

@@ -24,6 +24,9 @@ public:
     QLabel* Image1 = nullptr;
     QTimer* Timer1 = nullptr; // its interval may be shortened, e.g. by tests
 
+    // The splash closes by its timer only, not by the Esc key.
+    void reject() override {}
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 // The resource file is linked into a static library: register it before the first use.
-static void registerPictures() { Q_INIT_RESOURCE(diskview); }
+static void registerPictures() {
+    Q_INIT_RESOURCE(diskview);
+}
 
 namespace diskview {
 
@@ -17,7 +19,9 @@ QString builtIn(const QString& name) {
 }
 } // namespace
 
-QPixmap LogoPicture() { return QPixmap(builtIn(QStringLiteral("logo.png"))); }
+QPixmap LogoPicture() {
+    return QPixmap(builtIn(QStringLiteral("logo.png")));
+}
 
 QString GuidePicturePath(const QString& name) {
     return QFileInfo::exists(name) ? name : builtIn(name);
