@@ -99,9 +99,9 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
     return nullptr;
 }
 
-int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int /*nonblock*/) {
-    ++bus().calls.nonblockingSwitches;
-    return dev->device->plugged ? 0 : -1;
+int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* /*dev*/, int /*nonblock*/) {
+    ++bus().calls.nonblockingSwitches; // hidraw only notes the mode: it cannot fail
+    return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data,
