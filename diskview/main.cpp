@@ -1,5 +1,6 @@
 // diskview: shows the measurement archive of the newest ЗОРБЕЛ instrument.
 #include "diskview/forms/commandline.h"
+#include "diskview/forms/diskviewreport.h"
 #include "diskview/forms/programstate.h"
 #include "diskview/forms/tform1.h"
 #include "diskview/forms/tform3.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
 
     if (!line.saveAs.isEmpty())
         return diskview::RunSaveAs(line.archive, line.saveAs);
+    if (!line.exportTo.isEmpty())
+        return diskview::RunExport(line.archive, line.exportTo);
 
     // The windows, in the order the program has always created them; the small ones live as
     // long as the main window, the splash only until it has closed.

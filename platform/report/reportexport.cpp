@@ -91,16 +91,19 @@ QByteArray withDocumentInfo(QByteArray pdf, const PdfInfo& info) {
     return pdf;
 }
 
-QString csvField(QString text, QChar separator) {
+// A field as code page 1251 bytes. The quoting is decided on the bytes, after the fallback, since
+// a stored symbol-font character may be the separator or a quote itself ('"' stands for an arrow).
+QByteArray csvField(QString text, char separator, const text::Cp1251Fallback& fallback) {
     for (QChar& ch : text) {
         if (ch.unicode() < 0x20)
             ch = QLatin1Char(' ');
     }
-    if (text.contains(separator) || text.contains(QLatin1Char('"'))) {
-        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        text = QLatin1Char('"') + text + QLatin1Char('"');
+    QByteArray bytes = text::toCp1251(text, fallback);
+    if (bytes.contains(separator) || bytes.contains('"')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
     }
-    return text;
+    return bytes;
 }
 
 } // namespace
@@ -148,16 +151,17 @@ QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info) {
 }
 
 QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) {
-    QString text;
+    const char separator = text::toCp1251(QString(options.separator)).at(0);
+    QByteArray csv;
     for (const QStringList& line : lineTexts(report)) {
         for (qsizetype i = 0; i < line.size(); ++i) {
             if (i > 0)
-                text += options.separator;
-            text += csvField(line[i], options.separator);
+                csv += separator;
+            csv += csvField(line[i], separator, options.fallback);
         }
-        text += QStringLiteral("\r\n");
+        csv += "\r\n";
     }
-    return text::toCp1251(text, options.fallback);
+    return csv;
 }
 
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {

@@ -39,9 +39,9 @@ std::vector<QStringList> lineTexts(const PreparedReport& report);
 // The whole PDF document, one page per report page; empty if it could not be produced.
 QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info);
 
-// One line per report line (CR LF), the cells' texts separated by the separator. A field that
-// holds the separator or a quote is quoted ("" for a quote); control characters (line breaks of
-// multi-line cells) become blanks.
+// One line per report line (CR LF), the cells' texts separated by the separator. A field whose
+// bytes hold the separator or a quote (also one that the fallback wrote) is quoted, with "" for a
+// quote; control characters (line breaks of multi-line cells) become blanks.
 QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options);
 
 // Writes bytes through a temporary file that replaces `path` only when complete.

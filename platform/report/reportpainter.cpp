@@ -1,6 +1,7 @@
 #include "platform/report/reportpainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -19,6 +20,19 @@ QFont deviceFont(const CellFont& font, double pixelsPerMm) {
     result.setBold(font.bold);
     result.setItalic(font.italic);
     return result;
+}
+
+// The largest font, down to a third of the cell's own size, in which the text fits the rectangle.
+QFont fittingFont(QFont font, const QRectF& rect, int flags, const QString& text,
+                  const QPaintDevice* device) {
+    const int smallest = std::max(1, font.pixelSize() / 3);
+    while (font.pixelSize() > smallest) {
+        const QRectF needed = QFontMetricsF(font, device).boundingRect(rect, flags, text);
+        if (needed.width() <= rect.width() && needed.height() <= rect.height())
+            break;
+        font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
+    }
+    return font;
 }
 
 void paintFrame(QPainter& painter, const QRectF& r, unsigned sides) {
@@ -44,7 +58,7 @@ void paintPage(QPainter& painter, const PreparedReport& report, int page, double
     };
 
     // Fonts of every template cell at this scale, built once per page.
-    const std::vector<Band>& bands = report.layout().bands;
+    const std::deque<Band>& bands = report.layout().bands;
     std::vector<std::vector<QFont>> fonts(bands.size());
     for (std::size_t b = 0; b < bands.size(); ++b) {
         for (const Cell& cell : bands[b].cells)
@@ -61,12 +75,16 @@ void paintPage(QPainter& painter, const PreparedReport& report, int page, double
                 paintFrame(painter, rect, cell.frame);
             if (prepared.text.isEmpty())
                 continue;
-            painter.setFont(fonts[line.band][prepared.cell]);
             const double padX = cell.paddingX * pixelsPerMm;
             const double padY = cell.paddingY * pixelsPerMm;
+            const QRectF textRect = rect.adjusted(padX, padY, -padX, -padY);
             const int flags =
                 static_cast<int>(cell.alignment) | (cell.wordWrap ? Qt::TextWordWrap : 0);
-            painter.drawText(rect.adjusted(padX, padY, -padX, -padY), flags, prepared.text);
+            const QFont& font = fonts[line.band][prepared.cell];
+            painter.setFont(cell.shrinkToFit ? fittingFont(font, textRect, flags, prepared.text,
+                                                           painter.device())
+                                             : font);
+            painter.drawText(textRect, flags, prepared.text);
         }
     }
     painter.restore();

@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 #include <Qt>
+#include <deque>
 #include <vector>
 
 namespace platform::report {
@@ -61,7 +62,8 @@ struct Cell {
     // separator); without a format a number is written in general notation.
     QString numberFormat;
     bool wordWrap = true;
-    bool expressions = true; // false: the text is printed as it is, brackets included
+    bool shrinkToFit = false; // a text too large for the cell is printed in a smaller font
+    bool expressions = true;  // false: the text is printed as it is, brackets included
 };
 
 enum class BandKind {
@@ -82,7 +84,9 @@ struct Band {
 
 struct ReportTemplate {
     PageSetup page;
-    std::vector<Band> bands; // in template order; bands of one kind print in this order
+    // In template order; bands of one kind print in this order. A deque, so that the band that
+    // addBand() returned stays valid while more bands are added.
+    std::deque<Band> bands;
 
     Band& addBand(BandKind kind, const QString& name, double height);
 

@@ -209,6 +209,8 @@ TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
     options.fallback = [](QChar ch) -> std::optional<char> {
         if (ch == QChar(0x2191))
             return '#';
+        if (ch == QChar(0x2192))
+            return '"'; // a stored character that is a quote gets quoted too
         return std::nullopt;
     };
     const QByteArray csv = csvDocument(report, options);
@@ -218,6 +220,9 @@ TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
                                                               "2;знач 2\r\n"
                                                               "Стр. 1 из 1\r\n"));
     EXPECT_EQ(csv.left(7), QByteArray("\"\xD1\xEF\xE8\xF1\xEE\xEA")); // "Список in 1251
+    layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("→");
+    EXPECT_TRUE(
+        csvDocument(prepareReport(layout, 0, listValue), options).startsWith("\"\"\"\"\r\n"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));

@@ -1,0 +1,373 @@
+#include "diskview/core/archivebuffer.h"
+#include "diskview/forms/diskviewreport.h"
+#include "diskview/forms/tform1.h"
+#include "platform/report/previewwindow.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tools/archivewriter/archivebuilder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace diskview;
+using platform::report::PreparedLine;
+using platform::report::PreparedReport;
+using platform::report::PreviewWindow;
+using platform::ui::Button;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+const QString kFullSample = QStringLiteral(ZORB_SAMPLES_DIR "/full-mode.bin");
+const QString k998Sample = QStringLiteral(ZORB_SAMPLES_DIR "/full-998.bin");
+
+const QStringList kHeaderTexts = {"№",
+                                  "Дата",
+                                  "Время",
+                                  "Инд. зав-сть",
+                                  "Материал",
+                                  "Тип изделия",
+                                  "Тип твердения",
+                                  "Время твердения",
+                                  "Направ-е удара",
+                                  "Кс",
+                                  "Rср., МПа",
+                                  "Класс бетона W",
+                                  "Aср., м.куб.",
+                                  "Pср."};
+
+// The table columns behind Cell1 .. Cell14.
+constexpr int kReportColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 17};
+
+QString today() {
+    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+// Five records, one per direction code 0 to 4 (↑ ↗ → ↘ ↓).
+QString writeFiveRows(const QTemporaryDir& dir) {
+    sample::Archive archive;
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        sample::Record r;
+        r.direction = i;
+        r.rMean = 20000 + 1000 * i;
+        r.entries.push_back({1000, 2000, r.rMean, 0});
+        archive.records.push_back(r);
+    }
+    QFile f(dir.filePath(QStringLiteral("five.bin")));
+    f.open(QIODevice::WriteOnly);
+    f.write(sample::Build(archive));
+    return f.fileName();
+}
+
+// What an independent program makes of a file: pdftotext, pdfinfo, python3.
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The PDF's text in drawing order, every run of white space one blank.
+QString pdfText(const QString& path) {
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")})
+        .simplified();
+}
+
+// The CSV decoded by python3 as code page 1251 and split by its csv reader, as a spreadsheet
+// program reads it: lines and their fields.
+std::vector<QStringList> csvRows(const QString& path) {
+    const QString rows = runTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import csv, sys\n"
+                        "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
+                        "    rows = ['\\x1f'.join(r) for r in csv.reader(f, delimiter=';')]\n"
+                        "sys.stdout.buffer.write('\\x1e'.join(rows).encode('utf-8'))"),
+         path});
+    std::vector<QStringList> result;
+    for (const QString& row : rows.split(QChar(0x1e)))
+        result.push_back(row.split(QChar(0x1f)));
+    return result;
+}
+
+// The texts a report line must show for row r of the table, left to right.
+QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
+    QStringList texts;
+    for (int column : kReportColumns)
+        texts.append(arrows ? table.shownText(r, column) : table.text(r, column));
+    return texts;
+}
+
+QStringList lineTexts(const PreparedLine& line) {
+    QStringList texts;
+    for (const auto& cell : line.cells)
+        texts.append(cell.text);
+    return texts;
+}
+
+// True when every text appears in `text`, in this order, each its cells joined by blanks.
+bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {
+    qsizetype from = 0;
+    for (const QStringList& line : lines) {
+        QStringList shown = line;
+        shown.removeAll(QString());
+        const qsizetype at = text.indexOf(shown.join(QLatin1Char(' ')), from);
+        if (at < 0) {
+            ADD_FAILURE() << "missing: " << shown.join(QLatin1Char(' ')).toStdString();
+            return false;
+        }
+        from = at;
+    }
+    return true;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(DiskviewReport, ValueEventAnswersCell1ToCell14) {
+    ResultTableModel table(MainColumns(), Column::Direction);
+    RowTexts row;
+    for (int c = 0; c < kMainColumnCount; ++c)
+        row[c] = QStringLiteral("c%1").arg(c);
+    row[Column::Direction] = QStringLiteral("&");
+    table.setRows({row});
+    DiskviewReport report;
+    report.PrepareDataSet(table);
+
+    for (int i = 0; i < 14; ++i) {
+        const QString expected = i == 8 ? QStringLiteral("↗") : row[kReportColumns[i]];
+        EXPECT_EQ(report.frxReport1GetValue(QStringLiteral("Cell%1").arg(i + 1), 0), expected);
+    }
+    EXPECT_EQ(report.frxReport1GetValue(QStringLiteral("cell14"), 0), QStringLiteral("c17"));
+    EXPECT_EQ(report.frxReport1GetValue(QStringLiteral("CELL3"), 0), QStringLiteral("c2"));
+    for (const char* name : {"Cell0", "Cell15", "Cell01", "Cell", "Memo9", "Cell1x", ""})
+        EXPECT_FALSE(report.frxReport1GetValue(QString::fromLatin1(name), 0).isValid()) << name;
+    EXPECT_FALSE(report.frxReport1GetValue(QStringLiteral("Cell1"), 1).isValid()); // no such row
+}
+
+TEST(DiskviewReport, FiveRowsOnOnePageAnd998RowsOnceEachInOrder) {
+    struct Case {
+        QString archive;
+        int rows;
+        int pages;
+    };
+    QTemporaryDir dir;
+    // 190 mm of printable height: 17 rows of 10.06 mm under title and header, then 18 a page.
+    const Case cases[] = {{writeFiveRows(dir), 5, 1}, {k998Sample, 998, 56}};
+    for (const Case& c : cases) {
+        auto buffer = std::make_unique<ArchiveBuffer>();
+        ASSERT_TRUE(buffer->ReadFile(c.archive));
+        ResultTableModel table(MainColumns(), Column::Direction);
+        table.setRows(DecodeArchive(*buffer).rows);
+        ASSERT_EQ(table.rowCount(), c.rows);
+        DiskviewReport report;
+        report.PrepareDataSet(table, QDate(2030, 1, 2));
+        const PreparedReport prepared = report.PrepareReport();
+        EXPECT_EQ(prepared.pageCount(), c.pages);
+
+        std::vector<PreparedLine> lines;
+        prepared.forEachLine([&](const PreparedLine& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.rows + 2)); // the header prints once
+        EXPECT_EQ(lineTexts(lines[0]), QStringList({"ЗОРБЕЛ", "02.01.2030"}));
+        EXPECT_EQ(lineTexts(lines[1]), kHeaderTexts);
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_EQ(lines[r + 2].row, r);
+            EXPECT_EQ(lineTexts(lines[r + 2]), rowTexts(table, r, true)) << r;
+        }
+    }
+}
+
+TEST(DiskviewReport, ReportCommandShowsNoDataOrAPreviewBesideTheWindow) {
+    ScriptedDialogs script;
+    TForm1 form;
+    form.N6Click();
+    EXPECT_EQ(script.messageTexts(), QStringList({"Нет данных"}));
+    EXPECT_EQ(form.findChild<PreviewWindow*>(), nullptr);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(form.LoadArchive(writeFiveRows(dir)));
+    form.show();
+    form.N6Click();
+    auto* preview = form.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("ЗОРБЕЛ"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the main window stays usable
+    EXPECT_EQ(preview->report().pageCount(), 1);
+    EXPECT_EQ(lineTexts(preview->report().pages()[0].lines[0]).value(1), today());
+    ASSERT_EQ(preview->exportActions().size(), 2u);
+    EXPECT_EQ(preview->exportActions()[0]->text(), QStringLiteral("PDF"));
+    EXPECT_EQ(preview->exportActions()[1]->text(), QStringLiteral("CSV"));
+
+    // A new "Отчет" prepares the report again in the same window.
+    form.LoadArchive(kFullSample);
+    form.N6Click();
+    EXPECT_EQ(form.findChildren<PreviewWindow*>().size(), 1);
+    EXPECT_EQ(preview->report().pages()[0].lines.size(), 2u + 6u);
+    EXPECT_EQ(script.messages.size(), 1u);
+}
+
+TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
+    ScriptedDialogs script;
+    TForm1 form;
+    ASSERT_TRUE(form.LoadArchive(kFullSample));
+    const ResultTableModel& table = form.mainTable();
+    QTemporaryDir dir;
+
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    script.answerFile(pdf);
+    form.PDF1Click();
+    ASSERT_EQ(script.files.size(), 1u);
+    EXPECT_TRUE(script.files[0].save);
+    EXPECT_EQ(script.files[0].request.title, QString());
+    EXPECT_EQ(script.files[0].request.filter, QStringLiteral("PDF files (*.pdf)|*.pdf"));
+    EXPECT_EQ(script.files[0].request.defaultExtension, QStringLiteral("pdf"));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Velmar\n"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\n"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595"))));
+    std::vector<QStringList> expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    for (int r = 0; r < table.rowCount(); ++r)
+        expected.push_back(rowTexts(table, r, true));
+    EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
+
+    const QString csv = dir.filePath(QStringLiteral("report.csv"));
+    script.answerFile(csv);
+    form.CSV1Click();
+    ASSERT_EQ(script.files.size(), 2u);
+    EXPECT_EQ(script.files[1].request.title, QStringLiteral("Сохранить в CSV"));
+    EXPECT_EQ(script.files[1].request.filter, QStringLiteral("Excel files (*.csv)|*.csv"));
+    EXPECT_EQ(script.files[1].request.defaultExtension, QStringLiteral("csv"));
+    // The direction is the stored "Wingdings 3" character; '"' (→) comes back whole.
+    expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    for (int r = 0; r < table.rowCount(); ++r)
+        expected.push_back(rowTexts(table, r, false));
+    EXPECT_EQ(csvRows(csv), expected);
+    EXPECT_TRUE(readAll(csv).contains(";\"\"\"\";")); // → quoted, so that readers keep the line
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
+    struct Case {
+        void (TForm1::*command)();
+        const char* name;
+    };
+    const Case cases[] = {{&TForm1::PDF1Click, "a.pdf"}, {&TForm1::CSV1Click, "a.csv"}};
+    for (const Case& c : cases) {
+        ScriptedDialogs script;
+        TForm1 form;
+        form.LoadArchive(kFullSample);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+
+        script.answerFile(std::nullopt); // cancelled
+        (form.*c.command)();
+        EXPECT_FALSE(QFile::exists(path));
+
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        script.answerFile(path);
+        script.answerMessage(Button::No);
+        (form.*c.command)();
+        EXPECT_EQ(readAll(path), QByteArray("old"));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text,
+                  QStringLiteral("Файл ") + path + QStringLiteral(" существует! Перезаписать?"));
+        EXPECT_EQ(script.messages[0].buttons, Button::Yes | Button::No);
+
+        // A folder where the file should go: asked, confirmed, and the write fails.
+        script.answerFile(dir.path());
+        script.answerMessage(Button::Yes);
+        (form.*c.command)();
+        ASSERT_EQ(script.messages.size(), 3u);
+        EXPECT_EQ(script.messages[2].text, QStringLiteral("Ошибка сохранения файла!"));
+
+        script.answerFile(path);
+        script.answerMessage(Button::Yes);
+        (form.*c.command)();
+        EXPECT_NE(readAll(path), QByteArray("old"));
+        EXPECT_EQ(script.messages.size(), 4u);
+    }
+}
+
+TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
+    ScriptedDialogs script;
+    TForm1 form;
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("empty.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("empty.pdf"));
+    script.answerFile(csv);
+    form.CSV1Click();
+    script.answerFile(pdf);
+    form.PDF1Click();
+    const std::vector<QStringList> expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    EXPECT_EQ(csvRows(csv), expected);
+    EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(DiskviewReport, PreviewButtonsExportAndPrint) {
+    ScriptedDialogs script;
+    TForm1 form;
+    form.LoadArchive(kFullSample);
+    form.N6Click();
+    auto* preview = form.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    QTemporaryDir dir;
+
+    const QString csv = dir.filePath(QStringLiteral("preview.csv"));
+    script.answerFile(csv);
+    preview->exportActions()[1]->trigger();
+    ASSERT_EQ(script.files.size(), 1u);
+    EXPECT_EQ(script.files[0].request.title, QStringLiteral("Сохранить в CSV"));
+    EXPECT_EQ(csvRows(csv).size(), 2u + 6u);
+
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    script.answerPrinterSetup(true, printed);
+    preview->printAction()->trigger();
+    EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("Тяжелый бетон на граните")));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(DiskviewReport, CommandLineExport) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+    const QString csv = dir.filePath(QStringLiteral("all.csv"));
+    ASSERT_EQ(RunExport(k998Sample, pdf), 0);
+    ASSERT_EQ(RunExport(k998Sample, csv), 0);
+
+    auto buffer = std::make_unique<ArchiveBuffer>();
+    ASSERT_TRUE(buffer->ReadFile(k998Sample));
+    ResultTableModel table(MainColumns(), Column::Direction);
+    table.setRows(DecodeArchive(*buffer).rows);
+    std::vector<QStringList> shown = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    std::vector<QStringList> stored = shown;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        shown.push_back(rowTexts(table, r, true));
+        stored.push_back(rowTexts(table, r, false));
+    }
+    EXPECT_TRUE(containsInOrder(pdfText(pdf), shown));
+    EXPECT_EQ(csvRows(csv), stored);
+
+    EXPECT_EQ(RunExport(dir.filePath(QStringLiteral("missing.bin")), csv), 1);
+    EXPECT_EQ(RunExport(k998Sample, dir.filePath(QStringLiteral("all.txt"))), 1);
+    EXPECT_EQ(RunExport(k998Sample, dir.filePath(QStringLiteral("no/such/all.pdf"))), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("all.txt"))));
+}
