@@ -1,0 +1,48 @@
+#pragma once
+// The download dialog "Прием данных": reads the protocol version and the record count when it
+// opens, and on "Скачать" every record into an archive of its own, which the main window takes
+// only when the download has completed.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace usbload {
+
+class DownloadHost;
+class HidTransport;
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(HidTransport& link, DownloadHost& host, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void FormShow();     // the dialog opens: identify the instrument
+    void Button1Click(); // "Скачать"
+    void Button2Click(); // "Отмена"
+
+    // Components.
+    QLabel* Label1 = nullptr; // "Статус:"
+    QLabel* Label8 = nullptr; // status value
+    QLabel* Label2 = nullptr; // "Тип прибора:"
+    QLabel* Label5 = nullptr; // instrument type
+    QLabel* Label3 = nullptr; // "Версия:"
+    QLabel* Label6 = nullptr; // protocol version
+    QLabel* Label4 = nullptr; // "Количество измерений:"
+    QLabel* Label7 = nullptr; // archive size
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* Button1 = nullptr; // "Скачать"
+    QPushButton* Button2 = nullptr; // "Отмена"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    HidTransport& link_;
+    DownloadHost& host_;
+};
+
+} // namespace usbload
