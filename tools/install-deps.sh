@@ -9,13 +9,21 @@ packages=(
   fonts-liberation fonts-dejavu
   xvfb xauth poppler-utils python3-openpyxl
 )
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Access to the ЗОРБЕЛ.04's hidraw node for the user at the machine (usbload).
+rule_src="$(dirname "$0")/../resources/udev/70-zorbel04.rules"
+rule_dst=/etc/udev/rules.d/70-zorbel04.rules
+if [ -d /etc/udev/rules.d ] && ! cmp -s "$rule_src" "$rule_dst"; then
+  "${sudo_cmd[@]}" install -m 0644 "$rule_src" "$rule_dst"
+  if command -v udevadm >/dev/null; then "${sudo_cmd[@]}" udevadm control --reload-rules || true; fi
 fi

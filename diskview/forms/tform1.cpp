@@ -42,6 +42,7 @@ QTableView* makeTable(QAbstractItemModel* model, QWidget* parent) {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->setVisible(false);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setSectionsMovable(false);
     view->horizontalHeader()->setHighlightSections(false);
     return view;
