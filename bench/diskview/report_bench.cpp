@@ -1,0 +1,54 @@
+// The report of the largest archive (998 rows, 56 pages): preparing it, and preparing and writing
+// it as PDF and as CSV, as "PDF", "CSV" and diskview --export do.
+#include "diskview/core/archivedecoder.h"
+#include "diskview/core/tablelayout.h"
+#include "diskview/forms/diskviewreport.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct LargestTable {
+    LargestTable() : table(diskview::MainColumns(), diskview::Column::Direction) {
+        auto buffer = std::make_unique<diskview::ArchiveBuffer>();
+        buffer->ReadFile(QStringLiteral(ZORB_SAMPLES_DIR "/full-998.bin"));
+        table.setRows(diskview::DecodeArchive(*buffer).rows);
+    }
+    diskview::ResultTableModel table;
+};
+
+void BM_PrepareReport998(benchmark::State& state) {
+    LargestTable largest;
+    for (auto _ : state) {
+        diskview::DiskviewReport report;
+        report.PrepareDataSet(largest.table);
+        benchmark::DoNotOptimize(report.PrepareReport().pageCount());
+    }
+}
+BENCHMARK(BM_PrepareReport998)->Unit(benchmark::kMillisecond);
+
+void writeReport(benchmark::State& state, diskview::ReportFormat format, const QString& name) {
+    LargestTable largest;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    for (auto _ : state) {
+        diskview::DiskviewReport report;
+        report.PrepareDataSet(largest.table);
+        if (!diskview::WriteReport(path, report.PrepareReport(), format))
+            state.SkipWithError("the report could not be written");
+    }
+}
+
+void BM_PrepareAndWritePdf998(benchmark::State& state) {
+    writeReport(state, diskview::ReportFormat::Pdf, QStringLiteral("report.pdf"));
+}
+BENCHMARK(BM_PrepareAndWritePdf998)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareAndWriteCsv998(benchmark::State& state) {
+    writeReport(state, diskview::ReportFormat::Csv, QStringLiteral("report.csv"));
+}
+BENCHMARK(BM_PrepareAndWriteCsv998)->Unit(benchmark::kMillisecond);
+
+} // namespace
