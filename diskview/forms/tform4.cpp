@@ -81,6 +81,7 @@ QPlainTextEdit* makeMemo(const Step& step, QWidget* parent) {
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
     setFixedSize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
     QPalette white = palette();

@@ -18,11 +18,19 @@ constexpr int kRowHeight = 24;
 TForm7::TForm7(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    // Tahoma, or where it is missing a font of similar width, so that the titles fit their
+    // 90-pixel columns.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(11);
+    setFont(font);
 
     StringGrid1 = new QTableWidget(kRows, kColumns, this);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setShowGrid(true);
+    StringGrid1->setTextElideMode(Qt::ElideNone);
+    StringGrid1->setWordWrap(false);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,6 +50,7 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent) {
             StringGrid1->setItem(r, c, item);
         }
     }
+    StringGrid1->setCurrentCell(1, 0); // the first cell under the title row
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(StringGrid1);

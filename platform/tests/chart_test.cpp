@@ -168,7 +168,8 @@ TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
     for (const char* word : {"Промежуточные", "Удара", "МПа", "Среднее", "(31)", "30,5"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(word))) << word;
 
-    const QRegularExpression page(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
+    const QRegularExpression page(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
     const auto pageMatch = page.match(html);
     ASSERT_TRUE(pageMatch.hasMatch());
     const double width = pageMatch.captured(1).toDouble();
