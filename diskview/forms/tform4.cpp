@@ -1,7 +1,7 @@
 #include "diskview/forms/tform4.h"
 
 #include "diskview/forms/programstate.h"
-#include "diskview/forms/windowpictures.h"
+#include "diskview/forms/windowsupport.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
 
@@ -10,7 +10,6 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 namespace diskview {
@@ -124,9 +123,7 @@ TForm4::~TForm4() {
 }
 
 void TForm4::showEvent(QShowEvent* event) {
-    // Centred on the screen.
-    if (const QScreen* shownOn = screen())
-        move(shownOn->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }

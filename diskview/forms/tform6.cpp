@@ -1,9 +1,8 @@
 #include "diskview/forms/tform6.h"
 
-#include "diskview/forms/windowpictures.h"
+#include "diskview/forms/windowsupport.h"
 
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 namespace diskview {
@@ -34,9 +33,7 @@ TForm6::~TForm6() {
 }
 
 void TForm6::showEvent(QShowEvent* event) {
-    // Centred on the desktop.
-    if (const QScreen* shownOn = screen())
-        move(shownOn->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }

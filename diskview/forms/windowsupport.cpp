@@ -1,6 +1,8 @@
-#include "diskview/forms/windowpictures.h"
+#include "diskview/forms/windowsupport.h"
 
 #include <QFileInfo>
+#include <QScreen>
+#include <QWidget>
 
 // The resource file is linked into a static library: register it before the first use.
 static void registerPictures() {
@@ -25,6 +27,11 @@ QPixmap LogoPicture() {
 
 QString GuidePicturePath(const QString& name) {
     return QFileInfo::exists(name) ? name : builtIn(name);
+}
+
+void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
 } // namespace diskview
