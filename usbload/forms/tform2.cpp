@@ -1,28 +1,174 @@
 #include "usbload/forms/tform2.h"
 
 #include "usbload/forms/downloadhost.h"
+#include "usbload/link/download.h"
 #include "usbload/link/hidtransport.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace usbload {
 
+namespace {
+
+constexpr int kStatusFontPixels = 20;
+
+// Paints what has changed, the main window's status bar included, without taking the user's
+// input: the download keeps the dialog busy, yet the user watches it move.
+void repaintNow() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+// The dialog's widgets and the main window's status panel 0 as a download sees them; it is also
+// the reporter of the download, so that every status text is painted at once.
+class TForm2::View final : public DownloadView, public LinkReporter {
+public:
+    View(TForm2& form, DownloadHost& host) : form_(form), host_(host) {}
+
+    DownloadHost& host() { return host_; }
+
+    void setInstrumentType(const QString& text) override { setLabel(form_.Label5, text); }
+    void setVersionText(const QString& text) override { setLabel(form_.Label6, text); }
+    void setSizeText(const QString& text) override { setLabel(form_.Label7, text); }
+    void setState(const QString& text) override { setLabel(form_.Label8, text); }
+    void setProgressMaximum(int maximum) override {
+        // A range of 0 .. 0 would turn the bar into a busy indicator: an empty archive shows an
+        // empty bar instead.
+        form_.ProgressBar1->setMaximum(std::max(maximum, 1));
+        repaintNow();
+    }
+    void setProgress(int position) override {
+        form_.ProgressBar1->setValue(position);
+        repaintNow();
+    }
+    void acceptArchive(Archive archive) override {
+        host_.acceptDownloadedArchive(std::move(archive));
+    }
+
+    void showMessage(const QString& text) override { host_.showMessage(text); }
+    void setStatus(const QString& text) override {
+        host_.setStatus(text);
+        repaintNow();
+    }
+
+private:
+    static void setLabel(QLabel* label, const QString& text) {
+        label->setText(text);
+        repaintNow();
+    }
+
+    TForm2& form_;
+    DownloadHost& host_;
+};
+
 TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
-    : QDialog(parent), link_(link), host_(host) {
+    : QDialog(parent), link_(link), view_(std::make_unique<View>(*this, host)) {
+    setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Прием данных"));
+
+    QFont statusFont = font();
+    statusFont.setPixelSize(kStatusFontPixels);
+    const auto label = [this](const QString& name, const QString& text = {}) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        return l;
+    };
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Статус:"));
+    Label8 = label(QStringLiteral("Label8"));
+    Label1->setFont(statusFont);
+    Label8->setFont(statusFont);
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Тип прибора:"));
+    Label5 = label(QStringLiteral("Label5"));
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("Версия:"));
+    Label6 = label(QStringLiteral("Label6"));
+    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Количество измерений:"));
+    Label7 = label(QStringLiteral("Label7"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    Button1 = new QPushButton(QStringLiteral("Скачать"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(Label1);
+    status->addWidget(Label8, 1);
+    auto* values = new QGridLayout;
+    values->setColumnStretch(1, 1);
+    values->addWidget(Label2, 0, 0);
+    values->addWidget(Label5, 0, 1);
+    values->addWidget(Label3, 1, 0);
+    values->addWidget(Label6, 1, 1);
+    values->addWidget(Label4, 2, 0);
+    values->addWidget(Label7, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(status);
+    layout->addSpacing(8);
+    layout->addLayout(values);
+    layout->addSpacing(8);
+    layout->addWidget(ProgressBar1);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    setMinimumSize(440, 240);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Identify once the dialog is on the screen; not when it is merely restored.
+    if (!event->spontaneous()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                FormShow();
+        });
+    }
 }
 
-void TForm2::FormShow() {}
+void TForm2::closeEvent(QCloseEvent* event) {
+    // A running download cannot be interrupted; the dialog closes itself when it has completed.
+    if (downloading_ && event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
 
-void TForm2::Button1Click() {}
+void TForm2::FormShow() {
+    for (QLabel* value : {Label5, Label6, Label7, Label8})
+        value->clear();
+    ProgressBar1->setValue(0);
+    if (IdentifyInstrument(link_, *view_, *view_, version_))
+        view_->host().clearTableTexts();
+}
+
+void TForm2::Button1Click() {
+    if (downloading_)
+        return;
+    downloading_ = true;
+    DownloadArchive(link_, *view_, *view_, version_);
+    downloading_ = false;
+}
 
 void TForm2::Button2Click() {
     reject();

@@ -1,9 +1,14 @@
 #pragma once
 // The download dialog "Прием данных": reads the protocol version and the record count when it
 // opens, and on "Скачать" every record into an archive of its own, which the main window takes
-// only when the download has completed.
+// (DownloadHost::acceptDownloadedArchive) only when the download has completed. The download
+// blocks the user's input, but the labels, the progress bar and status panel 0 are repainted at
+// every step.
+
+#include "usbload/link/commands.h"
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -20,9 +25,13 @@ public:
     TForm2(HidTransport& link, DownloadHost& host, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    void FormShow();     // the dialog opens: identify the instrument
+    void FormShow();     // the dialog has opened: identify the instrument
     void Button1Click(); // "Скачать"
     void Button2Click(); // "Отмена"
+
+    // The version read when the dialog last opened; a download reads records of its major.
+    ProtocolVersion protocolVersion() const { return version_; }
+    bool downloading() const { return downloading_; }
 
     // Components.
     QLabel* Label1 = nullptr; // "Статус:"
@@ -39,10 +48,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    class View;
+
     HidTransport& link_;
-    DownloadHost& host_;
+    std::unique_ptr<View>
+        view_; // the labels, progress bar and status panel 0 as a download sees them
+    ProtocolVersion version_;
+    bool downloading_ = false;
 };
 
 } // namespace usbload
