@@ -1,0 +1,141 @@
+// "usbload --download OUT.db" against the simulated instrument: the file is written only after a
+// completed download, and what the dialog would have shown goes to stderr. The written file is
+// checked byte by byte against the instrument's records, with the simulator's own CRC.
+
+#include "tools/hidsim/usbbus.h"
+#include "usbload/forms/headlessdownload.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Collects what is written to stderr (file descriptor 2) during its lifetime.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        std::fclose(file_);
+    }
+    QStringList lines() {
+        restore();
+        std::rewind(file_);
+        QByteArray text;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            text.append(buffer, static_cast<qsizetype>(n));
+        return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class HeadlessDownload : public ::testing::Test {
+protected:
+    HeadlessDownload() { bus.reset(); }
+    ~HeadlessDownload() override { bus.reset(); }
+
+    hidsim::Instrument& plugInstrument(std::uint8_t major, std::uint8_t minor, int records) {
+        hidsim::Instrument& instrument = bus.plug().instrument;
+        instrument.setProtocol(major, minor);
+        instrument.setRecords(hidsim::sampleRecords(records));
+        return instrument;
+    }
+
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    QTemporaryDir dir;
+    const QString out = dir.filePath("archive.db");
+};
+
+} // namespace
+
+TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
+    const hidsim::Instrument& instrument = plugInstrument(1, 4, 12);
+    StderrCapture captured;
+    EXPECT_EQ(usbload::RunDownload(out), 0);
+    EXPECT_EQ(captured.lines(),
+              QStringList({"Устройство ЗОРБЕЛ.04 успешно подключено", "Читаю версию протокола",
+                           "Версия протокола:1.4", "Считано успешно", "Читаю размер архива",
+                           "Размер архива: 12", "Считано успешно", "ЗОРБЕЛ.04", "Прибор подключен",
+                           "Прием данных! Подождите!!!", "Читаю размер архива", "Размер архива: 12",
+                           "Читаю архив:", "Готово", "Архив успешно принят"}));
+
+    const QByteArray file = readAll(out);
+    std::vector<std::uint8_t> expected = {1, 4, 12, 0};
+    for (const hidsim::SimRecord& record : instrument.records()) {
+        const std::vector<std::uint8_t> bytes = hidsim::recordBytes(record, 1);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    const std::uint16_t crc = hidsim::frameCrc(expected);
+    expected.push_back(static_cast<std::uint8_t>(crc & 0xFF)); // low byte first in files
+    expected.push_back(static_cast<std::uint8_t>(crc >> 8));
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), expected);
+}
+
+TEST_F(HeadlessDownload, FailuresWriteNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> plug;
+        QString lastLine; // what stderr ends with
+    };
+    const Case cases[] = {
+        {"no instrument", [] {}, "Устройство не обнаружено"},
+        {"version rejected", [this] { plugInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
+        {"damaged third cell", [this] { plugInstrument(2, 0, 5).damageCell(2); },
+         "Ошибка чтения ячейки3"},
+        {"records of major 3 are not kept", [this] { plugInstrument(3, 0, 2); },
+         "Файл не записан: записи версии протокола 3.0 не хранятся"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.reset();
+        c.plug();
+        StderrCapture captured;
+        EXPECT_NE(usbload::RunDownload(out), 0);
+        const QStringList lines = captured.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.back(), c.lastLine);
+        EXPECT_EQ(lines.count(c.lastLine), 1); // a box and a status of the same text: one line
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(HeadlessDownload, FailureLeavesAnExistingFileAlone) {
+    {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier archive");
+    }
+    plugInstrument(2, 0, 4).addFault(
+        {.fault = hidsim::Fault::SwappedCrc, .command = 0x31, .skip = 3});
+    StderrCapture captured;
+    EXPECT_NE(usbload::RunDownload(out), 0);
+    const QStringList lines = captured.lines();
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Ошибка CRC", "Ошибка чтения ячейки4"}));
+    EXPECT_EQ(readAll(out), "earlier archive");
+}
