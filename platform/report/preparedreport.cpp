@@ -109,8 +109,7 @@ public:
     }
 
     std::vector<PreparedPage> run(int rowCount) {
-        startPage();
-        placeAll(BandKind::ReportTitle, -1);
+        startPage(true);
         placeAll(BandKind::ColumnHeader, -1);
         for (int row = 0; row < rowCount; ++row)
             placeAll(BandKind::MasterData, row);
@@ -152,9 +151,12 @@ private:
         y_ += height;
     }
 
-    void startPage() {
+    // The first page opens with the report title, above the page header.
+    void startPage(bool first = false) {
         pages_.emplace_back();
         y_ = area_.top();
+        if (first)
+            forEachBand(BandKind::ReportTitle, [&](int band) { put(band, -1); });
         forEachBand(BandKind::PageHeader, [&](int band) { put(band, -1); });
         bodyTop_ = y_;
     }

@@ -69,8 +69,8 @@ private:
     std::vector<PreparedPage> pages_;
 };
 
-// Lays the template out for rowCount rows of the data source: the report title on the first
-// page, page headers and footers on every page, the column header before the first data row
+// Lays the template out for rowCount rows of the data source: the report title at the top of the
+// first page, page headers (below the title) and footers on every page, the column header before the first data row
 // (and on every page when it reprints), one master data band per row, a new page whenever the
 // next band would run into the page footer. Always gives at least one page.
 PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const ValueEvent& values);

@@ -126,6 +126,20 @@ TEST(ReportPreparation, PaginatesEveryRowOnceWithHeadersAndFooters) {
     }
 }
 
+TEST(ReportPreparation, PageHeaderUnderTheTitleOnFirstPageAtTheTopOfTheOthers) {
+    ReportTemplate layout = listTemplate();
+    layout.bands[1].kind = BandKind::PageHeader; // the column titles on every page
+    const PreparedReport report = prepareReport(layout, 30, listValue);
+    ASSERT_EQ(report.pageCount(), 2);
+    const auto pages = summarise(report);
+    EXPECT_EQ(pages[0][0].band, QStringLiteral("ReportTitle1"));
+    EXPECT_EQ(pages[0][1].band, QStringLiteral("Header1"));
+    EXPECT_EQ(pages[0][2].row, 0);
+    EXPECT_EQ(pages[1][0].band, QStringLiteral("Header1"));
+    EXPECT_EQ(pages[1][1].row, 23);
+    EXPECT_DOUBLE_EQ(report.pages()[0].lines[1].top, 10.0 + 20.0);
+}
+
 TEST(ReportPreparation, PlacesBandsOnTheSheetInMillimetres) {
     const PreparedReport report = prepareReport(listTemplate(), 30, listValue);
     const PreparedLine& firstData = report.pages()[0].lines[2];
