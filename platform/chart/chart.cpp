@@ -2,6 +2,7 @@
 
 #include "platform/chart/chartpainter.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -33,6 +34,19 @@ QImage Chart::picture(QSize size) const {
     QPainter painter(&image);
     ChartPainter(model_).paint(painter, QRectF(QPointF(0, 0), image.size()));
     return image;
+}
+
+const char* pictureFormatFor(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "JPEG";
+    if (suffix == QLatin1String("png"))
+        return "PNG";
+    return "BMP";
+}
+
+bool Chart::savePicture(const QString& path, QString* error) const {
+    return savePicture(path, pictureFormatFor(path), error);
 }
 
 bool Chart::savePicture(const QString& path, const char* format, QString* error) const {

@@ -16,6 +16,11 @@ struct PrintOptions {
     bool proportional = false; // keep the widget's proportions instead of filling the page
 };
 
+// The picture format that a file name's extension names, among those a chart is written in:
+// "JPEG" for .jpg and .jpeg, "PNG" for .png, and "BMP" for .bmp and for every other name
+// (metafiles, .emf and .wmf, cannot be written here; they get a bitmap).
+const char* pictureFormatFor(const QString& path);
+
 class Chart : public QWidget {
     Q_OBJECT
 public:
@@ -26,10 +31,11 @@ public:
 
     // The chart drawn on a picture of the given size (the widget's own size when empty).
     QImage picture(QSize size = {}) const;
-    // Writes the chart at its current size as a picture file in the given format, whatever the
-    // file's extension; the file is written whole or not at all. False with a reason on failure.
-    bool savePicture(const QString& path, const char* format = "BMP",
-                     QString* error = nullptr) const;
+    // Writes the chart at its current size as a picture file in the format its extension names
+    // (pictureFormatFor); the file is written whole or not at all. False with a reason on failure.
+    bool savePicture(const QString& path, QString* error = nullptr) const;
+    // The same in the given format ("BMP", "PNG", "JPEG"), whatever the file's extension.
+    bool savePicture(const QString& path, const char* format, QString* error = nullptr) const;
 
     // Paints the chart on one page of the printer, inside the margins.
     void print(QPrinter& printer, const PrintOptions& options) const;

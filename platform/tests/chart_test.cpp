@@ -125,20 +125,44 @@ TEST(ChartLayout, OutlandishValuesNeitherHangNorBreakThePainting) {
     }
 }
 
-TEST(ChartPicture, IsABitmapWhateverTheExtensionAndWrittenWhole) {
+TEST(ChartPicture, WritesTheFormatTheExtensionNamesAndABitmapForTheRest) {
+    PointsAndMean c({30, 28, 33});
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray magic;
+    } cases[] = {
+        {"d.jpg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"d.JPEG", QByteArray("\xFF\xD8\xFF", 3)},
+        {"d.png", QByteArray("\x89PNG", 4)},
+        {"d.bmp", QByteArray("BM")},
+        {"d.emf", QByteArray("BM")},
+        {"d.wmf", QByteArray("BM")},
+        {"d.gif", QByteArray("BM")},
+        {"noextension", QByteArray("BM")},
+    };
+    for (const auto& [name, magic] : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(c.chart.savePicture(path)) << name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(magic.size()), magic) << name;
+        EXPECT_EQ(QImage(path, pictureFormatFor(path)).size(), QSize(600, 400)) << name;
+    }
+}
+
+TEST(ChartPicture, AGivenFormatWhateverTheExtensionAndWrittenWhole) {
     PointsAndMean c({30, 28, 33});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("diagram.png"));
-    ASSERT_TRUE(c.chart.savePicture(path));
+    ASSERT_TRUE(c.chart.savePicture(path, "BMP"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(2), QByteArray("BM"));
-    const QImage read(path, "BMP");
-    EXPECT_EQ(read.size(), QSize(600, 400));
 
     QString error;
     const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/d.bmp"));
-    EXPECT_FALSE(c.chart.savePicture(missingFolder, "BMP", &error));
+    EXPECT_FALSE(c.chart.savePicture(missingFolder, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(missingFolder));
 }

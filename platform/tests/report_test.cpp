@@ -1,6 +1,7 @@
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpainter.h"
+#include "platform/report/xlsxexport.h"
 #include "platform/testing/testsupport.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/scripteddialogs.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -307,6 +311,119 @@ TEST(ReportExport, PdfIsReadableByAnIndependentReader) {
         EXPECT_TRUE(text.contains(QStringLiteral("знач %1\n").arg(row)) ||
                     text.contains(QStringLiteral("знач %1 ").arg(row)))
             << row;
+}
+
+TEST(ReportExport, CellNumbersArePlainNumbersInTheLocaleNotation) {
+    struct Case {
+        const char* comma; // the text under a comma locale; under a point locale ',' becomes '.'
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"35,2", 35.2},
+        {"0,90", 0.9},
+        {"12", 12.0},
+        {"0", 0.0},
+        {"-3,5", -3.5},
+        {"1000", 1000.0},
+        {"123456789012345", 123456789012345.0},
+        {"1234567890123456", std::nullopt}, // more digits than a spreadsheet keeps
+        {"007", std::nullopt},
+        {"1e5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1,", std::nullopt},
+        {",5", std::nullopt},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        {"B25,0", std::nullopt},
+        {"1 сут.", std::nullopt},
+        {"05,03,2024 09:07:02", std::nullopt},
+        {"+1", std::nullopt},
+    };
+    for (bool comma : {true, false}) {
+        LocaleScope locale(comma ? LocaleScope::comma() : LocaleScope::point());
+        for (const Case& c : cases) {
+            QString text = QString::fromUtf8(c.comma);
+            if (!comma)
+                text.replace(QLatin1Char(','), QLatin1Char('.'));
+            EXPECT_EQ(cellNumber(text), c.number) << text.toStdString();
+        }
+    }
+    LocaleScope locale(LocaleScope::comma());
+    EXPECT_EQ(cellNumber(QStringLiteral("35.2")), std::nullopt); // not this locale's separator
+}
+
+// The workbook as openpyxl (Debian's, an independent reader) sees it: for each row the cells up
+// to the last one that is not blank, as [type, value, number format, bold, left border].
+TEST(ReportExport, XlsxReadByAnIndependentReaderWithNumbersAsNumbers) {
+    ReportTemplate layout = listTemplate();
+    Cell& title = *layout.findCell(QStringLiteral("Memo1"));
+    title.text = QStringLiteral("Список ↑\x01");
+    title.font.bold = true;
+    const auto values = [](const QString& name, int row) -> QVariant {
+        if (name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && row == 0)
+            return QStringLiteral("0,90");
+        return listValue(name, row);
+    };
+    const PreparedReport report = prepareReport(layout, 30, values); // 2 pages
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+    ASSERT_TRUE(writeXlsx(
+        path, report,
+        XlsxOptions{QStringLiteral("Отчет"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar")}));
+
+    const QString json = runTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import json, sys, openpyxl\n"
+             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+             "ws = wb.active\n"
+             "rows = []\n"
+             "for r in ws.iter_rows():\n"
+             "    cells = [[c.data_type, c.value, c.number_format, bool(c.font.b),\n"
+             "              c.border.left.style or ''] for c in r]\n"
+             "    while cells and cells[-1][1] is None: cells.pop()\n"
+             "    rows.append(cells)\n"
+             "print(json.dumps({'sheet': ws.title, 'title': wb.properties.title,\n"
+             "    'author': wb.properties.creator, 'orientation': ws.page_setup.orientation,\n"
+             "    'breaks': [b.id for b in ws.row_breaks.brk], 'rows': rows}))"),
+         path});
+    const QJsonObject book = QJsonDocument::fromJson(json.toUtf8()).object();
+    ASSERT_FALSE(book.isEmpty()) << json.toStdString();
+    EXPECT_EQ(book[QLatin1String("sheet")].toString(), QStringLiteral("Отчет"));
+    EXPECT_EQ(book[QLatin1String("title")].toString(), QStringLiteral("ЗОРБЕЛ"));
+    EXPECT_EQ(book[QLatin1String("author")].toString(), QStringLiteral("Velmar"));
+    EXPECT_EQ(book[QLatin1String("orientation")].toString(), QStringLiteral("portrait"));
+
+    // Page 1: title, header, 23 rows, footer; page 2: header, 7 rows, footer.
+    const QJsonArray rows = book[QLatin1String("rows")].toArray();
+    ASSERT_EQ(rows.size(), 1 + 1 + 23 + 1 + 1 + 7 + 1);
+    EXPECT_EQ(book[QLatin1String("breaks")].toArray(), QJsonArray({26})); // after the footer
+    const auto cell = [&](int row, int column) { return rows[row].toArray()[column].toArray(); };
+    EXPECT_EQ(cell(0, 0), QJsonArray({"s", "Список ↑ ", "General", true, "thin"}));
+    EXPECT_EQ(rows[1].toArray().size(), 2);
+    EXPECT_EQ(cell(1, 0), QJsonArray({"s", "№", "General", false, "thin"}));
+    EXPECT_EQ(cell(2, 0), QJsonArray({"n", 1, "General", false, "thin"}));
+    EXPECT_EQ(cell(2, 1), QJsonArray({"n", 0.9, "0.00", false, "thin"}));
+    EXPECT_EQ(cell(3, 1), QJsonArray({"s", "знач 2", "General", false, "thin"}));
+    EXPECT_EQ(cell(25, 0), QJsonArray({"s", "Стр. 1 из 2", "General", false, "thin"}));
+    EXPECT_EQ(cell(26, 1), QJsonArray({"s", "Значение", "General", false, "thin"}));
+    EXPECT_EQ(cell(33, 0), QJsonArray({"n", 30, "General", false, "thin"}));
+    EXPECT_EQ(cell(34, 0), QJsonArray({"s", "Стр. 2 из 2", "General", false, "thin"}));
+}
+
+TEST(ReportExport, XlsxThatCannotBeWrittenLeavesNoFile) {
+    const PreparedReport report = prepareReport(listTemplate(), 2, listValue);
+    QTemporaryDir dir;
+    const QString badSheet = dir.filePath(QStringLiteral("bad.xlsx"));
+    const WriteOutcome outcome =
+        writeXlsx(badSheet, report, XlsxOptions{QStringLiteral("a/b"), {}, {}});
+    EXPECT_FALSE(outcome);
+    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_FALSE(QFile::exists(badSheet));
+    EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("no/such/x.xlsx")), report, {}));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST(ReportPainting, FramesAndTextLandInsideTheirCells) {

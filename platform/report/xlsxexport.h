@@ -1,0 +1,36 @@
+#pragma once
+// Spreadsheet export of a prepared report: an Excel workbook (.xlsx, written by libxlsxwriter)
+// with one worksheet, one row per report line that has cells and one cell per report cell, left
+// to right. A cell whose text is a plain number in the locale's notation ("35,2", "0,90", "12")
+// is written as a number, shown with as many decimals as its text has; every other cell as text.
+// Bold fonts, frames and horizontal alignment of the cells are kept, and a page break is set
+// where each report page after the first begins.
+
+#include "platform/report/preparedreport.h"
+#include "platform/report/reportexport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform::report {
+
+struct XlsxOptions {
+    QString sheetName = QStringLiteral("Лист1"); // at most 31 characters, none of []:*?/
+    QString title;                               // document properties
+    QString author;
+};
+
+// The number a report cell's text stands for: an optional minus, digits without leading zeros
+// (a single 0 before the separator is fine), optionally the locale's decimal separator and more
+// digits; at most 15 digits in all. None for any other text (dates, codes, " - ", "1e5", "007").
+std::optional<double> cellNumber(const QString& text);
+
+// The whole workbook; empty with a reason in `error` when it could not be produced.
+QByteArray xlsxDocument(const PreparedReport& report, const XlsxOptions& options,
+                        QString* error = nullptr);
+
+WriteOutcome writeXlsx(const QString& path, const PreparedReport& report,
+                       const XlsxOptions& options);
+
+} // namespace platform::report
