@@ -1,0 +1,184 @@
+#include "usbload/forms/resultstable.h"
+
+#include "platform/text/numbertext.h"
+#include "usbload/core/codetables.h"
+
+#include <algorithm>
+#include <array>
+
+namespace usbload {
+
+namespace {
+
+// The titles of all 13 columns; a major-1 table has the first 7. "Pср" and "Aср" begin with a
+// Latin letter.
+constexpr std::array<const char*, kColumnCountV2> kColumnTitles{"№",
+                                                                "Дата и время",
+                                                                "Вид изделия",
+                                                                "Направление",
+                                                                "Зависимость",
+                                                                "Kc",
+                                                                "Прочность, МПа",
+                                                                "Pср, МПа",
+                                                                "Aср, м.с.кв.",
+                                                                "Тип твердения",
+                                                                "Время твердения",
+                                                                "Класс бетона",
+                                                                "Тип материала"};
+
+const QString kImpactListLead = QStringLiteral("Промежуточные значения: ");
+const QString kImpactSeparator = QStringLiteral("; ");
+
+// Widths of the major-2 rule: what the two wide columns leave, and their own widths.
+constexpr int kV1Reserve = 25;
+constexpr int kV2Reserve = 185;
+constexpr int kV2DateColumn = 1;
+constexpr int kV2DateWidth = 120;
+constexpr int kV2MaterialColumn = 12;
+constexpr int kV2MaterialWidth = 160;
+
+// Kc: rounded to one significant digit, written with two decimals (87 gives 0,90).
+constexpr int kKcPrecision = 1;
+constexpr int kKcDecimals = 2;
+// Impact values: fixed notation with one decimal.
+constexpr int kImpactPrecision = 15;
+constexpr int kImpactDecimals = 1;
+
+// A part of the date or time: two digits with a leading "0" below 10.
+QString twoDigits(unsigned value) {
+    return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
+}
+
+// "05.03.2024 09:07:02": the year byte follows ".20" as it is (7 gives "207").
+QString dateTimeText(const MeasurementRecord& r) {
+    return twoDigits(r.Day()) + QLatin1Char('.') + twoDigits(r.Month()) + QStringLiteral(".20") +
+           QString::number(r.Year()) + QLatin1Char(' ') + twoDigits(r.Hour()) + QLatin1Char(':') +
+           twoDigits(r.Minute()) + QLatin1Char(':') + twoDigits(r.Second());
+}
+
+} // namespace
+
+int TableColumnCount(std::uint8_t protocolMajor) {
+    switch (protocolMajor) {
+    case 1:
+        return kColumnCountV1;
+    case 2:
+        return kColumnCountV2;
+    default:
+        return 0;
+    }
+}
+
+QStringList ColumnTitles(int columnCount) {
+    QStringList titles;
+    for (int c = 0; c < std::min<int>(columnCount, kColumnTitles.size()); ++c)
+        titles.append(QString::fromUtf8(kColumnTitles[c]));
+    return titles;
+}
+
+QStringList RecordRowTexts(const Archive& archive, std::size_t index) {
+    const std::optional<MeasurementRecord> r = archive.record(index);
+    if (!r)
+        return {};
+    using platform::text::formatFixed;
+    using platform::text::formatGeneral;
+    QStringList texts{
+        QString::number(index + 1),         dateTimeText(*r),
+        ProductText(r->Product()),          DirectionText(archive.ProtocolMajor, r->Direction()),
+        DependencyText(r->Dependency()),    formatFixed(r->Kc() / 100.0, kKcPrecision, kKcDecimals),
+        formatGeneral(r->Strength() / 10.0)};
+    if (!r->hasMajor2Fields())
+        return texts;
+    const std::uint8_t hardening = *r->Hardening();
+    texts << formatGeneral(*r->MeanP() / 1000.0) << formatGeneral(*r->MeanA())
+          << HardeningText(hardening) << HardeningTimeText(hardening)
+          << ClassText(*r->ConcreteClass()) << MaterialText(*r->Material());
+    return texts;
+}
+
+QString ImpactListText(const Archive& archive, std::size_t index) {
+    QString text = kImpactListLead;
+    const std::optional<MeasurementRecord> r = archive.record(index);
+    if (!r)
+        return text;
+    for (const Impact& impact : r->Impacts()) {
+        if (impact.present())
+            text += platform::text::formatFixed(impact.value(), kImpactPrecision, kImpactDecimals) +
+                    kImpactSeparator;
+    }
+    return text;
+}
+
+std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth, int columnCount) {
+    if (protocolMajor == 1 && columnCount > 0)
+        return std::vector<int>(columnCount, (gridWidth - kV1Reserve) / columnCount);
+    if (protocolMajor != 2 || columnCount < 2)
+        return {};
+    std::vector<int> widths(columnCount, (gridWidth - kV2Reserve) / (columnCount - 1));
+    if (columnCount > kV2MaterialColumn)
+        widths[kV2MaterialColumn] = kV2MaterialWidth;
+    widths[kV2DateColumn] = kV2DateWidth;
+    return widths;
+}
+
+ResultsTable::ResultsTable(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ResultsTable::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultsTable::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QString ResultsTable::text(int gridRow, int column) const {
+    if (column < 0 || column >= columnCount() || gridRow < 0 || gridRow >= gridRowCount())
+        return {};
+    return gridRow == 0 ? titles_[column] : rows_[gridRow - 1][column];
+}
+
+QVariant ResultsTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return text(index.row() + 1, index.column());
+}
+
+QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return text(0, section);
+}
+
+bool ResultsTable::fill(const Archive& archive) {
+    const int columns = TableColumnCount(archive.ProtocolMajor);
+    if (columns == 0)
+        return false;
+    beginResetModel();
+    titles_ = ColumnTitles(columns);
+    rows_.clear();
+    const std::size_t count = std::min<std::size_t>(archive.RecordCount, kArchiveSlots);
+    rows_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows_.push_back(RecordRowTexts(archive, i));
+        rows_.back().resize(columns); // every row as wide as the titles
+    }
+    endResetModel();
+    return true;
+}
+
+void ResultsTable::clearTexts() {
+    for (QStringList& row : rows_)
+        row.fill(QString());
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void ResultsTable::removeDataRow(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+} // namespace usbload

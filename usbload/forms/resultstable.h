@@ -1,0 +1,69 @@
+#pragma once
+// The texts of the main table StringGrid1 as a model: a header row of titles and one row of texts
+// per record. The table holds texts, not records: deleting a row moves the rows below it up with
+// their texts ("№" included, so the numbers keep the gaps), and a download that starts empties
+// the texts while the rows stay. A major-1 archive shows the first 7 columns, a major-2 one all 13.
+
+#include "usbload/core/archive.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace usbload {
+
+inline constexpr int kColumnCountV1 = 7;  // protocol major 1
+inline constexpr int kColumnCountV2 = 13; // protocol major 2
+
+// The number of columns of a table of `protocolMajor`; 0 for majors whose records are not kept.
+int TableColumnCount(std::uint8_t protocolMajor);
+
+// The titles of the first `columnCount` columns (at most 13).
+QStringList ColumnTitles(int columnCount);
+
+// The texts of the row of record `index` (from 0): 7 texts for major 1, 13 for major 2, none when
+// the archive holds no such record.
+QStringList RecordRowTexts(const Archive& archive, std::size_t index);
+
+// Status panel 1 for record `index`: "Промежуточные значения: " and every impact that is not 0,
+// the mark removed, with one decimal and "; " after each. Only the leading text when the archive
+// holds no such record (a major other than 1 and 2).
+QString ImpactListText(const Archive& archive, std::size_t index);
+
+// The column widths of a table of `protocolMajor` in a grid `gridWidth` pixels wide. Major 1:
+// every column (gridWidth - 25) / columnCount. Major 2: every column (gridWidth - 185) /
+// (columnCount - 1), then column 12 160 and column 1 120 pixels. Empty for other majors.
+std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth, int columnCount);
+
+class ResultsTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultsTable(QObject* parent = nullptr);
+
+    // Model rows are the data rows; the titles are the horizontal header.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The table counted as the grid counts it: row 0 holds the titles, row r (from 1) the texts
+    // of record r - 1. Empty outside the table.
+    int gridRowCount() const { return rowCount() + 1; }
+    QString text(int gridRow, int column) const;
+
+    // The titles and rows of `archive` in place of everything shown; an archive of a major other
+    // than 1 and 2 leaves the table as it is. False in that case.
+    bool fill(const Archive& archive);
+    // Empties the texts of every data row; the titles and the number of rows stay.
+    void clearTexts();
+    // Removes data row `row` (from 0); the rows below move up with their texts.
+    void removeDataRow(int row);
+
+private:
+    QStringList titles_;
+    std::vector<QStringList> rows_; // each as many texts as titles_
+};
+
+} // namespace usbload

@@ -1,0 +1,371 @@
+#include "usbload/forms/tform1.h"
+
+#include "platform/ui/dialogs.h"
+#include "usbload/forms/pictures.h"
+#include "usbload/forms/tform2.h"
+#include "usbload/forms/tform4.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace usbload {
+
+namespace {
+
+const QString kHelpFile = QStringLiteral("zorb.chm");
+const QString kFillingText = QStringLiteral("Отображаю");
+const QString kDiagramHint = QStringLiteral("График - двойной клик по строке");
+constexpr int kStatusPanelWidths[] = {300, 600, 100};
+constexpr int kRowHeight = 20;
+constexpr int kToolButtonWidth = 30;
+constexpr int kToolIconSize = 22;
+constexpr int kFontPixels = 11;
+// Exit asks to save an archive of more records than this.
+constexpr int kExitQuietRecords = 6;
+
+// Removes record `index` of a major-1 or major-2 archive: the records after it move down one
+// slot; the slot they leave is emptied.
+void deleteRecord(Archive& archive, std::size_t index) {
+    if (!archive.recordSize() || index >= archive.RecordCount)
+        return;
+    const auto begin = archive.Records.begin();
+    std::move(begin + static_cast<std::ptrdiff_t>(index) + 1, begin + archive.RecordCount,
+              begin + static_cast<std::ptrdiff_t>(index));
+    --archive.RecordCount;
+    archive.Records[archive.RecordCount] = {};
+}
+
+QLabel* makeStatusPanel(int width, QStatusBar* bar) {
+    auto* panel = new QLabel(bar);
+    panel->setFixedWidth(width);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(panel);
+    return panel;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), Archive_(std::make_unique<Archive>()),
+      link_(static_cast<LinkReporter&>(*this)) {
+    setWindowTitle(QStringLiteral("ЗОРБЕЛ.04"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(kFontPixels);
+    setFont(font);
+    buildCommands();
+    buildTable();
+    buildStatusBar();
+    Form2 = new TForm2(link_, *this, this);
+    Form4 = new TForm4(this);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildTable() {
+    Panel1 = new QWidget(this);
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table_ = new ResultsTable(this);
+    StringGrid1 = new QTableView(Panel1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setModel(table_);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->setVisible(false); // no fixed column
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->horizontalHeader()->setSectionsMovable(false);
+    // A font with the arrows of the direction column.
+    QFont gridFont;
+    gridFont.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans")});
+    gridFont.setPixelSize(kFontPixels);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->horizontalHeader()->setFont(gridFont);
+    layout->addWidget(StringGrid1);
+    setCentralWidget(Panel1);
+
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!quietSelection_ && current.isValid())
+                    StringGrid1SelectCell(current.row() + 1);
+            });
+    // A click on the row that is already current selects it again.
+    connect(StringGrid1, &QAbstractItemView::pressed, this,
+            [this](const QModelIndex& index) { StringGrid1SelectCell(index.row() + 1); });
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { StringGrid1DblClick(); });
+    StringGrid1->installEventFilter(this);
+    Panel1->installEventFilter(this);
+}
+
+void TForm1::buildCommands() {
+    const auto action = [this](const QString& caption, void (TForm1::*handler)(),
+                               const QString& icon = {}, const QString& hint = {}) {
+        auto* a = new QAction(caption, this);
+        if (!icon.isEmpty())
+            a->setIcon(ToolbarIcon(icon));
+        if (!hint.isEmpty())
+            a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    LoadArchive = action(QStringLiteral("Открыть"), &TForm1::LoadArchiveExecute,
+                         QStringLiteral("open.png"), QStringLiteral("Открыть архив"));
+    SaveArchive = action(QStringLiteral("Сохранить"), &TForm1::SaveArchiveExecute,
+                         QStringLiteral("save.png"), QStringLiteral("Сохранить архив"));
+    N4 = action(QStringLiteral("Закрыть"), &TForm1::N4Click);
+    ToolButton6 =
+        action(QStringLiteral("Печать"), &TForm1::ToolButton6Click, QStringLiteral("print.png"));
+    N8 = action(QStringLiteral("Выход"), &TForm1::N8Click);
+    ToolButton8 = action(QStringLiteral("Удалить строку"), &TForm1::ToolButton8Click,
+                         QStringLiteral("deleterow.png"));
+    N13 = action(QStringLiteral("Скачать архив"), &TForm1::N13Click, QStringLiteral("download.png"),
+                 QStringLiteral("Загрузка данных из прибора"));
+    DiagramItem = action(QStringLiteral("Диаграмма измерений"), &TForm1::StringGrid1DblClick);
+    N10 = action(QStringLiteral("Помощь"), &TForm1::N10Click, QStringLiteral("help.png"));
+    N15 = action(QStringLiteral("О программе"), &TForm1::N15Click);
+    ToolButton5 =
+        action(QStringLiteral("Печать"), &TForm1::ToolButton5Click, QStringLiteral("print.png"));
+    ToolButton5->setVisible(false);
+
+    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    MenuFile->addActions({LoadArchive, SaveArchive, N4});
+    MenuFile->addSeparator();
+    MenuFile->addAction(ToolButton6);
+    MenuFile->addSeparator();
+    MenuFile->addAction(N8);
+    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
+    MenuEdit->addAction(ToolButton8);
+    MenuData = menuBar()->addMenu(QStringLiteral("Данные"));
+    MenuData->addActions({N13, DiagramItem});
+    MenuHelp = menuBar()->addMenu(QStringLiteral("Справка"));
+    MenuHelp->addActions({N10, N15});
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    ToolBar1->addActions({N13, LoadArchive, SaveArchive, ToolButton8});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({ToolButton5, ToolButton6});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(N10);
+    for (QAction* a : ToolBar1->actions()) {
+        if (QWidget* button = ToolBar1->widgetForAction(a); button && !a->isSeparator())
+            button->setFixedWidth(kToolButtonWidth);
+    }
+}
+
+void TForm1::buildStatusBar() {
+    StatusBar1 = statusBar();
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = makeStatusPanel(kStatusPanelWidths[0], StatusBar1);
+    StatusPanel1 = makeStatusPanel(kStatusPanelWidths[1], StatusBar1);
+    StatusPanel2 = makeStatusPanel(kStatusPanelWidths[2], StatusBar1);
+}
+
+void TForm1::FormCreate() {
+    DisableArchiveActions();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize)
+        FormResize();
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        StringGrid1KeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int TForm1::currentRow() const {
+    const QModelIndex current = StringGrid1->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void TForm1::selectRow(int gridRow) {
+    StringGrid1->selectRow(gridRow - 1);
+}
+
+void TForm1::showMessage(const QString& text) {
+    platform::ui::showMessage(this, text);
+}
+
+void TForm1::setStatus(const QString& text) {
+    StatusPanel0->setText(text);
+    // Shown at once, also while a command keeps the window busy.
+    if (StatusPanel0->isVisible())
+        StatusPanel0->repaint();
+}
+
+void TForm1::clearTableTexts() {
+    table_->clearTexts();
+}
+
+void TForm1::acceptDownloadedArchive(Archive archive) {
+    *Archive_ = std::move(archive);
+    Archive_->ArchiveDownloaded = true;
+    FillTable();
+}
+
+void TForm1::FillTable() {
+    setStatus(kFillingText);
+    if (table_->fill(*Archive_)) {
+        // The first row is current, as in a grid just filled; the status panels stay.
+        quietSelection_ = true;
+        if (table_->rowCount() > 0)
+            StringGrid1->setCurrentIndex(table_->index(0, 0));
+        quietSelection_ = false;
+    }
+    EnableArchiveActions();
+    FormResize();
+    if (Form2->isVisible())
+        Form2->accept();
+}
+
+void TForm1::setArchiveActionsEnabled(bool enabled) {
+    for (QAction* a : {SaveArchive, N4, ToolButton6, ToolButton8, DiagramItem})
+        a->setEnabled(enabled);
+    StringGrid1->setVisible(enabled);
+}
+
+void TForm1::DisableArchiveActions() {
+    setArchiveActionsEnabled(false);
+    ToolButton5->setEnabled(false);
+}
+
+void TForm1::EnableArchiveActions() {
+    setArchiveActionsEnabled(true);
+}
+
+void TForm1::FormResize() {
+    if (StringGrid1->isHidden())
+        return;
+    const int gridWidth = Panel1->width() - 1;
+    const std::vector<int> widths =
+        ColumnWidths(Archive_->ProtocolMajor, gridWidth, table_->columnCount());
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+        StringGrid1->setColumnWidth(c, std::max(0, widths[c]));
+}
+
+std::optional<QString> TForm1::askArchiveFile(bool save) {
+    const platform::ui::FileRequest request{save ? QStringLiteral("Сохранить как")
+                                                 : QStringLiteral("Открыть"),
+                                            kArchiveDialogFilter.toString(),
+                                            1,
+                                            kArchiveDefaultExtension.toString(),
+                                            {}};
+    return save ? platform::ui::dialogs().saveFile(this, request)
+                : platform::ui::dialogs().openFile(this, request);
+}
+
+// "Открыть"
+void TForm1::LoadArchiveExecute() {
+    usbload::LoadArchiveExecute(
+        *Archive_, [this] { return askArchiveFile(false); }, *this);
+}
+
+bool TForm1::OpenArchiveFile(const QString& fileName) {
+    return LoadArchiveFile(*Archive_, fileName, *this);
+}
+
+// "Сохранить"
+void TForm1::SaveArchiveExecute() {
+    usbload::SaveArchiveExecute(
+        *Archive_, [this] { return askArchiveFile(true); }, *this);
+}
+
+void TForm1::askToSave() {
+    platform::ui::Message box;
+    box.text = QStringLiteral("Сохранить файл");
+    box.caption = QStringLiteral("Внимание");
+    box.icon = platform::ui::Icon::Question;
+    box.buttons = platform::ui::Button::Ok | platform::ui::Button::Cancel;
+    if (platform::ui::dialogs().message(this, box) == platform::ui::Button::Ok)
+        SaveArchiveExecute();
+}
+
+// "Закрыть": the table is hidden whatever the answer; the Archive keeps its records.
+void TForm1::N4Click() {
+    askToSave();
+    DisableArchiveActions();
+}
+
+// "Выход"
+void TForm1::N8Click() {
+    if (Archive_->RecordCount > kExitQuietRecords)
+        askToSave();
+    close();
+}
+
+// "Удалить строку": the current row only, from the table and the Archive alike.
+void TForm1::ToolButton8Click() {
+    if (Archive_->RecordCount == 0)
+        return;
+    const int row = currentRow();
+    if (row < 1)
+        return;
+    // The row that moves into its place becomes current; the status panels stay as they are.
+    quietSelection_ = true;
+    table_->removeDataRow(row - 1);
+    if (table_->rowCount() > 0)
+        StringGrid1->setCurrentIndex(table_->index(std::min(row - 1, table_->rowCount() - 1), 0));
+    quietSelection_ = false;
+    deleteRecord(*Archive_, static_cast<std::size_t>(row - 1));
+}
+
+// "Скачать архив"
+void TForm1::N13Click() {
+    if (link_.ConnectDevice())
+        Form2->exec();
+}
+
+// "Помощь": the help file of the program's folder, opened by the desktop. The desktop does not
+// always say when it cannot open a file, so a file that is missing or refused is reported here.
+void TForm1::N10Click() {
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
+    if (QFileInfo::exists(path) && platform::ui::dialogs().openDocument(path))
+        return;
+    platform::ui::fail(this, QStringLiteral("Не удалось открыть файл справки\n") +
+                                 QDir::toNativeSeparators(path));
+}
+
+// "О программе"
+void TForm1::N15Click() {
+    Form4->exec();
+}
+
+void TForm1::StringGrid1SelectCell(int gridRow) {
+    StatusPanel1->clear();
+    if (gridRow < 1)
+        return;
+    StatusPanel1->setText(ImpactListText(*Archive_, static_cast<std::size_t>(gridRow - 1)));
+    StatusPanel2->setText(kDiagramHint);
+}
+
+// The Enter key opens the diagram of the current row as a double click does.
+void TForm1::StringGrid1KeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        StringGrid1DblClick();
+}
+
+} // namespace usbload

@@ -1,0 +1,336 @@
+// The main window's commands and the program's start: enabling, the close and exit questions,
+// help, about, the splash and the command line.
+#include "platform/ui/scripteddialogs.h"
+#include "tools/hidsim/usbbus.h"
+#include "usbload/core/archivefile.h"
+#include "usbload/forms/commandline.h"
+#include "usbload/forms/tform1.h"
+#include "usbload/forms/tform2.h"
+#include "usbload/forms/tform3.h"
+#include "usbload/forms/tform4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace usbload;
+using platform::ui::Button;
+using platform::ui::Icon;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QString dataFile(const QString& name) {
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+}
+
+Archive downloaded(int count) {
+    Archive archive;
+    archive.ProtocolMajor = 2;
+    archive.ProtocolMinor = 0;
+    archive.RecordCount = static_cast<std::uint16_t>(count);
+    archive.ArchiveDownloaded = true;
+    for (int i = 0; i < count; ++i)
+        archive.Records[i][record::kStrength] = static_cast<std::uint8_t>(i + 1);
+    return archive;
+}
+
+QStringList captions(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* a : actions)
+        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+// The archive commands, menu items and buttons alike, that need a table.
+std::vector<QAction*> archiveActions(TForm1& f) {
+    return {f.SaveArchive, f.N4, f.ToolButton6, f.ToolButton8, f.DiagramItem};
+}
+
+std::vector<QAction*> alwaysEnabled(TForm1& f) {
+    return {f.LoadArchive, f.N8, f.N13, f.N10, f.N15};
+}
+
+void expectSaveQuestion(const platform::ui::Message& box) {
+    EXPECT_EQ(box.text, "Сохранить файл");
+    EXPECT_EQ(box.caption, "Внимание");
+    EXPECT_EQ(box.icon, Icon::Question);
+    EXPECT_EQ(box.buttons, Button::Ok | Button::Cancel);
+}
+
+} // namespace
+
+TEST(MainWindowCommands, MenuToolbarAndEnabling) {
+    TForm1 form;
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04");
+    EXPECT_EQ(captions(form.menuBar()->actions()),
+              (QStringList{"Файл", "Правка", "Данные", "Справка"}));
+    EXPECT_EQ(captions(form.MenuFile->actions()),
+              (QStringList{"Открыть", "Сохранить", "Закрыть", "-", "Печать", "-", "Выход"}));
+    EXPECT_EQ(captions(form.MenuEdit->actions()), (QStringList{"Удалить строку"}));
+    EXPECT_EQ(captions(form.MenuData->actions()),
+              (QStringList{"Скачать архив", "Диаграмма измерений"}));
+    EXPECT_EQ(captions(form.MenuHelp->actions()), (QStringList{"Помощь", "О программе"}));
+
+    const QList<QAction*> buttons = form.ToolBar1->actions();
+    ASSERT_EQ(buttons.size(), 9);
+    EXPECT_EQ(buttons, (QList<QAction*>{form.N13, form.LoadArchive, form.SaveArchive,
+                                        form.ToolButton8, buttons[4], form.ToolButton5,
+                                        form.ToolButton6, buttons[7], form.N10}));
+    EXPECT_TRUE(buttons[4]->isSeparator() && buttons[7]->isSeparator());
+    EXPECT_EQ(form.LoadArchive->toolTip(), "Открыть архив");
+    EXPECT_EQ(form.SaveArchive->toolTip(), "Сохранить архив");
+    EXPECT_EQ(form.N13->toolTip(), "Загрузка данных из прибора");
+    for (QAction* a : {form.N13, form.LoadArchive, form.SaveArchive, form.ToolButton8,
+                       form.ToolButton6, form.N10})
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    EXPECT_EQ(form.ToolBar1->widgetForAction(form.N13)->width(), 30);
+
+    // At start: no table, the archive commands off; ToolButton5 hidden and never enabled.
+    const auto expectEnabled = [&](bool enabled) {
+        for (QAction* a : archiveActions(form))
+            EXPECT_EQ(a->isEnabled(), enabled) << a->text().toStdString();
+        for (QAction* a : alwaysEnabled(form))
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(form.StringGrid1->isHidden(), !enabled);
+        EXPECT_FALSE(form.ToolButton5->isVisible());
+        EXPECT_FALSE(form.ToolButton5->isEnabled());
+    };
+    expectEnabled(false);
+    ScriptedDialogs script;
+    script.answerFile(dataFile("sample-v2.db"));
+    form.LoadArchive->trigger();
+    expectEnabled(true);
+    script.answerMessage(Button::Cancel);
+    form.N4->trigger();
+    expectEnabled(false);
+    EXPECT_EQ(form.archive().RecordCount, 3) << "closing keeps the archive";
+    form.acceptDownloadedArchive(downloaded(1));
+    expectEnabled(true);
+}
+
+TEST(MainWindowCommands, CloseAsksToSaveAndHidesTheTableWhateverTheAnswer) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.db");
+    struct Case {
+        Button answer;
+        bool writes;
+    };
+    for (const Case& c : {Case{Button::Cancel, false}, Case{Button::Ok, true}}) {
+        ScriptedDialogs script;
+        TForm1 form;
+        const Archive archive = downloaded(3);
+        form.acceptDownloadedArchive(archive);
+        script.answerMessage(c.answer);
+        script.answerFile(saved);
+        form.N4Click();
+
+        ASSERT_EQ(script.messages.size(), 1u);
+        expectSaveQuestion(script.messages[0]);
+        EXPECT_EQ(script.files.size(), c.writes ? 1u : 0u);
+        EXPECT_EQ(QFileInfo::exists(saved), c.writes);
+        EXPECT_TRUE(form.StringGrid1->isHidden());
+        EXPECT_FALSE(form.SaveArchive->isEnabled());
+        EXPECT_EQ(form.archive(), archive);
+        if (c.writes) {
+            EXPECT_TRUE(script.files[0].save);
+            EXPECT_EQ(script.files[0].request.filter, "Архив|*.db");
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                      *ArchiveFileBytes(archive));
+        }
+    }
+}
+
+TEST(MainWindowCommands, ExitAsksToSaveOnlyAboveSixRecords) {
+    QTemporaryDir dir;
+    struct Case {
+        int records;
+        std::optional<Button> answer; // none: no question
+        bool saves;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, false},
+        {6, std::nullopt, false},
+        {7, Button::Cancel, false},
+        {7, Button::Ok, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        ScriptedDialogs script;
+        TForm1 form;
+        form.acceptDownloadedArchive(downloaded(c.records));
+        form.show();
+        if (c.answer)
+            script.answerMessage(*c.answer);
+        const QString saved = dir.filePath(QStringLiteral("exit%1.db").arg(c.records));
+        script.answerFile(saved);
+        form.N8->trigger();
+
+        ASSERT_EQ(script.messages.size(), c.answer ? 1u : 0u);
+        if (c.answer)
+            expectSaveQuestion(script.messages[0]);
+        EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+        EXPECT_FALSE(form.isVisible()) << "the program ends";
+        QFile::remove(saved);
+    }
+}
+
+TEST(MainWindowCommands, SaveBeforeAnyDownloadOnlySaysSoInStatusPanel0) {
+    ScriptedDialogs script;
+    TForm1 form;
+    script.answerFile(dataFile("sample-v1.db"));
+    form.LoadArchive->trigger();
+    form.SaveArchive->trigger();
+    EXPECT_EQ(form.StatusPanel0->text(), "Сначала считайте архив!");
+    EXPECT_EQ(script.files.size(), 1u) << "no save dialog";
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolder) {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("zorb.chm");
+    QFile::remove(help);
+    {
+        ScriptedDialogs script;
+        TForm1 form;
+        form.N10->trigger();
+        EXPECT_TRUE(script.openedDocuments.isEmpty());
+        ASSERT_EQ(script.messages.size(), 1u) << "a missing help file is reported";
+        EXPECT_TRUE(script.messages[0].text.contains(QDir::toNativeSeparators(help)));
+        EXPECT_EQ(script.messages[0].icon, Icon::Error);
+    }
+    QFile file(help);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ScriptedDialogs script;
+    TForm1 form;
+    form.N10->trigger();
+    EXPECT_EQ(script.openedDocuments, QStringList{help});
+    EXPECT_TRUE(script.messages.empty());
+    script.failOpenDocument();
+    form.N10->trigger();
+    EXPECT_EQ(script.messages.size(), 1u) << "a file the desktop refuses is reported";
+    QFile::remove(help);
+}
+
+TEST(MainWindowCommands, AboutShowsTheProgramsTexts) {
+    TForm1 form;
+    bool shownModal = false;
+    QTimer::singleShot(0, form.Form4, [&] {
+        shownModal = form.Form4->isVisible() && form.Form4->isModal();
+        form.Form4->accept();
+    });
+    form.N15->trigger();
+    EXPECT_TRUE(shownModal);
+    EXPECT_EQ(form.Form4->windowTitle(), "О программе");
+    EXPECT_EQ(form.Form4->Label1->text(), "ЗОРБЕЛ.04");
+    EXPECT_EQ(form.Form4->Label2->text(), "Версия: 2.0.0.1");
+    EXPECT_EQ(form.Form4->Label3->text(), "Программа для передачи данных с приборп ЗОРБЕЛ.04");
+    EXPECT_GT(form.Form4->Label1->font().pixelSize(), 2 * form.Form4->Label2->font().pixelSize());
+}
+
+TEST(MainWindowCommands, DownloadWithoutAnInstrumentSaysSoInABoxAndInStatusPanel0) {
+    hidsim::UsbBus::instance().reset();
+    ScriptedDialogs script;
+    TForm1 form;
+    form.N13->trigger();
+    EXPECT_EQ(script.messageTexts(), QStringList{"Устройство не обнаружено"});
+    EXPECT_EQ(form.StatusPanel0->text(), "Устройство не обнаружено");
+    EXPECT_FALSE(form.Form2->isVisible());
+}
+
+TEST(ProgramStart, CommandLine) {
+    struct Case {
+        QStringList args;
+        QString archive;
+        QString downloadTo;
+        bool error;
+    };
+    const Case cases[] = {
+        {{}, "", "", false},
+        {{"a.db"}, "a.db", "", false},
+        {{"--download", "out.db"}, "", "out.db", false},
+        {{"--download"}, "", "", true},
+        {{"a.db", "b.db"}, "a.db", "", true},
+        {{"a.db", "--download", "out.db"}, "a.db", "out.db", true},
+        {{"--download", "a.db", "--download", "b.db"}, "", "a.db", true},
+        {{"--save"}, "", "", true},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(!line.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+        if (!c.error) {
+            EXPECT_EQ(line.archive, c.archive);
+            EXPECT_EQ(line.downloadTo, c.downloadTo);
+            EXPECT_EQ(line.headless(), !c.downloadTo.isEmpty());
+        }
+    }
+}
+
+// The splash comes first and alone, stays until its timer fires and is then freed; the main
+// window follows, maximised, with the file of the command line opened.
+TEST(ProgramStart, SplashThenMaximisedMainWindowWithTheFile) {
+    ScriptedDialogs script;
+    EXPECT_EQ(TForm3::kInterval, 3000);
+    constexpr int kLongInterval = 60 * 60 * 1000; // ended by the test, never waited for
+    bool splashAlone = false;
+    QTimer::singleShot(0, [&] {
+        TForm3* splash = nullptr;
+        bool mainWindow = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* s = qobject_cast<TForm3*>(w); s && s->isVisible())
+                splash = s;
+            mainWindow = mainWindow || qobject_cast<TForm1*>(w);
+        }
+        ASSERT_TRUE(splash);
+        splashAlone = !mainWindow && splash->isModal() &&
+                      splash->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                      splash->windowTitle() == "ЗОРБЕЛ.04" && !splash->Image1->pixmap().isNull() &&
+                      splash->Timer1->isActive() && splash->Timer1->interval() == kLongInterval;
+        splash->Timer1Timer(); // its first tick
+    });
+    CommandLine line;
+    line.archive = dataFile("sample-v2.db");
+    const std::unique_ptr<TForm1> form = StartWindows(line, kLongInterval);
+
+    EXPECT_TRUE(splashAlone);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TForm3*>(w)) << "the splash is freed";
+    EXPECT_EQ(platform::ui::applicationTitle(), "ЗОРБЕЛ.04");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(form->size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+    EXPECT_EQ(form->archive().RecordCount, 3);
+    EXPECT_FALSE(form->StringGrid1->isHidden());
+    EXPECT_EQ(form->StatusPanel0->text(), "Готово");
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
+    ScriptedDialogs script;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<TForm3*>(w))
+                splash->Timer1Timer();
+    });
+    CommandLine line;
+    line.archive = QFileInfo(QStringLiteral(__FILE__)).absoluteFilePath(); // a text file
+    const std::unique_ptr<TForm1> form = StartWindows(line, 60 * 1000);
+    EXPECT_EQ(script.messageTexts(), QStringList{"Ошибка файла CRC"});
+    EXPECT_EQ(form->StatusPanel0->text(), "Ошибка файла CRC");
+    EXPECT_TRUE(form->StringGrid1->isHidden());
+}

@@ -1,0 +1,267 @@
+// The main window's table: texts, columns and widths, row selection and deleting rows, driven as
+// a user would through the window's commands (ScriptedDialogs answers the file dialogs).
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+#include "usbload/core/archivefile.h"
+#include "usbload/forms/tform1.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace usbload;
+using platform::testing::LocaleScope;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QString dataFile(const QString& name) {
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+}
+
+// "Открыть" with `file` chosen in the dialog.
+void openFile(TForm1& form, ScriptedDialogs& script, const QString& file) {
+    script.answerFile(file);
+    form.LoadArchive->trigger();
+}
+
+QStringList gridRow(TForm1& form, int gridRow) {
+    QStringList texts;
+    for (int c = 0; c < form.table().columnCount(); ++c)
+        texts.append(form.table().text(gridRow, c));
+    return texts;
+}
+
+QStringList numbers(TForm1& form) {
+    QStringList column0;
+    for (int r = 1; r < form.table().gridRowCount(); ++r)
+        column0.append(form.table().text(r, 0));
+    return column0;
+}
+
+// A downloaded archive of `count` records; record i has the strength 100 + i and the impacts
+// `impact(i)` in every position.
+Archive downloaded(std::uint8_t major, int count, std::uint16_t (*impact)(int) = nullptr) {
+    Archive archive;
+    archive.ProtocolMajor = major;
+    archive.RecordCount = static_cast<std::uint16_t>(count);
+    archive.ArchiveDownloaded = true;
+    for (int i = 0; i < count; ++i) {
+        Archive::Slot& slot = archive.Records[i];
+        const std::uint16_t strength = static_cast<std::uint16_t>(100 + i);
+        slot[record::kStrength] = static_cast<std::uint8_t>(strength & 0xFF);
+        slot[record::kStrength + 1] = static_cast<std::uint8_t>(strength >> 8);
+        slot[record::kDay] = 1;
+        slot[record::kMonth] = 1;
+        for (std::size_t k = 0; impact && k < record::kImpactCount; ++k) {
+            slot[2 * k] = static_cast<std::uint8_t>(impact(i) & 0xFF);
+            slot[2 * k + 1] = static_cast<std::uint8_t>(impact(i) >> 8);
+        }
+    }
+    return archive;
+}
+
+} // namespace
+
+// The samples of tools/usbarchive/write_samples.py: the first codes, the last codes with the
+// largest numbers, and codes one past the end of every table.
+TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, dataFile("sample-v2.db"));
+    ASSERT_EQ(script.files.size(), 1u);
+    EXPECT_FALSE(script.files[0].save);
+    EXPECT_EQ(script.files[0].request.filter, "Архив|*.db");
+    EXPECT_EQ(script.files[0].request.defaultExtension, "db");
+    EXPECT_EQ(form.StatusPanel0->text(), "Готово");
+    ASSERT_EQ(form.table().gridRowCount(), 4);
+    EXPECT_EQ(gridRow(form, 0),
+              (QStringList{"№", "Дата и время", "Вид изделия", "Направление", "Зависимость", "Kc",
+                           "Прочность, МПа", "Pср, МПа", "Aср, м.с.кв.", "Тип твердения",
+                           "Время твердения", "Класс бетона", "Тип материала"}));
+    EXPECT_EQ(form.table().headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8("P\xd1\x81\xd1\x80, \xd0\x9c\xd0\x9f\xd0\xb0")) // Latin P
+        << "the view's header is the title row";
+    EXPECT_EQ(gridRow(form, 1),
+              (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↓", "БАЗОВАЯ", "0,90", "35,2",
+                           "35,215", "1234", "ТВО", "7 сут.", " - ", " Материал "}));
+    EXPECT_EQ(gridRow(form, 2), (QStringList{"2", "31.12.207 23:59:59", "полы", "↑", "ИНДИВИД.<9>",
+                                             "1,00", "6553,5", "4294967,295", "16909060", "НОРМ",
+                                             "1 сут.", "B90,0", "Кирпич керамический"}));
+    EXPECT_EQ(gridRow(form, 3), (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "1,00",
+                                             "0", "0", "0", " - ", " - ", " - ", " - "}));
+
+    openFile(form, script, dataFile("sample-v1.db"));
+    ASSERT_EQ(form.table().gridRowCount(), 4);
+    EXPECT_EQ(gridRow(form, 0), (QStringList{"№", "Дата и время", "Вид изделия", "Направление",
+                                             "Зависимость", "Kc", "Прочность, МПа"}));
+    EXPECT_EQ(gridRow(form, 1),
+              (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↑", "БАЗОВАЯ", "1,00", "17,6"}));
+    EXPECT_EQ(gridRow(form, 2),
+              (QStringList{"2", "01.01.200 00:00:00", "полы", "↓", "ИНДИВИД.<9>", "3,00", "0,1"}));
+    EXPECT_EQ(gridRow(form, 3),
+              (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "0,00", "0"}));
+
+    // The numbers follow the locale's decimal separator.
+    LocaleScope point(LocaleScope::point());
+    openFile(form, script, dataFile("sample-v2.db"));
+    EXPECT_EQ(form.table().text(1, 5), "0.90");
+    EXPECT_EQ(form.table().text(1, 6), "35.2");
+    EXPECT_EQ(form.table().text(2, 7), "4294967.295");
+}
+
+TEST(MainWindowTable, SwitchesBetweenSevenAndThirteenColumnsWithTheirWidths) {
+    ScriptedDialogs script;
+    TForm1 form;
+    form.resize(1200, 700);
+    form.show();
+    ASSERT_EQ(form.Panel1->width(), 1200);
+    const auto widths = [&] {
+        std::vector<int> w;
+        for (int c = 0; c < form.table().columnCount(); ++c)
+            w.push_back(form.StringGrid1->columnWidth(c));
+        return w;
+    };
+    // Major 1: (1199 - 25) / 7 each. Major 2: (1199 - 185) / 12 each, the date 120, the
+    // material 160.
+    const std::vector<int> v1(7, 167);
+    std::vector<int> v2(13, 84);
+    v2[1] = 120;
+    v2[12] = 160;
+
+    openFile(form, script, dataFile("sample-v1.db"));
+    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 7);
+    EXPECT_EQ(widths(), v1);
+    openFile(form, script, dataFile("sample-v2.db"));
+    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 13);
+    EXPECT_EQ(form.table().text(0, 12), "Тип материала");
+    EXPECT_EQ(form.table().text(1, 7), "35,215");
+    EXPECT_EQ(widths(), v2);
+    openFile(form, script, dataFile("sample-v1.db"));
+    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 7);
+    EXPECT_EQ(form.table().text(1, 7), "");
+    EXPECT_EQ(widths(), v1);
+
+    // A new window width gives new widths.
+    openFile(form, script, dataFile("sample-v2.db"));
+    form.resize(1000, 700);
+    std::vector<int> narrower(13, 67); // (999 - 185) / 12
+    narrower[1] = 120;
+    narrower[12] = 160;
+    EXPECT_EQ(widths(), narrower);
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(MainWindowTable, ZeroRecordsKeepOnlyTheHeaderRow) {
+    QTemporaryDir dir;
+    Archive empty;
+    empty.ProtocolMajor = 2;
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(empty);
+    QFile file(dir.filePath("empty.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, dataFile("sample-v1.db"));
+    openFile(form, script, file.fileName());
+    EXPECT_EQ(form.table().gridRowCount(), 1);
+    EXPECT_EQ(form.table().columnCount(), 13);
+    EXPECT_FALSE(form.StringGrid1->isHidden());
+    EXPECT_EQ(form.StatusPanel0->text(), "Готово");
+    // Nothing to delete.
+    form.ToolButton8->trigger();
+    EXPECT_EQ(form.archive().RecordCount, 0);
+    EXPECT_EQ(form.table().gridRowCount(), 1);
+}
+
+TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
+    ScriptedDialogs script;
+    TForm1 form;
+    form.acceptDownloadedArchive(downloaded(2, 4));
+    ASSERT_EQ(numbers(form), (QStringList{"1", "2", "3", "4"}));
+    // Row 2 current, rows 2 to 4 selected: only the current row goes.
+    form.selectRow(2);
+    form.StringGrid1->selectionModel()->select(
+        QItemSelection(form.table().index(1, 0), form.table().index(3, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form.StatusPanel1->setText(QStringLiteral("before"));
+    form.ToolButton8Click();
+
+    EXPECT_EQ(numbers(form), (QStringList{"1", "3", "4"}));
+    EXPECT_EQ(form.table().text(2, 6), "10,2") << "the rows move up with their texts";
+    Archive expected = downloaded(2, 4);
+    expected.Records[1] = expected.Records[2];
+    expected.Records[2] = expected.Records[3];
+    expected.Records[3] = {};
+    expected.RecordCount = 3;
+    EXPECT_EQ(form.archive(), expected);
+    EXPECT_EQ(form.currentRow(), 2) << "the next row takes the deleted row's place";
+    EXPECT_EQ(form.StatusPanel1->text(), "before") << "deleting leaves the status panels";
+
+    // "Правка" -> "Удалить строку" deletes the current row as the button does.
+    ASSERT_TRUE(form.MenuEdit->actions().contains(form.ToolButton8));
+    form.selectRow(3);
+    form.ToolButton8->trigger();
+    EXPECT_EQ(numbers(form), (QStringList{"1", "3"}));
+    EXPECT_EQ(form.archive().RecordCount, 2);
+    EXPECT_EQ(form.archive().record(1)->Strength(), 102);
+
+    // The table that a later "Открыть" fills is numbered anew.
+    openFile(form, script, dataFile("sample-v2.db"));
+    EXPECT_EQ(numbers(form), (QStringList{"1", "2", "3"}));
+}
+
+TEST(MainWindowTable, SelectingARowListsItsImpacts) {
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, dataFile("sample-v2.db"));
+    EXPECT_EQ(form.StatusPanel1->text(), "") << "filling the table selects nothing for the user";
+    form.selectRow(2);
+    form.selectRow(1);
+    // Marked 0x8064 stands for 10,0; 0x8000 is an ordinary 3276,8.
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: 35,2; 36,0; 34,8; 10,0; 3276,8; ");
+    EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
+    form.selectRow(2);
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15));
+
+    // A record with all 15 impacts 0 shows only the leading text.
+    form.acceptDownloadedArchive(downloaded(1, 2, [](int i) -> std::uint16_t { return i * 5; }));
+    form.selectRow(2);
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("0,5; ").repeated(15));
+    form.selectRow(1);
+    EXPECT_EQ(form.StatusPanel1->text(), "Промежуточные значения: ");
+    EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
+}
+
+TEST(MainWindowTable, DownloadEmptiesTheRowsThenTakesTheWholeArchive) {
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, dataFile("sample-v1.db"));
+    EXPECT_FALSE(form.archive().ArchiveDownloaded);
+
+    form.clearTableTexts();
+    EXPECT_EQ(form.table().gridRowCount(), 4);
+    EXPECT_EQ(gridRow(form, 0)[0], "№");
+    EXPECT_EQ(gridRow(form, 3), QStringList(7, QString()));
+
+    form.setStatus(QStringLiteral("Читаю архив:"));
+    const Archive archive = downloaded(2, 5);
+    form.acceptDownloadedArchive(archive);
+    EXPECT_EQ(form.StatusPanel0->text(), "Отображаю");
+    EXPECT_EQ(form.archive(), archive);
+    EXPECT_TRUE(form.archive().ArchiveDownloaded);
+    EXPECT_EQ(numbers(form), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(form.table().columnCount(), 13);
+    EXPECT_TRUE(form.SaveArchive->isEnabled());
+}
