@@ -3,6 +3,7 @@
 #include "usbload/forms/headlessdownload.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform3.h"
+#include "usbload/forms/usbloadreport.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("usbload"));
+    if (!line.exportTo.isEmpty())
+        return usbload::RunExport(line.archive, line.exportTo);
     if (line.headless())
         return usbload::RunDownload(line.downloadTo);
     const auto Form1 = usbload::StartWindows(line, usbload::TForm3::kInterval);

@@ -10,7 +10,8 @@
 namespace usbload {
 
 QString Usage() {
-    return QStringLiteral("usage: usbload [FILE.db] | usbload --download OUT.db");
+    return QStringLiteral("usage: usbload [FILE.db] | usbload --download OUT.db | "
+                          "usbload FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx");
 }
 
 CommandLine ParseCommandLine(const QStringList& args) {
@@ -20,6 +21,9 @@ CommandLine ParseCommandLine(const QStringList& args) {
         if (arg == QLatin1String("--download") && i + 1 < args.size() &&
             line.downloadTo.isEmpty()) {
             line.downloadTo = args[++i];
+        } else if (arg == QLatin1String("--export") && i + 1 < args.size() &&
+                   line.exportTo.isEmpty()) {
+            line.exportTo = args[++i];
         } else if (arg.startsWith(QLatin1String("--")) || !line.archive.isEmpty()) {
             line.error = Usage();
             return line;
@@ -27,7 +31,10 @@ CommandLine ParseCommandLine(const QStringList& args) {
             line.archive = arg;
         }
     }
-    if (line.headless() && !line.archive.isEmpty())
+    const bool download = !line.downloadTo.isEmpty();
+    const bool exporting = !line.exportTo.isEmpty();
+    if ((download && (!line.archive.isEmpty() || exporting)) ||
+        (exporting && line.archive.isEmpty()))
         line.error = Usage();
     return line;
 }

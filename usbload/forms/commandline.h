@@ -2,6 +2,7 @@
 // usbload's command line and start:
 //   usbload [FILE.db]            the window, with FILE opened as "Открыть" opens it
 //   usbload --download OUT.db    downloads the instrument's archive into OUT.db, no window
+//   usbload FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx   writes the report of FILE, no window
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,10 @@ class TForm1;
 struct CommandLine {
     QString archive;    // the file to open
     QString downloadTo; // the file a headless download writes
+    QString exportTo;   // the report file a headless export writes
     QString error;      // a usage fault
 
-    bool headless() const { return !downloadTo.isEmpty(); }
+    bool headless() const { return !downloadTo.isEmpty() || !exportTo.isEmpty(); }
 };
 
 // args without the program name.

@@ -1,11 +1,44 @@
-// "Печать" and the diagram of the main window. To be filled in with the report and the diagram
-// window; until then the commands do nothing.
+// "Печать" and the diagram of the main window.
+#include "platform/report/previewwindow.h"
 #include "usbload/forms/tform1.h"
+#include "usbload/forms/tform5.h"
+#include "usbload/forms/usbloadreport.h"
 
 namespace usbload {
 
+using platform::report::PreviewWindow;
+
+namespace {
+
+// The preview window of frxReport1: made by the first "Печать", then reused for every report.
+PreviewWindow& frxReport1Preview(TForm1& form) {
+    auto* preview = form.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (preview)
+        return *preview;
+    preview = new PreviewWindow(&form);
+    preview->setWindowTitle(QStringLiteral("ЗОРБЕЛ.04"));
+    preview->setExporters(ReportExporters());
+    return *preview;
+}
+
+// The diagram window: made with the first diagram, then shown again for every row.
+TForm5& Form5Of(TForm1& form) {
+    auto* diagram = form.findChild<TForm5*>(QString(), Qt::FindDirectChildrenOnly);
+    return diagram ? *diagram : *new TForm5(&form);
+}
+
+} // namespace
+
 // "Печать"
-void TForm1::ToolButton6Click() {}
+void TForm1::ToolButton6Click() {
+    UsbloadReport report;
+    report.PrepareDataSet(table(), archive().ProtocolMajor);
+    PreviewWindow& preview = frxReport1Preview(*this);
+    preview.setReport(report.PrepareReport());
+    preview.show();
+    preview.raise();
+    preview.activateWindow();
+}
 
 // The hidden toolbar button: exactly as "Печать".
 void TForm1::ToolButton5Click() {
@@ -13,6 +46,16 @@ void TForm1::ToolButton5Click() {
 }
 
 // "Диаграмма измерений", a double click on a row, the Enter key: the diagram of the current row.
-void TForm1::StringGrid1DblClick() {}
+// The titles row, and a row without its record, have no diagram.
+void TForm1::StringGrid1DblClick() {
+    const int row = currentRow();
+    const std::optional<MeasurementRecord> record =
+        row > 0 ? archive().record(static_cast<std::size_t>(row - 1)) : std::nullopt;
+    if (!record)
+        return;
+    TForm5& diagram = Form5Of(*this);
+    diagram.FillDiagram(*record, row, table().text(row, 1));
+    diagram.ShowModal();
+}
 
 } // namespace usbload

@@ -1,0 +1,286 @@
+#include "usbload/forms/usbloadreport.h"
+
+#include "platform/ui/dialogs.h"
+#include "usbload/core/archivecommands.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace usbload {
+
+using namespace platform::report;
+
+namespace {
+
+const QString kTitle = QStringLiteral("ЗОРБЕЛ.04");
+
+// A4 landscape, 10 mm margins: 277 x 190 mm inside them.
+constexpr double kMargin = 10.0;
+constexpr double kTitleHeight = 10.0;
+constexpr double kDataHeight = 5.0;
+constexpr double kFooterHeight = 6.0;
+constexpr double kTitleFontPixels = 19.0;
+constexpr double kDataFontPixels = 13.0;
+constexpr double kMemo1Width = 80.0;
+constexpr double kMemo9Width = 90.0; // room for the longest date and time of any locale
+
+// The twelve cells of the data band, left to right: the variable, the grid column it answers,
+// its width in report pixels and whether a major-1 table has that column.
+struct ReportColumn {
+    int variable; // Cell<n>
+    int gridColumn;
+    double widthPixels;
+    bool bothMajors;
+};
+
+constexpr std::array<ReportColumn, 12> kColumns = {{
+    {1, 0, 60.5, true},
+    {2, 1, 139.8, true},
+    {3, 2, 94.5, true},
+    {4, 3, 45.4, true},
+    {5, 4, 94.5, true},
+    {6, 5, 64.3, true},
+    {7, 6, 79.4, true},
+    {8, 7, 75.6, false},
+    {10, 9, 79.4, false},
+    {11, 10, 75.6, false},
+    {12, 11, 75.6, false},
+    {13, 12, 158.7, false},
+}};
+
+Cell textCell(const QString& name, double left, double width, double height, const QString& text,
+              const CellFont& font, Qt::Alignment alignment, unsigned frame) {
+    Cell cell;
+    cell.name = name;
+    cell.geometry = QRectF(left, 0, width, height);
+    cell.text = text;
+    cell.font = font;
+    cell.alignment = alignment;
+    cell.frame = frame;
+    cell.shrinkToFit = frame != Frame::None; // the table's texts stay inside their frames
+    cell.expressions = frame != Frame::None; // the title's texts are never variables
+    return cell;
+}
+
+ReportTemplate buildTemplate() {
+    ReportTemplate layout;
+    layout.page = PageSetup::a4(Orientation::Landscape, kMargin);
+    const double width = layout.page.printableArea().width();
+
+    Band& title =
+        layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), kTitleHeight);
+    const CellFont titleFont{QStringLiteral("Arial"), kTitleFontPixels, true, false};
+    const CellFont dateFont{QStringLiteral("Arial"), kDataFontPixels, false, false};
+    title.cells.push_back(textCell(QStringLiteral("Memo1"), 0, kMemo1Width, kTitleHeight, {},
+                                   titleFont, Qt::AlignLeft | Qt::AlignVCenter, Frame::None));
+    title.cells.push_back(textCell(QStringLiteral("Memo9"), width - kMemo9Width, kMemo9Width,
+                                   kTitleHeight, {}, dateFont, Qt::AlignRight | Qt::AlignVCenter,
+                                   Frame::None));
+
+    Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
+    double left = 0;
+    for (const ReportColumn& column : kColumns) {
+        const double cellWidth = pixelsToMm(column.widthPixels);
+        data.cells.push_back(textCell({}, left, cellWidth, kDataHeight,
+                                      QStringLiteral("[Cell%1]").arg(column.variable), dateFont,
+                                      Qt::AlignCenter, Frame::All));
+        left += cellWidth;
+    }
+    layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
+    return layout;
+}
+
+// The report column of a variable "Cell<n>" (without regard to case), or nullptr.
+const ReportColumn* columnOf(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^cell([1-9][0-9]?)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return nullptr;
+    const int variable = match.captured(1).toInt();
+    for (const ReportColumn& column : kColumns) {
+        if (column.variable == variable)
+            return &column;
+    }
+    return nullptr;
+}
+
+// The locale's short date and long time: "05.03.2024 09:07:02" (the time without its zone).
+QString dateTimeText(const QDateTime& now) {
+    const QLocale locale;
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(now.time(), timeFormat);
+}
+
+// The archive file commands' reporter for the command line: a refused file's texts on stderr.
+class ExportReporter final : public ArchiveReporter {
+public:
+    void showMessage(const QString& text) override {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        said = true;
+    }
+    void setStatus(const QString&) override {} // the same text as the box
+    void fillTable() override {}
+
+    bool said = false;
+};
+
+} // namespace
+
+UsbloadReport::UsbloadReport() : template_(buildTemplate()) {
+    stringDS_.name = QStringLiteral("StringDS");
+}
+
+void UsbloadReport::PrepareDataSet(const ResultsTable& table, std::uint8_t protocolMajor,
+                                   const QDateTime& now) {
+    template_.findCell(QStringLiteral("Memo1"))->text = kTitle;
+    template_.findCell(QStringLiteral("Memo9"))->text = dateTimeText(now);
+    table_ = &table;
+    protocolMajor_ = protocolMajor;
+    stringDS_.RangeEndCount = table.gridRowCount();
+}
+
+QVariant UsbloadReport::frxReport1GetValue(const QString& name, int record) const {
+    const ReportColumn* column = columnOf(name);
+    if (!column || !table_ || (!column->bothMajors && protocolMajor_ != 2))
+        return {};
+    if (record < 0 || record >= stringDS_.RangeEndCount ||
+        column->gridColumn >= table_->columnCount())
+        return {};
+    return table_->text(record, column->gridColumn);
+}
+
+PreparedReport UsbloadReport::PrepareReport() const {
+    return prepareReport(template_, stringDS_.RangeEndCount, [this](const QString& name, int row) {
+        return frxReport1GetValue(name, row);
+    });
+}
+
+PdfInfo frxPDFExport1() {
+    return PdfInfo{kTitle, QStringLiteral("Velmar"), {}, QStringLiteral("usbload")};
+}
+
+CsvOptions frxCSVExport1() {
+    CsvOptions options;
+    options.separator = QLatin1Char(';');
+    // Code page 1251 has no arrows: each direction gets a character that still points its way.
+    options.fallback = [](QChar ch) -> std::optional<char> {
+        switch (ch.unicode()) {
+        case 0x2191: // ↑
+            return '^';
+        case 0x2197: // ↗
+            return '/';
+        case 0x2192: // →
+            return '>';
+        case 0x2198: // ↘
+            return '\\';
+        case 0x2193: // ↓
+            return 'v';
+        default:
+            return std::nullopt;
+        }
+    };
+    return options;
+}
+
+XlsxOptions frxXLSExport1() {
+    return XlsxOptions{kTitle, kTitle, QStringLiteral("Velmar")};
+}
+
+std::optional<ReportFormat> ReportFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return ReportFormat::Pdf;
+    if (suffix == QLatin1String("csv"))
+        return ReportFormat::Csv;
+    if (suffix == QLatin1String("xlsx"))
+        return ReportFormat::Xlsx;
+    return std::nullopt;
+}
+
+WriteOutcome WriteReport(const QString& path, const PreparedReport& report, ReportFormat format) {
+    switch (format) {
+    case ReportFormat::Pdf:
+        return writePdf(path, report, frxPDFExport1());
+    case ReportFormat::Csv:
+        return writeCsv(path, report, frxCSVExport1());
+    case ReportFormat::Xlsx:
+        return writeXlsx(path, report, frxXLSExport1());
+    }
+    return {};
+}
+
+void ExportReport(QWidget* parent, const PreparedReport& report, ReportFormat format) {
+    static const std::array<platform::ui::FileRequest, 3> requests = {{
+        {QStringLiteral("Экспорт в PDF"),
+         QStringLiteral("PDF (*.pdf)|*.pdf"),
+         1,
+         QStringLiteral("pdf"),
+         {}},
+        {QStringLiteral("Экспорт в CSV"),
+         QStringLiteral("CSV (*.csv)|*.csv"),
+         1,
+         QStringLiteral("csv"),
+         {}},
+        {QStringLiteral("Экспорт в Excel"),
+         QStringLiteral("Excel (*.xlsx)|*.xlsx"),
+         1,
+         QStringLiteral("xlsx"),
+         {}},
+    }};
+    const std::optional<QString> path =
+        platform::ui::dialogs().saveFile(parent, requests[static_cast<std::size_t>(format)]);
+    if (!path)
+        return;
+    const WriteOutcome written = WriteReport(*path, report, format);
+    if (!written)
+        platform::ui::fail(
+            parent, QStringLiteral("Не удалось записать файл %1\n%2").arg(*path, written.error));
+}
+
+std::vector<PreviewWindow::Exporter> ReportExporters() {
+    const auto exporter = [](ReportFormat format) {
+        return [format](QWidget* parent, const PreparedReport& report) {
+            ExportReport(parent, report, format);
+        };
+    };
+    return {{QStringLiteral("PDF"), exporter(ReportFormat::Pdf)},
+            {QStringLiteral("CSV"), exporter(ReportFormat::Csv)},
+            {QStringLiteral("Excel"), exporter(ReportFormat::Xlsx)}};
+}
+
+int RunExport(const QString& archivePath, const QString& out) {
+    const std::optional<ReportFormat> format = ReportFormatOf(out);
+    if (!format) {
+        std::fprintf(stderr, "usbload: the export file must end in .pdf, .csv or .xlsx: %s\n",
+                     qPrintable(out));
+        return 1;
+    }
+    auto archive = std::make_unique<Archive>();
+    ExportReporter reporter;
+    if (!LoadArchiveFile(*archive, archivePath, reporter)) {
+        if (!reporter.said) // a protocol major other than 1 and 2 is refused without a word
+            std::fprintf(stderr, "usbload: %s holds no archive of protocol 1 or 2\n",
+                         qPrintable(archivePath));
+        return 1;
+    }
+    ResultsTable table;
+    table.fill(*archive);
+    UsbloadReport report;
+    report.PrepareDataSet(table, archive->ProtocolMajor);
+    const WriteOutcome written = WriteReport(out, report.PrepareReport(), *format);
+    if (!written) {
+        std::fprintf(stderr, "usbload: cannot write %s: %s\n", qPrintable(out),
+                     qPrintable(written.error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace usbload

@@ -1,0 +1,337 @@
+// The report's files, written through the preview's export buttons and from the command line,
+// read back by independent programs: pdftotext (poppler), python3's csv reader decoding code page
+// 1251, and Debian's openpyxl for the workbook.
+#include "platform/report/previewwindow.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+#include "usbload/core/archivefile.h"
+#include "usbload/forms/commandline.h"
+#include "usbload/forms/tform1.h"
+#include "usbload/forms/usbloadreport.h"
+#include "usbload/link/crc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace usbload;
+using platform::report::PreparedReport;
+using platform::report::PreviewWindow;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QString dataFile(const QString& name) {
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
+}
+
+// What an independent program printed on its standard output.
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Rows of cells as JSON from a python3 script that reads sys.argv[1].
+std::vector<QStringList> pythonRows(const QString& python, const QString& script,
+                                    const QString& path) {
+    const QJsonArray rows =
+        QJsonDocument::fromJson(runTool(python, {QStringLiteral("-c"), script, path}).toUtf8())
+            .array();
+    std::vector<QStringList> result;
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const auto& cell : row.toArray())
+            cells.append(cell.toString());
+        result.push_back(cells);
+    }
+    return result;
+}
+
+// The CSV as a spreadsheet program reads it: code page 1251, ";" between fields.
+std::vector<QStringList> csvRows(const QString& path) {
+    return pythonRows(QStringLiteral("python3"),
+                      QStringLiteral("import csv, json, sys\n"
+                                     "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter=';'))))"),
+                      path);
+}
+
+// The workbook's rows as openpyxl reads them, each cell as "n:<number>" or "s:<text>", blank
+// cells as "", trailing blanks left out.
+std::vector<QStringList> workbookRows(const QString& path) {
+    return pythonRows(QStringLiteral("/usr/bin/python3"),
+                      QStringLiteral("import json, sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "rows = []\n"
+                                     "for r in ws.iter_rows():\n"
+                                     "    cells = ['' if c.value is None else\n"
+                                     "             c.data_type + ':' + str(c.value) for c in r]\n"
+                                     "    while cells and cells[-1] == '': cells.pop()\n"
+                                     "    rows.append(cells)\n"
+                                     "print(json.dumps(rows))"),
+                      path);
+}
+
+// True when the texts of every line appear in `text` in their order (runs of white space as one
+// blank, empty cells left out).
+bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {
+    const QString flat = text.simplified();
+    qsizetype from = 0;
+    for (const QStringList& line : lines) {
+        for (const QString& cell : line) {
+            if (cell.trimmed().isEmpty())
+                continue;
+            const qsizetype at = flat.indexOf(cell.simplified(), from);
+            if (at < 0) {
+                ADD_FAILURE() << "missing after " << from << ": " << cell.toStdString();
+                return false;
+            }
+            from = at + cell.simplified().size();
+        }
+    }
+    return true;
+}
+
+struct SampleReport {
+    Archive archive;
+    ResultsTable table;
+    UsbloadReport report;
+    PreparedReport prepared;
+
+    explicit SampleReport(const QString& name) {
+        QFile file(dataFile(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    static_cast<std::size_t>(bytes.size())},
+                                   archive),
+                  ArchiveFileStatus::Loaded);
+        table.fill(archive);
+        report.PrepareDataSet(table, archive.ProtocolMajor);
+        prepared = report.PrepareReport();
+    }
+
+    // The report's lines: title, then every grid row's printed cells.
+    std::vector<QStringList> lines() const {
+        std::vector<QStringList> texts;
+        prepared.forEachLine([&](const auto& line) {
+            QStringList cells;
+            for (const auto& cell : line.cells)
+                cells.append(cell.text);
+            if (!cells.isEmpty())
+                texts.push_back(cells);
+        });
+        return texts;
+    }
+};
+
+// The CSV stand-ins of the arrows, which code page 1251 lacks.
+QString csvText(QString text) {
+    const std::pair<char16_t, char> arrows[] = {
+        {u'↑', '^'}, {u'↗', '/'}, {u'→', '>'}, {u'↘', '\\'}, {u'↓', 'v'}};
+    for (const auto& [arrow, ascii] : arrows)
+        text.replace(QChar(arrow), QLatin1Char(ascii));
+    return text;
+}
+
+} // namespace
+
+TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
+    ScriptedDialogs script;
+    const SampleReport sample(QStringLiteral("sample-v2.db"));
+    const std::vector<QStringList> lines = sample.lines();
+    ASSERT_EQ(lines.size(), 5u); // title, titles row, three records
+    PreviewWindow preview;
+    preview.setExporters(ReportExporters());
+    preview.setReport(sample.prepared);
+    ASSERT_EQ(preview.exportActions().size(), 3u);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    const QString csv = dir.filePath(QStringLiteral("report.csv"));
+    const QString xlsx = dir.filePath(QStringLiteral("report.xlsx"));
+    for (const QString& path : {pdf, csv, xlsx})
+        script.answerFile(path);
+    for (QAction* action : preview.exportActions())
+        action->trigger();
+    ASSERT_EQ(script.files.size(), 3u);
+    const char* const extensions[] = {"pdf", "csv", "xlsx"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(script.files[i].save);
+        EXPECT_EQ(script.files[i].request.defaultExtension, QString::fromLatin1(extensions[i]));
+    }
+    EXPECT_TRUE(script.messages.empty());
+
+    const QString pdfText =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(containsInOrder(pdfText, lines)) << pdfText.toStdString();
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12][.\\d]* x 595"))))
+        << info.toStdString(); // A4 landscape
+
+    std::vector<QStringList> csvExpected;
+    for (const QStringList& line : lines) {
+        QStringList fields;
+        for (const QString& text : line)
+            fields.append(csvText(text));
+        csvExpected.push_back(fields);
+    }
+    EXPECT_EQ(csvRows(csv), csvExpected);
+
+    // Numbers as numbers: "№", strength, P; texts stay texts ("0,90" is Kc with two decimals).
+    const std::vector<QStringList> rows = workbookRows(xlsx);
+    ASSERT_EQ(rows.size(), lines.size());
+    EXPECT_EQ(rows[0], QStringList({"s:ЗОРБЕЛ.04", "s:" + lines[0][1]}));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(rows[1].value(i), "s:" + lines[1][i]) << i;
+    EXPECT_EQ(rows[2].value(0), QStringLiteral("n:1"));
+    EXPECT_EQ(rows[2].value(1), QStringLiteral("s:05.03.2024 09:07:02"));
+    EXPECT_EQ(rows[2].value(3), QStringLiteral("s:↓"));
+    EXPECT_EQ(rows[2].value(5), QStringLiteral("n:0.9"));
+    EXPECT_EQ(rows[2].value(6), QStringLiteral("n:35.2"));
+    EXPECT_EQ(rows[2].value(7), QStringLiteral("n:35.215"));
+    EXPECT_EQ(rows[2].value(11), "s:" + lines[2][11]);
+    EXPECT_EQ(rows[3].value(7), QStringLiteral("n:4294967.295"));
+}
+
+TEST(ReportExport, AFileThatCannotBeWrittenIsReportedInABox) {
+    ScriptedDialogs script;
+    const SampleReport sample(QStringLiteral("sample-v1.db"));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/report.pdf"));
+    script.answerFile(missing);
+    ExportReport(nullptr, sample.prepared, ReportFormat::Pdf);
+    EXPECT_FALSE(QFile::exists(missing));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Error);
+    EXPECT_TRUE(script.messages[0].text.contains(missing));
+    ExportReport(nullptr, sample.prepared, ReportFormat::Csv); // cancelled: nothing
+    EXPECT_EQ(script.messages.size(), 1u);
+}
+
+TEST(ReportExport, CommandLineWritesTheReportOrTheChecksMessages) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, QByteArray bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QFile v1(dataFile(QStringLiteral("sample-v1.db")));
+    ASSERT_TRUE(v1.open(QIODevice::ReadOnly));
+    QByteArray swapped = v1.readAll();
+    std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
+    // Files with a valid CRC: an empty major-2 archive, and a major-3 header that is refused.
+    const auto withCrc = [](QByteArray body) {
+        const std::uint16_t crc =
+            CrcBlock(kCrcStart, reinterpret_cast<const std::uint8_t*>(body.constData()),
+                     static_cast<std::size_t>(body.size()));
+        return body + char(crc & 0xFF) + char(crc >> 8);
+    };
+    const QByteArray emptyV2 = withCrc(QByteArray("\x02\x00\x00\x00", 4));
+    const QByteArray major3 = withCrc(QByteArray("\x03\x00\x00\x00", 4));
+
+    const struct {
+        QString archive;
+        const char* out;
+        int status;
+        const char* stderrText;
+    } cases[] = {
+        {dataFile(QStringLiteral("sample-v1.db")), "v1.pdf", 0, ""},
+        {dataFile(QStringLiteral("sample-v2.db")), "v2.CSV", 0, ""},
+        {dataFile(QStringLiteral("sample-v2.db")), "v2.xlsx", 0, ""},
+        {write(QStringLiteral("empty.db"), emptyV2), "empty.csv", 0, ""},
+        {write(QStringLiteral("major3.db"), major3), "major3.pdf", 1, "protocol 1 or 2"},
+        {write(QStringLiteral("swapped.db"), swapped), "swapped.pdf", 1, "Ошибка файла CRC\n"},
+        {write(QStringLiteral("short.db"), QByteArray("\xFF\xFF", 2)), "short.pdf", 1,
+         "Ошибка размера файла стадия 0\n"},
+        {dataFile(QStringLiteral("sample-v2.db")), "v2.txt", 1, "usbload: the export file"},
+        {dir.filePath(QStringLiteral("absent.db")), "absent.pdf", 1, "absent.db"},
+    };
+    for (const auto& c : cases) {
+        const QString out = dir.filePath(QString::fromLatin1(c.out));
+        testing::internal::CaptureStderr();
+        const int status = RunExport(c.archive, out);
+        const QString said = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(status, c.status) << c.out;
+        EXPECT_EQ(QFile::exists(out), c.status == 0) << c.out;
+        if (c.status == 0)
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.stderrText))) << said.toStdString();
+    }
+    // The empty archive: its title and the titles row only.
+    const std::vector<QStringList> rows = csvRows(dir.filePath(QStringLiteral("empty.csv")));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("№"));
+}
+
+// "Печать" and the hidden button fill the report from the table and show it in one preview
+// window beside the main window, which stays usable.
+TEST(ReportExport, PrintCommandPreviewsTheTableWithItsExportButtons) {
+    ScriptedDialogs script;
+    TForm1 form;
+    form.show();
+    EXPECT_FALSE(form.ToolButton6->isEnabled()); // no table yet
+    ASSERT_TRUE(form.OpenArchiveFile(dataFile(QStringLiteral("sample-v1.db"))));
+    form.ToolButton6->trigger();
+    auto* preview = form.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("ЗОРБЕЛ.04"));
+    QStringList buttons;
+    for (QAction* action : preview->exportActions())
+        buttons.append(action->text());
+    EXPECT_EQ(buttons, QStringList({"PDF", "CSV", "Excel"}));
+    const auto& lines = preview->report().pages().at(0).lines;
+    ASSERT_EQ(lines.size(), 1u + 4u + 1u);
+    EXPECT_EQ(lines[1].cells.at(6).text, QStringLiteral("Прочность, МПа"));
+    EXPECT_EQ(lines[1].cells.at(7).text, QString()); // a 7-column table
+
+    // A 13-column table after it, through the hidden button: the same window, a new report.
+    ASSERT_TRUE(form.OpenArchiveFile(dataFile(QStringLiteral("sample-v2.db"))));
+    form.ToolButton5Click();
+    EXPECT_EQ(form.findChildren<PreviewWindow*>().size(), 1);
+    EXPECT_EQ(preview->report().pages().at(0).lines.at(1).cells.at(7).text,
+              QStringLiteral("Pср, МПа"));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(ReportExport, CommandLineExportNeedsTheArchiveAndNoDownload) {
+    const struct {
+        QStringList args;
+        bool error;
+    } cases[] = {
+        {{"a.db", "--export", "out.pdf"}, false},
+        {{"--export", "out.pdf", "a.db"}, false},
+        {{"--export", "out.pdf"}, true},
+        {{"a.db", "--export"}, true},
+        {{"a.db", "--export", "x.pdf", "--export", "y.pdf"}, true},
+        {{"--download", "d.db", "--export", "out.pdf"}, true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(!line.error.isEmpty(), c.error) << c.args.join(' ').toStdString();
+        if (!c.error) {
+            EXPECT_EQ(line.archive, QStringLiteral("a.db"));
+            EXPECT_EQ(line.exportTo, QStringLiteral("out.pdf"));
+            EXPECT_TRUE(line.headless());
+        }
+    }
+}
