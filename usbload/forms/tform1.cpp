@@ -48,11 +48,15 @@ void deleteRecord(Archive& archive, std::size_t index) {
     archive.Records[archive.RecordCount] = {};
 }
 
-QLabel* makeStatusPanel(int width, QStatusBar* bar) {
+// A panel `width` pixels wide; with a stretch it takes what the bar has left, at least `width`.
+QLabel* makeStatusPanel(int width, QStatusBar* bar, int stretch = 0) {
     auto* panel = new QLabel(bar);
-    panel->setFixedWidth(width);
+    if (stretch == 0)
+        panel->setFixedWidth(width);
+    else
+        panel->setMinimumWidth(width);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bar->addWidget(panel);
+    bar->addWidget(panel, stretch);
     return panel;
 }
 
@@ -94,9 +98,10 @@ void TForm1::buildTable() {
     StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->horizontalHeader()->setSectionsMovable(false);
-    // A font with the arrows of the direction column.
+    // Arial's metrics and a font with the arrows of the direction column.
     QFont gridFont;
-    gridFont.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("DejaVu Sans")});
+    gridFont.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("Liberation Sans"),
+                          QStringLiteral("DejaVu Sans")});
     gridFont.setPixelSize(kFontPixels);
     StringGrid1->setFont(gridFont);
     StringGrid1->horizontalHeader()->setFont(gridFont);
@@ -182,7 +187,8 @@ void TForm1::buildStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel0 = makeStatusPanel(kStatusPanelWidths[0], StatusBar1);
     StatusPanel1 = makeStatusPanel(kStatusPanelWidths[1], StatusBar1);
-    StatusPanel2 = makeStatusPanel(kStatusPanelWidths[2], StatusBar1);
+    // The last panel reaches to the right end of the bar, as status bars draw their last panel.
+    StatusPanel2 = makeStatusPanel(kStatusPanelWidths[2], StatusBar1, 1);
 }
 
 void TForm1::FormCreate() {

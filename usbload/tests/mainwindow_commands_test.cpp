@@ -1,6 +1,7 @@
 // The main window's commands and the program's start: enabling, the close and exit questions,
 // help, about, the splash and the command line.
 #include "platform/ui/scripteddialogs.h"
+#include "tools/hidsim/simrecord.h"
 #include "tools/hidsim/usbbus.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/commandline.h"
@@ -18,11 +19,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace usbload;
@@ -333,4 +336,53 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     EXPECT_EQ(script.messageTexts(), QStringList{"Ошибка файла CRC"});
     EXPECT_EQ(form->StatusPanel0->text(), "Ошибка файла CRC");
     EXPECT_TRUE(form->StringGrid1->isHidden());
+}
+
+// "Скачать архив" as a user drives it: the dialog opens and empties the rows of the table shown,
+// "Скачать" reads the instrument, and the completed download replaces table and archive, closes
+// the dialog and can be saved.
+TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    bus.reset();
+    bus.plug().instrument.setRecords(hidsim::sampleRecords(12));
+    ScriptedDialogs script;
+    TForm1 form;
+    script.answerFile(dataFile("sample-v1.db"));
+    form.LoadArchive->trigger();
+
+    // Once the dialog has identified the instrument and emptied the rows (it repaints while it
+    // works, so a check may come in between and is then repeated), look at the table and press
+    // "Скачать".
+    QStringList seenWhileOpen;
+    int attempts = 0;
+    std::function<void()> pressDownload = [&] {
+        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty()) {
+            if (++attempts < 100)
+                QTimer::singleShot(0, &form, pressDownload);
+            else
+                form.Form2->reject();
+            return;
+        }
+        for (int r = 0; r < form.table().gridRowCount(); ++r)
+            seenWhileOpen << form.table().text(r, 0);
+        form.Form2->Button1->click();
+    };
+    QTimer::singleShot(0, &form, pressDownload);
+    form.N13->trigger();
+
+    EXPECT_EQ(seenWhileOpen, (QStringList{"№", "", "", ""})) << "rows emptied, row count kept";
+    EXPECT_FALSE(form.Form2->isVisible());
+    EXPECT_TRUE(form.archive().ArchiveDownloaded);
+    EXPECT_EQ(form.archive().ProtocolMajor, 2);
+    EXPECT_EQ(form.archive().RecordCount, 12);
+    EXPECT_EQ(form.table().columnCount(), 13);
+    EXPECT_EQ(form.table().gridRowCount(), 13);
+    EXPECT_EQ(form.table().text(12, 0), "12");
+    EXPECT_FALSE(form.StringGrid1->isHidden());
+
+    QTemporaryDir dir;
+    script.answerFile(dir.filePath("downloaded.db"));
+    form.SaveArchive->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("downloaded.db")));
+    bus.reset();
 }
