@@ -29,10 +29,6 @@ public:
     void Button1Click(); // "Скачать"
     void Button2Click(); // "Отмена"
 
-    // The version read when the dialog last opened; a download reads records of its major.
-    ProtocolVersion protocolVersion() const { return version_; }
-    bool downloading() const { return downloading_; }
-
     // Components.
     QLabel* Label1 = nullptr; // "Статус:"
     QLabel* Label8 = nullptr; // status value
@@ -54,8 +50,9 @@ private:
     class View;
 
     HidTransport& link_;
-    std::unique_ptr<View>
-        view_; // the labels, progress bar and status panel 0 as a download sees them
+    // The labels, the progress bar and status panel 0 as a download sees them.
+    std::unique_ptr<View> view_;
+    // Read when the dialog last opened; a download keeps records of its major.
     ProtocolVersion version_;
     bool downloading_ = false;
 };
