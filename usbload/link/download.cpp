@@ -77,7 +77,7 @@ bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& v
         reporter.reportFailure(kTooManyRecords);
     const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(*reported, kArchiveSlots));
 
-    // Some 54 kB: kept off the stack.
+    // Some 54 kB, kept on the heap while the cells are read.
     auto archive = std::make_unique<Archive>();
     archive->ProtocolMajor = version.major;
     archive->ProtocolMinor = version.minor;
