@@ -17,7 +17,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -77,7 +76,12 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The children go after the members: first those that use the link and the archive.
+    disconnect(StringGrid1->selectionModel(), nullptr, this, nullptr);
+    disconnect(StringGrid1, nullptr, this, nullptr);
+    delete Form2;
+}
 
 void TForm1::buildTable() {
     Panel1 = new QWidget(this);
