@@ -14,20 +14,17 @@ namespace {
 // The preview window of frxReport1: created with the first "Отчет", then reused; its export
 // buttons ask for the file as "PDF" and "CSV" of the menu do.
 PreviewWindow& frxReport1Preview(TForm1& form) {
-    auto* preview = form.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (preview)
-        return *preview;
-    preview = new PreviewWindow(&form);
-    preview->setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
-    const auto exporter = [](ReportFormat format) {
-        return [format](QWidget* parent, const PreparedReport& report) {
-            if (const std::optional<QString> path = AskReportFile(parent, format))
-                SaveReport(parent, *path, report, format);
+    return PreviewWindow::of(form, QStringLiteral("ЗОРБЕЛ"), [] {
+        const auto exporter = [](ReportFormat format) {
+            return [format](QWidget* parent, const PreparedReport& report) {
+                if (const std::optional<QString> path = AskReportFile(parent, format))
+                    SaveReport(parent, *path, report, format);
+            };
         };
-    };
-    preview->setExporters({{QStringLiteral("PDF"), exporter(ReportFormat::Pdf)},
-                           {QStringLiteral("CSV"), exporter(ReportFormat::Csv)}});
-    return *preview;
+        return std::vector<PreviewWindow::Exporter>{
+            {QStringLiteral("PDF"), exporter(ReportFormat::Pdf)},
+            {QStringLiteral("CSV"), exporter(ReportFormat::Csv)}};
+    });
 }
 
 // "PDF" and "CSV": the data set, the save dialog and the overwrite question, then the report.

@@ -142,6 +142,16 @@ void PreviewWindow::setReport(PreparedReport report) {
     showPage(0);
 }
 
+PreviewWindow& PreviewWindow::of(QWidget& owner, const QString& caption,
+                                 const std::function<std::vector<Exporter>()>& exporters) {
+    if (auto* preview = owner.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        return *preview;
+    auto* preview = new PreviewWindow(&owner);
+    preview->setWindowTitle(caption);
+    preview->setExporters(exporters());
+    return *preview;
+}
+
 void PreviewWindow::setExporters(std::vector<Exporter> exporters) {
     for (QAction* action : exportActions_) {
         toolBar_->removeAction(action);

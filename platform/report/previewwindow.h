@@ -36,6 +36,11 @@ public:
     explicit PreviewWindow(QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    // The preview of a program's report, one per owner window: made on first use with that
+    // caption and those export buttons, then reused.
+    static PreviewWindow& of(QWidget& owner, const QString& caption,
+                             const std::function<std::vector<Exporter>()>& exporters);
+
     // Shows a newly prepared report from its first page; the previous one is discarded.
     void setReport(PreparedReport report);
     const PreparedReport& report() const { return report_; }

@@ -12,13 +12,7 @@ namespace {
 
 // The preview window of frxReport1: made by the first "Печать", then reused for every report.
 PreviewWindow& frxReport1Preview(TForm1& form) {
-    auto* preview = form.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (preview)
-        return *preview;
-    preview = new PreviewWindow(&form);
-    preview->setWindowTitle(QStringLiteral("ЗОРБЕЛ.04"));
-    preview->setExporters(ReportExporters());
-    return *preview;
+    return PreviewWindow::of(form, QStringLiteral("ЗОРБЕЛ.04"), ReportExporters);
 }
 
 // The diagram window: made with the first diagram, then shown again for every row.
