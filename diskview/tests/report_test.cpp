@@ -2,6 +2,7 @@
 #include "diskview/forms/diskviewreport.h"
 #include "diskview/forms/tform1.h"
 #include "platform/report/previewwindow.h"
+#include "platform/testing/readers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +20,11 @@ using platform::report::PreparedReport;
 using platform::report::PreviewWindow;
 using platform::ui::Button;
 using platform::ui::ScriptedDialogs;
+
+using platform::testing::runTool;
+using platform::testing::pdfText;
+using platform::testing::csvRows;
+using platform::testing::containsInOrder;
 
 namespace {
 
@@ -64,40 +69,8 @@ QString writeFiveRows(const QTemporaryDir& dir) {
     return f.fileName();
 }
 
-// What an independent program makes of a file: pdftotext, pdfinfo, python3.
-QString runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
-// The PDF's text in drawing order, every run of white space one blank.
-QString pdfText(const QString& path) {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")})
-        .simplified();
-}
 
-// The CSV decoded by python3 as code page 1251 and split by its csv reader, as a spreadsheet
-// program reads it: lines and their fields.
-std::vector<QStringList> csvRows(const QString& path) {
-    const QString rows = runTool(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import csv, sys\n"
-                        "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
-                        "    rows = ['\\x1f'.join(r) for r in csv.reader(f, delimiter=';')]\n"
-                        "sys.stdout.buffer.write('\\x1e'.join(rows).encode('utf-8'))"),
-         path});
-    std::vector<QStringList> result;
-    for (const QString& row : rows.split(QChar(0x1e)))
-        result.push_back(row.split(QChar(0x1f)));
-    return result;
-}
 
 // The texts a report line must show for row r of the table, left to right.
 QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
@@ -114,21 +87,6 @@ QStringList lineTexts(const PreparedLine& line) {
     return texts;
 }
 
-// True when every text appears in `text`, in this order, each its cells joined by blanks.
-bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {
-    qsizetype from = 0;
-    for (const QStringList& line : lines) {
-        QStringList shown = line;
-        shown.removeAll(QString());
-        const qsizetype at = text.indexOf(shown.join(QLatin1Char(' ')), from);
-        if (at < 0) {
-            ADD_FAILURE() << "missing: " << shown.join(QLatin1Char(' ')).toStdString();
-            return false;
-        }
-        from = at;
-    }
-    return true;
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

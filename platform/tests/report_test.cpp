@@ -2,6 +2,7 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/xlsxexport.h"
+#include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/scripteddialogs.h"
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,19 +22,10 @@
 using namespace platform::report;
 using platform::testing::LocaleScope;
 
+using platform::testing::runTool;
+
 namespace {
 
-// Runs an independent reader (poppler's tools, python3) and returns what it printed.
-QString runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 Cell framedCell(double left, double width, double height, const QString& text) {
     Cell cell;

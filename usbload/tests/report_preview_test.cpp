@@ -4,6 +4,7 @@
 // programs: pdftotext (poppler), python3's csv reader decoding code page 1251, and Debian's
 // openpyxl for the workbook.
 #include "platform/report/previewwindow.h"
+#include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "usbload/core/archivefile.h"
@@ -17,9 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,84 +29,21 @@ using platform::report::PreviewWindow;
 using platform::testing::LocaleScope;
 using platform::ui::ScriptedDialogs;
 
+using platform::testing::runTool;
+using platform::testing::csvRows;
+using platform::testing::workbookRows;
+using platform::testing::containsInOrder;
+
 namespace {
 
 QString dataFile(const QString& name) {
     return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
 }
 
-// What an independent program printed on its standard output.
-QString runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
-// Rows of cells as JSON from a python3 script that reads sys.argv[1].
-std::vector<QStringList> pythonRows(const QString& python, const QString& script,
-                                    const QString& path) {
-    const QJsonArray rows =
-        QJsonDocument::fromJson(runTool(python, {QStringLiteral("-c"), script, path}).toUtf8())
-            .array();
-    std::vector<QStringList> result;
-    for (const auto& row : rows) {
-        QStringList cells;
-        for (const auto& cell : row.toArray())
-            cells.append(cell.toString());
-        result.push_back(cells);
-    }
-    return result;
-}
 
-// The CSV as a spreadsheet program reads it: code page 1251, ";" between fields.
-std::vector<QStringList> csvRows(const QString& path) {
-    return pythonRows(QStringLiteral("python3"),
-                      QStringLiteral("import csv, json, sys\n"
-                                     "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
-                                     "    print(json.dumps(list(csv.reader(f, delimiter=';'))))"),
-                      path);
-}
 
-// The workbook's rows as openpyxl reads them, each cell as "n:<number>" or "s:<text>", blank
-// cells as "", trailing blanks left out.
-std::vector<QStringList> workbookRows(const QString& path) {
-    return pythonRows(QStringLiteral("/usr/bin/python3"),
-                      QStringLiteral("import json, sys, openpyxl\n"
-                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                     "rows = []\n"
-                                     "for r in ws.iter_rows():\n"
-                                     "    cells = ['' if c.value is None else\n"
-                                     "             c.data_type + ':' + str(c.value) for c in r]\n"
-                                     "    while cells and cells[-1] == '': cells.pop()\n"
-                                     "    rows.append(cells)\n"
-                                     "print(json.dumps(rows))"),
-                      path);
-}
 
-// True when the texts of every line appear in `text` in their order (runs of white space as one
-// blank, empty cells left out).
-bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {
-    const QString flat = text.simplified();
-    qsizetype from = 0;
-    for (const QStringList& line : lines) {
-        for (const QString& cell : line) {
-            if (cell.trimmed().isEmpty())
-                continue;
-            const qsizetype at = flat.indexOf(cell.simplified(), from);
-            if (at < 0) {
-                ADD_FAILURE() << "missing after " << from << ": " << cell.toStdString();
-                return false;
-            }
-            from = at + cell.simplified().size();
-        }
-    }
-    return true;
-}
 
 Archive loadSample(const QString& name) {
     QFile file(dataFile(name));

@@ -1,0 +1,88 @@
+#include "platform/testing/readers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace platform::testing {
+
+namespace {
+
+// Debian's python3, which has openpyxl; another python3 on PATH may lack it.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Rows of cells that a python3 script reading sys.argv[1] prints as JSON.
+std::vector<QStringList> pythonRows(const QString& script, const QString& path) {
+    const QJsonArray rows =
+        QJsonDocument::fromJson(runTool(kPython, {QStringLiteral("-c"), script, path}).toUtf8())
+            .array();
+    std::vector<QStringList> result;
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const auto& cell : row.toArray())
+            cells.append(cell.toString());
+        result.push_back(cells);
+    }
+    return result;
+}
+
+} // namespace
+
+QString runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdfText(const QString& path) {
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")})
+        .simplified();
+}
+
+std::vector<QStringList> csvRows(const QString& path) {
+    return pythonRows(QStringLiteral("import csv, json, sys\n"
+                                     "with open(sys.argv[1], encoding='cp1251', newline='') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter=';'))))"),
+                      path);
+}
+
+std::vector<QStringList> workbookRows(const QString& path) {
+    return pythonRows(QStringLiteral("import json, sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                     "rows = []\n"
+                                     "for r in ws.iter_rows():\n"
+                                     "    cells = ['' if c.value is None else\n"
+                                     "             c.data_type + ':' + str(c.value) for c in r]\n"
+                                     "    while cells and cells[-1] == '': cells.pop()\n"
+                                     "    rows.append(cells)\n"
+                                     "print(json.dumps(rows))"),
+                      path);
+}
+
+bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {
+    const QString flat = text.simplified();
+    qsizetype from = 0;
+    for (const QStringList& line : lines) {
+        for (const QString& cell : line) {
+            const QString wanted = cell.simplified();
+            if (wanted.isEmpty())
+                continue;
+            const qsizetype at = flat.indexOf(wanted, from);
+            if (at < 0) {
+                ADD_FAILURE() << "missing after " << from << ": " << wanted.toStdString();
+                return false;
+            }
+            from = at + wanted.size();
+        }
+    }
+    return true;
+}
+
+} // namespace platform::testing

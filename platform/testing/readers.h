@@ -1,0 +1,28 @@
+#pragma once
+// Independent readers of the files the programs write: poppler's tools for PDF, Debian's python3
+// (its csv module, openpyxl) for CSV and workbooks. Tests compare what these make of a file.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform::testing {
+
+// What the program printed on its standard output; a test failure when it fails.
+QString runTool(const QString& program, const QStringList& arguments);
+
+// The PDF's text in drawing order (pdftotext -raw), every run of white space one blank.
+QString pdfText(const QString& path);
+
+// The CSV as a spreadsheet program reads it: code page 1251, ";" between fields.
+std::vector<QStringList> csvRows(const QString& path);
+
+// The workbook's rows as openpyxl reads them, each cell "n:<number>" or "s:<text>", blank cells
+// "", trailing blanks left out.
+std::vector<QStringList> workbookRows(const QString& path);
+
+// True when the non-empty texts of every line appear in `text` in their order (white space
+// folded); a test failure names the first one missing.
+bool containsInOrder(const QString& text, const std::vector<QStringList>& lines);
+
+} // namespace platform::testing
