@@ -3,11 +3,11 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-  qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-image-formats-plugins libgl1-mesa-dev
-  libhidapi-dev libxlsxwriter-dev
+  qt6-base-dev qt6-serialport-dev qt6-image-formats-plugins qt6-translations-l10n libgl1-mesa-dev
+  libhidapi-dev libxlsxwriter-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu
-  xvfb xauth poppler-utils python3-openpyxl
+  xvfb xauth poppler-utils python3-openpyxl python3-dbfread python3-xlrd libfreexl-dev
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

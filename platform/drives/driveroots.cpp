@@ -30,6 +30,9 @@ QStringList logicalDriveRoots() {
         if (!roots.contains(root))
             roots.append(root);
     }
+    // A container or chroot may list no mounted volume at all; the root file system is still there.
+    if (roots.isEmpty())
+        roots.append(QStringLiteral("/"));
 #endif
     return roots;
 }
