@@ -1,0 +1,91 @@
+#include "platform/testing/golden.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace platform::testing {
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The environment of a user of the comma locale on a machine without extra system locales.
+QProcessEnvironment commandLineEnvironment(const QString& home) {
+    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               outer.value(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")));
+    for (const QString& name : {QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("TZ")}) {
+        if (outer.contains(name))
+            env.insert(name, outer.value(name));
+    }
+    return env;
+}
+
+// The first line's date and time written as their formats; `printedOn` gets the date found.
+QByteArray withoutPrintingMoment(QByteArray report, QDate& printedOn) {
+    qsizetype end = report.indexOf('\n');
+    if (end < 0)
+        end = report.size();
+    QString first = QString::fromLatin1(report.left(end));
+    static const QRegularExpression date(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}"));
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    const QRegularExpressionMatch found = date.match(first);
+    printedOn = QDate::fromString(found.captured(), QStringLiteral("dd.MM.yyyy"));
+    first.replace(date, QStringLiteral("dd.MM.yyyy")).replace(time, QStringLiteral("hh:mm:ss"));
+    return report.replace(0, end, first.toLatin1());
+}
+
+// The 1-based number of the first line where the two differ.
+int firstDifferentLine(const QByteArray& a, const QByteArray& b) {
+    const QList<QByteArray> left = a.split('\n');
+    const QList<QByteArray> right = b.split('\n');
+    qsizetype i = 0;
+    while (i < left.size() && i < right.size() && left[i] == right[i])
+        ++i;
+    return int(i) + 1;
+}
+
+} // namespace
+
+void expectGoldenOutput(const QString& program, const QStringList& arguments, const QString& output,
+                        const QString& golden, GoldenOutput kind) {
+    const QByteArray expected = readFile(golden);
+    ASSERT_FALSE(expected.isEmpty())
+        << golden.toStdString() << " is missing: run tools/golden/regenerate.sh";
+
+    const QTemporaryDir home;
+    QProcess process;
+    process.setProcessEnvironment(commandLineEnvironment(home.path()));
+    const QDate before = QDate::currentDate();
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(120000);
+    const QDate after = QDate::currentDate();
+    ASSERT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString()
+        << " failed: " << process.readAllStandardError().toStdString();
+
+    QByteArray actual = readFile(output);
+    if (kind == GoldenOutput::Report) {
+        QDate printedOn;
+        actual = withoutPrintingMoment(actual, printedOn);
+        EXPECT_TRUE(printedOn == before || printedOn == after)
+            << "the report is dated " << printedOn.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_TRUE(actual == expected)
+        << output.toStdString() << " differs from " << golden.toStdString() << " from line "
+        << firstDifferentLine(actual, expected);
+}
+
+} // namespace platform::testing

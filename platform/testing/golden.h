@@ -1,0 +1,22 @@
+#pragma once
+// Golden files: what a program's command line writes, compared byte for byte with a committed file
+// of samples/golden (tools/golden/regenerate.sh writes them in the same way).
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::testing {
+
+enum class GoldenOutput {
+    Plain,  // compared as it is
+    Report, // a CSV report: its first line holds the moment of printing, which must be today
+};
+
+// Runs `program` with `arguments` as tools/golden/regenerate.sh does (a bare environment, the comma
+// locale through LC_ALL, which Qt reads itself, no display, a throw-away home); the run must
+// succeed and write `output`, whose bytes must equal the file `golden`. The date and time of a
+// report are checked against the clock and then written as dd.MM.yyyy and hh:mm:ss.
+void expectGoldenOutput(const QString& program, const QStringList& arguments, const QString& output,
+                        const QString& golden, GoldenOutput kind);
+
+} // namespace platform::testing
