@@ -34,8 +34,8 @@ QString runTool(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -63,6 +63,18 @@ std::vector<QStringList> workbookRows(const QString& path) {
                                      "    while cells and cells[-1] == '': cells.pop()\n"
                                      "    rows.append(cells)\n"
                                      "print(json.dumps(rows))"),
+                      path);
+}
+
+std::vector<QStringList> dbfRows(const QString& path, bool deleted) {
+    return pythonRows(QStringLiteral("import json, sys, dbfread\n"
+                                     "t = dbfread.DBF(sys.argv[1], load=True)\n"
+                                     "rows = [t.field_names]\n"
+                                     "for r in (t.deleted if %1 else t.records):\n"
+                                     "    rows.append(['' if v is None else str(v)\n"
+                                     "                 for v in r.values()])\n"
+                                     "print(json.dumps(rows))")
+                          .arg(deleted ? "True" : "False"),
                       path);
 }
 

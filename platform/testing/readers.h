@@ -1,6 +1,7 @@
 #pragma once
 // Independent readers of the files the programs write: poppler's tools for PDF, Debian's python3
-// (its csv module, openpyxl) for CSV and workbooks. Tests compare what these make of a file.
+// (its csv module, openpyxl, dbfread) for CSV, workbooks and dBase tables. Tests compare what these
+// make of a file.
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,11 @@ std::vector<QStringList> csvRows(const QString& path);
 // The workbook's rows as openpyxl reads them, each cell "n:<number>" or "s:<text>", blank cells
 // "", trailing blanks left out.
 std::vector<QStringList> workbookRows(const QString& path);
+
+// The dBase table as python3-dbfread reads it (code page from the language byte): the field names,
+// then one row per record, each value as Python prints it ("25.3", "4"), None as "". `deleted`
+// lists the records marked deleted instead of the live ones.
+std::vector<QStringList> dbfRows(const QString& path, bool deleted = false);
 
 // True when the non-empty texts of every line appear in `text` in their order (white space
 // folded); a test failure names the first one missing.

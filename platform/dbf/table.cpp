@@ -1,0 +1,559 @@
+#include "platform/dbf/table.h"
+
+#include "platform/text/cp1251.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
+namespace platform::dbf {
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr std::uint8_t kVersion = 0x03;        // dBase III/IV table without memo
+constexpr std::uint8_t kLanguageCp1251 = 0xC9; // language driver: code page 1251
+constexpr char kHeaderEnd = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kLive = ' ';
+constexpr char kDeleted = '*';
+
+// Header offsets.
+constexpr int kUpdateYear = 1, kUpdateMonth = 2, kUpdateDay = 3;
+constexpr int kRecordCountAt = 4, kHeaderLengthAt = 8, kRecordLengthAt = 10;
+constexpr int kIndexFlagAt = 28, kLanguageAt = 29;
+// Descriptor offsets.
+constexpr int kNameSize = 11, kTypeAt = 11, kWidthAt = 16, kDecimalsAt = 17;
+
+constexpr int kMaxNumericWidth = 20;
+constexpr int kMaxCharacterWidth = 254;
+constexpr int kMaxFields = 255;
+
+Status damaged(const QString& why) {
+    return Status::fail(Status::Kind::Damaged,
+                        QStringLiteral("Файл не является таблицей dBase: ") + why);
+}
+
+std::uint32_t readLE(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | bytes[at + i];
+    return value;
+}
+
+void writeLE(char* out, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool isKnownType(char type) {
+    switch (static_cast<FieldType>(type)) {
+    case FieldType::Character:
+    case FieldType::Numeric:
+    case FieldType::Float:
+    case FieldType::Date:
+    case FieldType::Logical:
+        return true;
+    }
+    return false;
+}
+
+bool isNumeric(FieldType type) {
+    return type == FieldType::Numeric || type == FieldType::Float;
+}
+
+void stampDate(char* header, QDate date) {
+    header[kUpdateYear] = static_cast<char>(std::clamp(date.year() - 1900, 0, 255));
+    header[kUpdateMonth] = static_cast<char>(date.month());
+    header[kUpdateDay] = static_cast<char>(date.day());
+}
+
+// The field's bytes without the blanks (and NULs some writers pad with) on the given sides.
+std::string_view trimmed(const char* bytes, int width, bool leading) {
+    std::string_view view(bytes, static_cast<std::size_t>(width));
+    while (!view.empty() && (view.back() == ' ' || view.back() == '\0'))
+        view.remove_suffix(1);
+    while (leading && !view.empty() && view.front() == ' ')
+        view.remove_prefix(1);
+    return view;
+}
+
+bool lockExclusively(QFile& file) {
+#ifdef Q_OS_UNIX
+    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+Status inUse(const QString& path) {
+    return Status::fail(Status::Kind::InUse,
+                        QStringLiteral("Файл %1 открыт другой программой").arg(path));
+}
+
+Status ioError(const QFileDevice& file) {
+    return Status::fail(
+        Status::Kind::Io,
+        QStringLiteral("Ошибка записи в файл %1: %2").arg(file.fileName(), file.errorString()));
+}
+
+} // namespace
+
+Status readLayout(std::span<const std::uint8_t> file, Layout* layout) {
+    if (file.size() < static_cast<std::size_t>(kHeaderSize + kDescriptorSize + 1))
+        return damaged(QStringLiteral("файл короче заголовка"));
+    if (file[0] != kVersion)
+        return damaged(QStringLiteral("неизвестная версия %1").arg(file[0]));
+    Layout result;
+    result.headerLength = static_cast<int>(readLE(file, kHeaderLengthAt, 2));
+    result.recordLength = static_cast<int>(readLE(file, kRecordLengthAt, 2));
+    result.recordCount = readLE(file, kRecordCountAt, 4);
+    result.lastUpdate = QDate(1900 + file[kUpdateYear], file[kUpdateMonth], file[kUpdateDay]);
+    const auto headerLength = static_cast<std::size_t>(result.headerLength);
+    if (headerLength < static_cast<std::size_t>(kHeaderSize + kDescriptorSize + 1) ||
+        headerLength > file.size())
+        return damaged(
+            QStringLiteral("длина заголовка %1 не согласуется с файлом").arg(headerLength));
+
+    std::size_t at = kHeaderSize;
+    int offset = 1; // after the deletion flag
+    QSet<QString> names;
+    while (at < headerLength && file[at] != static_cast<std::uint8_t>(kHeaderEnd)) {
+        if (at + kDescriptorSize >= headerLength)
+            return damaged(QStringLiteral("описание полей выходит за заголовок"));
+        if (result.fields.size() == kMaxFields)
+            return damaged(QStringLiteral("слишком много полей"));
+        const auto descriptor = file.subspan(at, kDescriptorSize);
+        QString name;
+        for (int i = 0; i < kNameSize && descriptor[i] != 0; ++i) {
+            if (descriptor[i] <= 0x20 || descriptor[i] >= 0x7F)
+                return damaged(QStringLiteral("недопустимое имя поля"));
+            name.append(QChar(descriptor[i]));
+        }
+        const char type = static_cast<char>(descriptor[kTypeAt]);
+        const int width = descriptor[kWidthAt];
+        const int decimals = descriptor[kDecimalsAt];
+        if (name.isEmpty() || names.contains(name.toUpper()) || !isKnownType(type) || width == 0 ||
+            (isNumeric(static_cast<FieldType>(type)) &&
+             (width > kMaxNumericWidth || decimals >= width)))
+            return damaged(
+                QStringLiteral("недопустимое описание поля %1").arg(result.fields.size() + 1));
+        names.insert(name.toUpper());
+        result.fields.push_back(
+            {name, static_cast<FieldType>(type), width,
+             static_cast<FieldType>(type) == FieldType::Character ? 0 : decimals});
+        result.offsets.push_back(offset);
+        offset += width;
+        at += kDescriptorSize;
+    }
+    if (at >= headerLength || result.fields.empty())
+        return damaged(QStringLiteral("нет описания полей"));
+    if (offset != result.recordLength)
+        return damaged(
+            QStringLiteral("длина записи %1 не равна сумме полей").arg(result.recordLength));
+    const std::uint64_t recordsEnd =
+        headerLength + static_cast<std::uint64_t>(result.recordCount) * result.recordLength;
+    if (recordsEnd > file.size())
+        return damaged(
+            QStringLiteral("число записей %1 больше, чем вмещает файл").arg(result.recordCount));
+    *layout = std::move(result);
+    return {};
+}
+
+Status checkFields(const std::vector<Field>& fields) {
+    const auto invalid = [](const QString& text) {
+        return Status::fail(Status::Kind::Invalid, text);
+    };
+    if (fields.empty() || fields.size() > kMaxFields)
+        return invalid(QStringLiteral("Таблица должна иметь от 1 до %1 полей").arg(kMaxFields));
+    QSet<QString> names;
+    int recordLength = 1;
+    for (const Field& field : fields) {
+        const bool nameOk = !field.name.isEmpty() && field.name.size() < kNameSize &&
+                            field.name.front().isLetter() &&
+                            std::all_of(field.name.begin(), field.name.end(), [](QChar c) {
+                                return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '_');
+                            });
+        if (!nameOk || names.contains(field.name.toUpper()))
+            return invalid(QStringLiteral("Недопустимое имя поля «%1»").arg(field.name));
+        names.insert(field.name.toUpper());
+        bool sizeOk = false;
+        switch (field.type) {
+        case FieldType::Character:
+            sizeOk = field.width >= 1 && field.width <= kMaxCharacterWidth && field.decimals == 0;
+            break;
+        case FieldType::Numeric:
+        case FieldType::Float:
+            sizeOk = field.width >= 1 && field.width <= kMaxNumericWidth && field.decimals >= 0 &&
+                     (field.decimals == 0 || field.decimals <= field.width - 2);
+            break;
+        case FieldType::Date:
+            sizeOk = field.width == 8 && field.decimals == 0;
+            break;
+        case FieldType::Logical:
+            sizeOk = field.width == 1 && field.decimals == 0;
+            break;
+        }
+        if (!sizeOk)
+            return invalid(QStringLiteral("Недопустимая ширина поля «%1»").arg(field.name));
+        recordLength += field.width;
+    }
+    if (recordLength > 0xFFFF)
+        return invalid(QStringLiteral("Запись длиннее 65535 байт"));
+    return {};
+}
+
+QByteArray headerFor(const std::vector<Field>& fields, std::int64_t recordCount, QDate date) {
+    const int headerLength = kHeaderSize + kDescriptorSize * static_cast<int>(fields.size()) + 1;
+    int recordLength = 1;
+    for (const Field& field : fields)
+        recordLength += field.width;
+    QByteArray header(headerLength, '\0');
+    char* out = header.data();
+    out[0] = static_cast<char>(kVersion);
+    stampDate(out, date);
+    writeLE(out + kRecordCountAt, static_cast<std::uint32_t>(recordCount), 4);
+    writeLE(out + kHeaderLengthAt, static_cast<std::uint32_t>(headerLength), 2);
+    writeLE(out + kRecordLengthAt, static_cast<std::uint32_t>(recordLength), 2);
+    out[kIndexFlagAt] = 0;
+    out[kLanguageAt] = static_cast<char>(kLanguageCp1251);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char* descriptor = out + kHeaderSize + kDescriptorSize * i;
+        const QByteArray name = fields[i].name.toLatin1().left(kNameSize - 1);
+        std::copy(name.begin(), name.end(), descriptor);
+        descriptor[kTypeAt] = static_cast<char>(fields[i].type);
+        descriptor[kWidthAt] = static_cast<char>(fields[i].width);
+        descriptor[kDecimalsAt] = static_cast<char>(fields[i].decimals);
+    }
+    out[headerLength - 1] = kHeaderEnd;
+    return header;
+}
+
+Status encodeValue(const Field& field, const Value& value, char* out) {
+    std::fill(out, out + field.width, ' ');
+    if (std::holds_alternative<std::monostate>(value))
+        return {};
+    const auto doesNotFit = [&field](const QString& what) {
+        return Status::fail(Status::Kind::Invalid,
+                            QStringLiteral("Значение «%1» не помещается в поле %2 (%3)")
+                                .arg(what, field.name)
+                                .arg(field.width));
+    };
+    if (isNumeric(field.type)) {
+        const double* number = std::get_if<double>(&value);
+        if (!number)
+            return Status::fail(Status::Kind::Invalid,
+                                QStringLiteral("Поле %1 принимает только числа").arg(field.name));
+        if (!std::isfinite(*number))
+            return doesNotFit(QString::number(*number));
+        char buffer[64];
+        // Locale-independent: the file always has a point, whatever the user's locale.
+        const double written = *number == 0.0 ? 0.0 : *number; // no "-0"
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, written,
+                                          std::chars_format::fixed, field.decimals);
+        const std::ptrdiff_t length =
+            result.ec == std::errc() ? result.ptr - buffer : std::ptrdiff_t(sizeof buffer);
+        if (length > field.width)
+            return doesNotFit(QString::number(*number, 'f', field.decimals));
+        std::copy(buffer, buffer + length, out + field.width - length);
+        return {};
+    }
+    const QString* text = std::get_if<QString>(&value);
+    if (!text)
+        return Status::fail(Status::Kind::Invalid,
+                            QStringLiteral("Поле %1 принимает только текст").arg(field.name));
+    // A character 1251 lacks becomes "?" (never 0x1A, the end-of-file mark).
+    const QByteArray bytes = platform::text::toCp1251(*text);
+    if (bytes.size() > field.width)
+        return doesNotFit(*text);
+    std::copy(bytes.begin(), bytes.end(), out);
+    return {};
+}
+
+Table::Table() = default;
+
+Table::~Table() {
+    close();
+}
+
+Status Table::create(const QString& path, const std::vector<Field>& fields,
+                     const std::vector<Row>& rows) {
+    if (Status checked = checkFields(fields); !checked)
+        return checked;
+    QByteArray contents =
+        headerFor(fields, static_cast<std::int64_t>(rows.size()), QDate::currentDate());
+    Table encoder;
+    encoder.layout_.fields = fields;
+    int offset = 1;
+    for (const Field& field : fields) {
+        encoder.layout_.offsets.push_back(offset);
+        offset += field.width;
+    }
+    encoder.layout_.recordLength = offset;
+    const qsizetype headerLength = contents.size();
+    contents.resize(headerLength + static_cast<qsizetype>(rows.size()) * offset + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (Status encoded =
+                encoder.encodeRow(rows[i], contents.data() + headerLength + i * offset);
+            !encoded)
+            return encoded;
+    }
+    contents.back() = kEndOfFile;
+
+    if (QFile existing(path);
+        existing.exists() && existing.open(QIODevice::ReadOnly) && !lockExclusively(existing))
+        return inUse(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        file.cancelWriting();
+        return ioError(file);
+    }
+    if (!file.commit())
+        return ioError(file);
+    return {};
+}
+
+Status Table::open(const QString& path) {
+    close();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->exists())
+        return Status::fail(Status::Kind::Io, QStringLiteral("Файл %1 не найден").arg(path));
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return Status::fail(
+            Status::Kind::Io,
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file->errorString()));
+    if (!lockExclusively(*file))
+        return inUse(path);
+    QByteArray data = file->readAll();
+    Layout layout;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                          static_cast<std::size_t>(data.size()));
+    if (Status read = readLayout(bytes, &layout); !read)
+        return read;
+    data.truncate(layout.headerLength + layout.recordCount * layout.recordLength);
+    data.squeeze();
+    data_ = std::move(data);
+    layout_ = std::move(layout);
+    file_ = std::move(file);
+    return {};
+}
+
+void Table::close() {
+    file_.reset(); // closing the descriptor releases the lock
+    data_.clear();
+    layout_ = {};
+}
+
+QString Table::path() const {
+    return file_ ? file_->fileName() : QString();
+}
+
+int Table::fieldIndex(const QString& name) const {
+    for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+        if (layout_.fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const char* Table::fieldBytes(std::int64_t row, int field) const {
+    return data_.constData() + layout_.headerLength + row * layout_.recordLength +
+           layout_.offsets[static_cast<std::size_t>(field)];
+}
+
+bool Table::isDeleted(std::int64_t row) const {
+    return data_.constData()[layout_.headerLength + row * layout_.recordLength] == kDeleted;
+}
+
+QString Table::text(std::int64_t row, int field) const {
+    const Field& f = layout_.fields[static_cast<std::size_t>(field)];
+    const std::string_view bytes = trimmed(fieldBytes(row, field), f.width, isNumeric(f.type));
+    return platform::text::fromCp1251(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::optional<double> Table::number(std::int64_t row, int field) const {
+    const Field& f = layout_.fields[static_cast<std::size_t>(field)];
+    const std::string_view bytes = trimmed(fieldBytes(row, field), f.width, true);
+    if (bytes.empty())
+        return std::nullopt;
+    double value = 0;
+    const auto result = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (result.ec != std::errc() || result.ptr != bytes.data() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+Value Table::value(std::int64_t row, int field) const {
+    if (isNumeric(layout_.fields[static_cast<std::size_t>(field)].type)) {
+        if (const auto n = number(row, field))
+            return *n;
+        return {};
+    }
+    return text(row, field);
+}
+
+Status Table::encodeRow(const Row& row, char* record) const {
+    if (row.size() > layout_.fields.size())
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Лишние значения в записи"));
+    record[0] = kLive;
+    for (std::size_t i = 0; i < layout_.fields.size(); ++i) {
+        const Value empty;
+        if (Status s = encodeValue(layout_.fields[i], i < row.size() ? row[i] : empty,
+                                   record + layout_.offsets[i]);
+            !s)
+            return s;
+    }
+    return {};
+}
+
+Status Table::writeAt(std::int64_t offset, const char* data, std::int64_t size) {
+    if (!file_->seek(offset) || file_->write(data, size) != size)
+        return ioError(*file_);
+    return {};
+}
+
+// Keeps the header's record count and last-update date true; the caller writes it once per batch.
+Status Table::writeHeader() {
+    char* header = data_.data();
+    writeLE(header + kRecordCountAt, static_cast<std::uint32_t>(layout_.recordCount), 4);
+    layout_.lastUpdate = QDate::currentDate();
+    stampDate(header, layout_.lastUpdate);
+    return writeAt(0, header, kHeaderSize);
+}
+
+// Puts the file back to `contents` (plus the end mark) after a failed change.
+Status Table::restoreFile(const QByteArray& contents) {
+    data_ = contents;
+    Layout layout;
+    readLayout({reinterpret_cast<const std::uint8_t*>(data_.constData()),
+                static_cast<std::size_t>(data_.size())},
+               &layout);
+    layout_ = std::move(layout);
+    QByteArray withEnd = contents;
+    withEnd.append(kEndOfFile);
+    if (Status s = writeAt(0, withEnd.constData(), withEnd.size()); !s)
+        return s;
+    file_->resize(withEnd.size());
+    return {};
+}
+
+Status Table::append(const std::vector<Row>& rows) {
+    if (!isOpen())
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (rows.empty())
+        return {};
+    if (layout_.recordCount + static_cast<std::int64_t>(rows.size()) > 0xFFFFFFFFLL)
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Слишком много записей"));
+    QByteArray block(static_cast<qsizetype>(rows.size()) * layout_.recordLength + 1, '\0');
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (Status s = encodeRow(rows[i], block.data() + i * layout_.recordLength); !s)
+            return s;
+    }
+    block.back() = kEndOfFile;
+
+    // What the change touches: the header and the file from the end of the records on.
+    const QByteArray before = data_;
+    const std::int64_t countBefore = layout_.recordCount;
+    const std::int64_t end = data_.size();
+    const std::int64_t oldSize = file_->size();
+    file_->seek(end);
+    const QByteArray oldTail = file_->read(oldSize - end);
+    const auto rollBack = [&](const Status& failure) {
+        data_ = before;
+        layout_.recordCount = countBefore;
+        writeAt(end, oldTail.constData(), oldTail.size());
+        file_->resize(oldSize);
+        writeAt(0, before.constData(), kHeaderSize);
+        return failure;
+    };
+
+    if (Status s = writeAt(end, block.constData(), block.size()); !s)
+        return rollBack(s);
+    if (oldSize > end + block.size() && !file_->resize(end + block.size()))
+        return rollBack(ioError(*file_));
+    data_.append(block.constData(), block.size() - 1);
+    layout_.recordCount += static_cast<std::int64_t>(rows.size());
+    if (Status s = writeHeader(); !s)
+        return rollBack(s);
+    return {};
+}
+
+Status Table::setValue(std::int64_t row, int field, const Value& value) {
+    if (!isOpen() || row < 0 || row >= layout_.recordCount || field < 0 ||
+        field >= static_cast<int>(layout_.fields.size()))
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Нет такого поля или записи"));
+    const Field& f = layout_.fields[static_cast<std::size_t>(field)];
+    QByteArray bytes(f.width, ' ');
+    if (Status s = encodeValue(f, value, bytes.data()); !s)
+        return s;
+    const std::int64_t at = fieldBytes(row, field) - data_.constData();
+    if (Status s = writeAt(at, bytes.constData(), bytes.size()); !s)
+        return s;
+    std::copy(bytes.begin(), bytes.end(), data_.data() + at);
+    if (layout_.lastUpdate != QDate::currentDate())
+        return writeHeader();
+    return {};
+}
+
+Status Table::markDeleted(const std::vector<std::int64_t>& rows) {
+    if (!isOpen())
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    for (const std::int64_t row : rows) {
+        if (row < 0 || row >= layout_.recordCount)
+            return Status::fail(Status::Kind::Invalid,
+                                QStringLiteral("Нет записи %1").arg(row + 1));
+    }
+    for (const std::int64_t row : rows) {
+        const std::int64_t at = layout_.headerLength + row * layout_.recordLength;
+        if (Status s = writeAt(at, &kDeleted, 1); !s)
+            return s;
+        data_[static_cast<qsizetype>(at)] = kDeleted;
+    }
+    return {};
+}
+
+Status Table::pack() {
+    if (!isOpen())
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    QByteArray packed = data_.left(layout_.headerLength);
+    std::int64_t kept = 0;
+    for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
+        if (!isDeleted(row)) {
+            packed.append(data_.constData() + layout_.headerLength + row * layout_.recordLength,
+                          layout_.recordLength);
+            ++kept;
+        }
+    }
+    if (kept == layout_.recordCount)
+        return {};
+    const QByteArray before = data_;
+    const auto rollBack = [&](const Status& failure) {
+        restoreFile(before);
+        return failure;
+    };
+    const char* records = packed.constData() + layout_.headerLength;
+    const std::int64_t size = packed.size() - layout_.headerLength;
+    if (Status s = writeAt(layout_.headerLength, records, size); !s)
+        return rollBack(s);
+    if (Status s = writeAt(packed.size(), &kEndOfFile, 1); !s)
+        return rollBack(s);
+    if (!file_->resize(packed.size() + 1))
+        return rollBack(ioError(*file_));
+    data_ = std::move(packed);
+    layout_.recordCount = kept;
+    if (Status s = writeHeader(); !s)
+        return rollBack(s);
+    return {};
+}
+
+} // namespace platform::dbf
