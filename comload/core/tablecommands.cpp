@@ -1,0 +1,89 @@
+#include "comload/core/tablecommands.h"
+
+#include <QFile>
+
+namespace comload {
+
+using platform::dbf::Status;
+using platform::dbf::Table;
+
+namespace {
+
+std::vector<platform::dbf::Row> tableRows(const DecodedImage& decoded) {
+    std::vector<platform::dbf::Row> rows;
+    rows.reserve(decoded.rows.size());
+    for (const MeasurementRow& row : decoded.rows)
+        rows.push_back(toTableRow(row));
+    return rows;
+}
+
+} // namespace
+
+ImageFile loadImageFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()), {}};
+    if (file.size() > kImageBufferSize)
+        return {QStringLiteral("Файл %1 длиннее образа памяти прибора (%2 байт)")
+                    .arg(path)
+                    .arg(kImageBufferSize),
+                {}};
+    QByteArray bytes = file.read(kImageBufferSize + 1);
+    if (bytes.size() > kImageBufferSize) // grew while being read
+        return {QStringLiteral("Файл %1 длиннее образа памяти прибора (%2 байт)")
+                    .arg(path)
+                    .arg(kImageBufferSize),
+                {}};
+    return {{}, bytes};
+}
+
+TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
+                                  int instrumentType, Zorb03Layout layout) {
+    const DecodedImage decoded = decodeImage(image, instrumentType, layout, std::nullopt);
+    if (!decoded.ok())
+        return {decoded.error, {}};
+    if (Status created = Table::create(path, measurementFields(), tableRows(decoded)); !created)
+        return {created.text, {}};
+    return {};
+}
+
+TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int instrumentType,
+                         Zorb03Layout layout) {
+    AppendReference reference;
+    reference.basic = newestStoredStamp(table, 0);
+    reference.individual = newestStoredStamp(table, 1);
+    reference.any = newestStoredStamp(table, std::nullopt);
+    DecodedImage decoded = decodeImage(image, instrumentType, layout, reference);
+    if (!decoded.ok())
+        return {decoded.error, {}};
+    if (Status appended = table.append(tableRows(decoded)); !appended)
+        return {appended.text, {}};
+    return {{}, std::move(decoded.reports)};
+}
+
+Status openMeasurementTable(Table& table, const QString& path) {
+    if (Status opened = table.open(path); !opened)
+        return opened;
+    if (!hasMeasurementSchema(table)) {
+        table.close();
+        return Status::fail(Status::Kind::Damaged,
+                            QStringLiteral("Файл %1 не является таблицей измерений").arg(path));
+    }
+    return {};
+}
+
+int instrumentTypeOfTable(const Table& table) {
+    for (std::int64_t row = 0; row < table.rowCount(); ++row) {
+        if (table.isDeleted(row))
+            continue;
+        const auto type = table.number(row, column::TYPE);
+        if (type == 3.0)
+            return 3;
+        if (type == 2.0 || type == 5.0)
+            return 5;
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace comload

@@ -1,0 +1,58 @@
+#pragma once
+// What the file commands of the main window do with a table and an image, without a window:
+// "Создать" (a new table from an image), "Дополнить" (the newer records of an image appended to
+// the open table), "Открыть" (a measurement table opened exclusively) and the image file of the
+// hidden "Загрузить bin файл". Each returns an outcome; the window or the command line shows it.
+
+#include "comload/core/flashdecoders.h"
+#include "platform/dbf/table.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace comload {
+
+inline const QString kDamagedTable = QStringLiteral("База данных повреждена !");
+
+// The image buffer's size: an image file longer than this is refused.
+constexpr qint64 kImageBufferSize = 65536;
+
+struct ImageFile {
+    QString error;
+    QByteArray bytes;
+    bool ok() const { return error.isEmpty(); }
+};
+ImageFile loadImageFile(const QString& path);
+
+struct TableOutcome {
+    QString error;
+    std::vector<AppendReport> reports; // "Дополнение" messages, in order
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Decodes the image of an InstrumentType and writes a new table with its rows, completely or not
+// at all (an image refused by its decoder leaves no file).
+TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
+                                  int instrumentType, Zorb03Layout layout);
+
+// Appends the image's records newer than the table's newest rows, in one batch. On failure the
+// table's file is as it was.
+TableOutcome appendImage(platform::dbf::Table& table, std::span<const std::uint8_t> image,
+                         int instrumentType, Zorb03Layout layout);
+
+// Opens a measurement table exclusively; a file that is not one (or is held by another program)
+// gives its reason in the status.
+platform::dbf::Status openMeasurementTable(platform::dbf::Table& table, const QString& path);
+
+// InstrumentType of an open table from its first row's TYPE: 3 → 3, 2 or 5 → 5, anything else
+// (also an empty table) → 1.
+int instrumentTypeOfTable(const platform::dbf::Table& table);
+
+inline std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace comload
