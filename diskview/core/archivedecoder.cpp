@@ -9,6 +9,7 @@ namespace diskview {
 
 using platform::text::formatFixed;
 using platform::text::formatGeneral;
+using platform::text::twoDigits;
 
 namespace {
 
@@ -25,16 +26,14 @@ constexpr ClassInterval kClassIntervals[] = {
 };
 constexpr std::size_t kBelowLowestClass = 40;
 
-QString twoDigits(std::uint32_t value) {
-    return QString::number(value).rightJustified(2, QLatin1Char('0'));
-}
-
 // Two digits when within the limit, else "00".
 QString clockField(std::uint32_t value, std::uint32_t limit) {
     return value <= limit ? twoDigits(value) : QStringLiteral("00");
 }
 
-QString thousandths(std::uint32_t value) { return formatGeneral(value / 1000.0); }
+QString thousandths(std::uint32_t value) {
+    return formatGeneral(value / 1000.0);
+}
 
 bool isBrick(std::uint32_t material) {
     return material == layout::kSilicateBrick || material == layout::kCeramicBrick;

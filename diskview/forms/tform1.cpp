@@ -4,14 +4,12 @@
 #include "diskview/core/tablelayout.h"
 #include "diskview/forms/programstate.h"
 #include "platform/settings/programsettings.h"
+#include "platform/table/gridevents.h"
+#include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -19,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace diskview {
 
@@ -30,37 +29,16 @@ const QString kHelpDocument = QStringLiteral("ЗОРБЕЛ.05.docx");
 constexpr int kStatusPanel0Width = 300;
 constexpr int kStatusPanel1Width = 50;
 
-QTableView* makeTable(QAbstractItemModel* model, QWidget* parent) {
+QTableView* makeTable(QAbstractItemModel* model, const std::vector<ColumnSpec>& columns,
+                      QWidget* parent) {
     auto* view = new QTableView(parent);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setShowGrid(true);
-    view->setWordWrap(false);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->verticalHeader()->setVisible(false);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
-    view->horizontalHeader()->setSectionsMovable(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    return view;
-}
-
-void applyColumnSpecs(QTableView* view, const std::vector<ColumnSpec>& columns) {
+    platform::table::setUpGrid(*view, {}, model); // row resizing on, the window's font
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         view->setColumnHidden(c, !columns[c].shownAtStart);
         if (columns[c].width > 0)
             view->setColumnWidth(c, columns[c].width);
     }
-}
-
-std::vector<bool> shownColumns(const QTableView& view, int count) {
-    std::vector<bool> shown(count);
-    for (int c = 0; c < count; ++c)
-        shown[c] = !view.isColumnHidden(c);
-    return shown;
+    return view;
 }
 
 QWidget* tabPage(QTableView* view) {
@@ -74,8 +52,7 @@ QWidget* tabPage(QTableView* view) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), buffer_(std::make_unique<ArchiveBuffer>()) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), buffer_(std::make_unique<ArchiveBuffer>()) {
     setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -92,21 +69,19 @@ void TForm1::buildTables() {
     mainModel_ = new ResultTableModel(MainColumns(), Column::Direction, this);
     individualModel_ = new ResultTableModel(IndividualColumns(), -1, this);
     PageControl1 = new QTabWidget(this);
-    NextGrid62 = makeTable(mainModel_, this);
-    NextGrid61 = makeTable(individualModel_, this);
+    NextGrid62 = makeTable(mainModel_, MainColumns(), this);
+    NextGrid61 = makeTable(individualModel_, IndividualColumns(), this);
     NextGrid62->setObjectName(QStringLiteral("NextGrid62"));
     NextGrid61->setObjectName(QStringLiteral("NextGrid61"));
-    applyColumnSpecs(NextGrid62, MainColumns());
-    applyColumnSpecs(NextGrid61, IndividualColumns());
     TabSheet1 = tabPage(NextGrid62);
     TabSheet2 = tabPage(NextGrid61);
     PageControl1->addTab(TabSheet1, QStringLiteral("Основной"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Индивидуальный"));
     setCentralWidget(PageControl1);
 
-    connect(NextGrid62, &QAbstractItemView::doubleClicked, this, [this] { NextGrid62DblClick(); });
-    connect(NextGrid61, &QAbstractItemView::doubleClicked, this, [this] { NextGrid61DblClick(); });
-    NextGrid62->installEventFilter(this);
+    platform::table::onDoubleClick(*NextGrid62, [this] { NextGrid62DblClick(); });
+    platform::table::onDoubleClick(*NextGrid61, [this] { NextGrid61DblClick(); });
+    platform::table::onKeyDown(*NextGrid62, [this](int key) { NextGrid62KeyDown(key); });
 }
 
 void TForm1::buildMenu() {
@@ -157,7 +132,7 @@ void TForm1::buildStatusBar() {
     ProgressBar1 = new QProgressBar(StatusBar1);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    StatusBar1->installEventFilter(this);
+    platform::table::onResize(*StatusBar1, [this] { StatusBar1Resize(); });
 }
 
 void TForm1::FormCreate() {
@@ -179,14 +154,8 @@ void TForm1::placeProgressBar(int widthReduction) {
                               StatusBar1->height() - 2);
 }
 
-void TForm1::StatusBar1Resize() { placeProgressBar(20); }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == StatusBar1 && event->type() == QEvent::Resize)
-        StatusBar1Resize();
-    if (watched == NextGrid62 && event->type() == QEvent::KeyPress)
-        NextGrid62KeyDown(static_cast<QKeyEvent*>(event)->key());
-    return QMainWindow::eventFilter(watched, event);
+void TForm1::StatusBar1Resize() {
+    placeProgressBar(20);
 }
 
 void TForm1::setDataCommandsEnabled(bool enabled) {
@@ -202,25 +171,30 @@ void TForm1::DisableDataCommands() {
     setDataCommandsEnabled(false);
 }
 
-void TForm1::EnableDataCommands() { setDataCommandsEnabled(true); }
+void TForm1::EnableDataCommands() {
+    setDataCommandsEnabled(true);
+}
 
-int TForm1::activePageIndex() const { return PageControl1->currentIndex(); }
+int TForm1::activePageIndex() const {
+    return PageControl1->currentIndex();
+}
 
 ResultTableModel& TForm1::activeTable() {
     return activePageIndex() == 0 ? *mainModel_ : *individualModel_;
 }
 
-QTableView& TForm1::activeView() { return activePageIndex() == 0 ? *NextGrid62 : *NextGrid61; }
+QTableView& TForm1::activeView() {
+    return activePageIndex() == 0 ? *NextGrid62 : *NextGrid61;
+}
 
 bool TForm1::LoadArchive(const QString& path) {
     const bool opened = buffer_->ReadFile(path);
     if (opened) {
         DecodedArchive archive = DecodeArchive(*buffer_);
         const std::vector<bool> shown =
-            ApplyVisibility(shownColumns(*NextGrid62, kMainColumnCount), archive);
+            ApplyVisibility(platform::table::shownColumns(*NextGrid62), archive);
         mainModel_->setRows(std::move(archive.rows));
-        for (int c = 0; c < kMainColumnCount; ++c)
-            NextGrid62->setColumnHidden(c, !shown[c]);
+        platform::table::showColumns(*NextGrid62, shown);
         PageControl1->setTabVisible(0, true);
         PageControl1->setCurrentIndex(0);
     }
@@ -234,16 +208,20 @@ bool TForm1::LoadArchive(const QString& path) {
 void TForm1::N8Click() {
     const QString path = FindOnDrives(kArchiveFileName);
     if (path.isEmpty()) {
-        platform::ui::inform(this, QStringLiteral("Архивы не найдены! Проверьте подключение прибора!"));
+        platform::ui::inform(this,
+                             QStringLiteral("Архивы не найдены! Проверьте подключение прибора!"));
         return;
     }
     LoadArchive(path);
 }
 
 void TForm1::FileOpen1Execute() {
-    const auto path = platform::ui::dialogs().openFile(
-        this, {QStringLiteral("Открыть файл..."), QStringLiteral("Bin files (*.bin)|*.bin"), 1,
-               QStringLiteral("bin"), {}});
+    const auto path =
+        platform::ui::dialogs().openFile(this, {QStringLiteral("Открыть файл..."),
+                                                QStringLiteral("Bin files (*.bin)|*.bin"),
+                                                1,
+                                                QStringLiteral("bin"),
+                                                {}});
     if (path)
         FileOpen1Accept(*path);
 }
@@ -257,9 +235,12 @@ void TForm1::FileOpen1Accept(const QString& path) {
 }
 
 void TForm1::FileSaveAs1Execute() {
-    const auto path = platform::ui::dialogs().saveFile(
-        this, {QStringLiteral("Сохранить как..."), QStringLiteral("Text files (*.txt)|*.txt"), 1,
-               QStringLiteral("txt"), {}});
+    const auto path =
+        platform::ui::dialogs().saveFile(this, {QStringLiteral("Сохранить как..."),
+                                                QStringLiteral("Text files (*.txt)|*.txt"),
+                                                1,
+                                                QStringLiteral("txt"),
+                                                {}});
     if (path)
         FileSaveAs1Accept(*path);
 }
@@ -268,7 +249,7 @@ QStringList TForm1::activeTableLines() const {
     auto* self = const_cast<TForm1*>(this);
     const ResultTableModel& model = self->activeTable();
     const QTableView& view = self->activeView();
-    return TableLines(model.columns(), shownColumns(view, model.columnCount()), model.rowCount(),
+    return TableLines(model.columns(), platform::table::shownColumns(view), model.rowCount(),
                       [&](int r, int c) { return model.shownText(r, c); });
 }
 
@@ -296,7 +277,7 @@ void TForm1::N9Click() {
             NextGrid61->setColumnWidth(w.column, w.width);
         return;
     }
-    const std::vector<bool> shown = shownColumns(*NextGrid62, kMainColumnCount);
+    const std::vector<bool> shown = platform::table::shownColumns(*NextGrid62);
     const int visible = static_cast<int>(std::count(shown.begin(), shown.end(), true));
     for (const ColumnWidth& w : FitMainColumns(windowWidth, visible))
         NextGrid62->setColumnWidth(w.column,
@@ -304,10 +285,7 @@ void TForm1::N9Click() {
 }
 
 void TForm1::N11Click() {
-    std::vector<int> rows;
-    for (const QModelIndex& index : NextGrid62->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    mainModel_->removeRowsAt(std::move(rows));
+    mainModel_->removeRowsAt(platform::table::selectedRows(*NextGrid62));
 }
 
 void TForm1::NextGrid62KeyDown(int key) {

@@ -63,14 +63,14 @@ public:
     QAction* PDF1 = nullptr;
     QAction* CSV1 = nullptr;
     QAction* HelpContents1 = nullptr;
-    QAction* N12 = nullptr; // "О программе"
+    QAction* N12 = nullptr;    // "О программе"
     QAction* Report = nullptr; // enabled with the data commands; no control triggers it
 
     // Commands.
-    void N8Click();              // "Открыть архив на приборе"
-    void FileOpen1Execute();     // "&Открыть файл..."
+    void N8Click();          // "Открыть архив на приборе"
+    void FileOpen1Execute(); // "&Открыть файл..."
     void FileOpen1Accept(const QString& path);
-    void FileSaveAs1Execute();   // "Сохранить как..."
+    void FileSaveAs1Execute(); // "Сохранить как..."
     void FileSaveAs1Accept(const QString& path);
     void FileCloseExecute();     // "Закрыть файл"
     void N9Click();              // "Выровнить ячейки"
@@ -86,9 +86,6 @@ public:
 
     void DisableDataCommands();
     void EnableDataCommands();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

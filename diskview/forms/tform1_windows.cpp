@@ -5,8 +5,8 @@
 #include "diskview/forms/tform3.h"
 #include "diskview/forms/tform5.h"
 #include "diskview/forms/tform7.h"
+#include "platform/table/gridview.h"
 
-#include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
 
@@ -16,17 +16,6 @@ namespace {
 
 // The individual table's single values start at this column.
 constexpr int kIndividualFirstValueColumn = 20;
-
-// The selected row of a table: its current row while that row is selected, else -1.
-int selectedRow(const QTableView& view) {
-    const QItemSelectionModel* selection = view.selectionModel();
-    if (!selection)
-        return -1;
-    const QModelIndex current = selection->currentIndex();
-    if (!current.isValid() || !selection->isRowSelected(current.row(), current.parent()))
-        return -1;
-    return current.row();
-}
 
 // The number of single values the diagram draws: the row's count of entries, which a record
 // holds at most kMaxEntries of (a larger count in a damaged archive would read columns that hold
@@ -53,7 +42,7 @@ void TForm1::NextGrid62DblClick() { // double click in the main table
         Form7->setCell(0, r, {});
         Form7->setCell(1, r, {});
     }
-    const int row = selectedRow(*NextGrid62);
+    const int row = platform::table::selectedRow(*NextGrid62);
     if (row < 0)
         return;
     SelectedRow = row;
@@ -78,7 +67,7 @@ void TForm1::NextGrid62DblClick() { // double click in the main table
 
 void TForm1::NextGrid61DblClick() { // double click in the individual table
     ImpactCount = 0;
-    const int row = selectedRow(*NextGrid61);
+    const int row = platform::table::selectedRow(*NextGrid61);
     if (row < 0)
         return;
     SelectedRow = row;

@@ -57,3 +57,11 @@ TEST(Cp1251, RoundTripsCyrillicAndReplacesWhatItLacks) {
     };
     EXPECT_EQ(toCp1251(arrows, symbolFont), QByteArray("#x?"));
 }
+
+TEST(NumberText, TwoDigits) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "00"}, {5, "05"}, {9, "09"}, {10, "10"}, {59, "59"}, {123, "123"},
+        {4294967295u, "4294967295"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(twoDigits(value), text) << value;
+}

@@ -5,7 +5,9 @@
 
 namespace platform::text {
 
-QString decimalSeparator() { return QLocale().decimalPoint(); }
+QString decimalSeparator() {
+    return QLocale().decimalPoint();
+}
 
 static QString withLocaleSeparator(QString cText) {
     const QString separator = decimalSeparator();
@@ -23,6 +25,10 @@ QString formatGeneral(double value) {
 QString formatFixed(double value, int precision, int decimals) {
     const double rounded = QString::number(value, 'g', precision).toDouble();
     return withLocaleSeparator(QString::number(rounded, 'f', decimals));
+}
+
+QString twoDigits(std::uint32_t value) {
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
 std::optional<double> parseLocaleNumber(const QString& text) {

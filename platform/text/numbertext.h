@@ -3,6 +3,7 @@
 // (QLocale(), which is the system locale unless a test pins another one).
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace platform::text {
@@ -17,6 +18,10 @@ QString formatGeneral(double value);
 // Fixed notation: the value rounded to `precision` significant digits, then written with exactly
 // `decimals` decimals (precision 3, decimals 2: 1.05 gives "1,05", 12.34 gives "12,30").
 QString formatFixed(double value, int precision, int decimals);
+
+// A part of a date or time: at least two digits, a leading "0" below 10 (5 gives "05", 123
+// gives "123").
+QString twoDigits(std::uint32_t value);
 
 // Reads back a number that formatGeneral or formatFixed wrote under the current locale.
 // Accepts the locale's separator and nothing else as the decimal mark; empty for any other text.

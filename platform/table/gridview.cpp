@@ -1,0 +1,100 @@
+#include "platform/table/gridview.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QProxyStyle>
+#include <QTableView>
+#include <algorithm>
+
+namespace platform::table {
+
+namespace {
+
+// Extra height of a row over its font's line when the look names none.
+constexpr int kRowMargin = 8;
+
+// The grid lines in a colour of their own; everything else as the application's style draws it.
+class GridColourStyle : public QProxyStyle {
+public:
+    GridColourStyle(QColor colour, QObject* owner) : colour_(colour) { setParent(owner); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Table_GridLineColor)
+            return static_cast<int>(colour_.rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+
+void setUpGrid(QTableView& view, const GridLook& look, QAbstractItemModel* model) {
+    if (model)
+        view.setModel(model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(look.selection);
+    view.setEditTriggers(look.editTriggers);
+    view.setShowGrid(true);
+    view.setWordWrap(false);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    QHeaderView* titles = view.horizontalHeader();
+    QHeaderView* rows = view.verticalHeader();
+    if (look.font) {
+        view.setFont(*look.font);
+        titles->setFont(*look.font);
+    }
+    rows->setVisible(false); // no column of row numbers
+    rows->setSectionResizeMode(look.fixedRowHeight ? QHeaderView::Fixed : QHeaderView::Interactive);
+    rows->setDefaultSectionSize(look.rowHeight > 0 ? look.rowHeight
+                                                   : view.fontMetrics().height() + kRowMargin);
+    if (look.titleHeight > 0)
+        titles->setFixedHeight(look.titleHeight);
+    titles->setSectionsMovable(false);
+    titles->setHighlightSections(false);
+    if (look.sortMarks) {
+        titles->setSectionsClickable(true);
+        titles->setSortIndicatorShown(true);
+    }
+    if (look.gridColour.isValid())
+        view.setStyle(new GridColourStyle(look.gridColour, &view));
+}
+
+int selectedRow(const QAbstractItemView& view) {
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (!current.isValid() || !selection->isRowSelected(current.row(), current.parent()))
+        return -1;
+    return current.row();
+}
+
+std::vector<int> selectedRows(const QAbstractItemView& view) {
+    std::vector<int> rows;
+    if (const QItemSelectionModel* selection = view.selectionModel()) {
+        for (const QModelIndex& index : selection->selectedRows())
+            rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void showColumns(QTableView& view, const std::vector<bool>& shown) {
+    for (int c = 0; c < static_cast<int>(shown.size()); ++c)
+        view.setColumnHidden(c, !shown[c]);
+}
+
+std::vector<bool> shownColumns(const QTableView& view) {
+    const int count = view.model() ? view.model()->columnCount() : 0;
+    std::vector<bool> shown(count);
+    for (int c = 0; c < count; ++c)
+        shown[c] = !view.isColumnHidden(c);
+    return shown;
+}
+
+} // namespace platform::table

@@ -1,0 +1,48 @@
+#pragma once
+// The set-up every grid of the programs shares: whole rows selected, no editing unless asked, grid
+// lines, no row-number column, titles that stay in place, texts on one line. What differs between
+// the grids (font, row height, grid colour, selection, sort marks) is a GridLook.
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QFont>
+#include <optional>
+#include <vector>
+
+class QTableView;
+
+namespace platform::table {
+
+struct GridLook {
+    // Font of the cells and the titles; the view's inherited font when empty.
+    std::optional<QFont> font;
+    // Height of every row, 0 for the font's height plus a margin.
+    int rowHeight = 0;
+    // True: the user cannot change a row's height.
+    bool fixedRowHeight = false;
+    // Height of the title row, 0 for the style's.
+    int titleHeight = 0;
+    QAbstractItemView::SelectionMode selection = QAbstractItemView::ExtendedSelection;
+    // What starts editing a cell; read-only grids keep NoEditTriggers.
+    QAbstractItemView::EditTriggers editTriggers = QAbstractItemView::NoEditTriggers;
+    // Colour of the grid lines, the style's when invalid.
+    QColor gridColour;
+    // Titles that show the sort mark of the sorted column and answer clicks.
+    bool sortMarks = false;
+};
+
+// Sets up `view` over `model` (when given) with the shared settings and the look.
+void setUpGrid(QTableView& view, const GridLook& look = {}, QAbstractItemModel* model = nullptr);
+
+// The row a double click or a command acts on: the current row while it is selected, else -1.
+int selectedRow(const QAbstractItemView& view);
+
+// Every selected row, in ascending order.
+std::vector<int> selectedRows(const QAbstractItemView& view);
+
+// Hides the columns whose flag is false and shows the others.
+void showColumns(QTableView& view, const std::vector<bool>& shown);
+// The shown flag of each of the model's columns.
+std::vector<bool> shownColumns(const QTableView& view);
+
+} // namespace platform::table
