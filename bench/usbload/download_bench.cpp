@@ -4,9 +4,9 @@
 // the program's own cost per record should stay under 5 % of 2 ms, that is above 10000 records
 // per second. The simulator's own work (it checks and builds every frame bit by bit) is included.
 #include "tools/hidsim/usbbus.h"
+#include "usbload/core/download.h"
 #include "usbload/forms/downloadhost.h"
 #include "usbload/forms/tform2.h"
-#include "usbload/link/download.h"
 #include "usbload/link/hidtransport.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@ public:
     void showMessage(const QString&) override {}
     void setStatus(const QString&) override {}
     void clearTableTexts() override {}
+    void restoreTableTexts() override {}
     void acceptDownloadedArchive(usbload::Archive archive) override {
         recordCount = archive.RecordCount;
     }

@@ -1,6 +1,7 @@
 #include "usbload/core/archivecommands.h"
 
 #include "usbload/core/archivefile.h"
+#include "usbload/core/protocol.h"
 #include "usbload/link/crc.h"
 
 #include <QDir>
@@ -21,6 +22,10 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
 QString fileSystemError(const QString& what, const QFileDevice& file) {
     return QStringLiteral("%1 %2\n%3")
         .arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString());
+}
+
+QString writeError(const QFileDevice& file) {
+    return fileSystemError(QStringLiteral("Не удалось записать файл"), file);
 }
 
 // The verdict on a file too long to hold an archive, read in blocks for its CRC so that a
@@ -60,15 +65,29 @@ bool SaveArchiveExecute(const Archive& archive, const FileNameRequest& saveDialo
 
 bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter) {
     const std::optional<std::vector<std::uint8_t>> bytes = ArchiveFileBytes(archive);
-    if (!bytes)
+    if (!bytes) {
+        const QString text = UnreadableProtocolText(archive.ProtocolMajor, archive.ProtocolMinor);
+        reporter.showMessage(text);
+        reporter.setStatus(text);
         return false;
+    }
     QSaveFile file(fileName);
     const auto size = static_cast<qint64>(bytes->size());
     if (file.open(QIODevice::WriteOnly) &&
         file.write(reinterpret_cast<const char*>(bytes->data()), size) == size && file.commit())
         return true;
-    reporter.showMessage(fileSystemError(QStringLiteral("Не удалось записать файл"), file));
+    reporter.showMessage(writeError(file));
     return false;
+}
+
+std::optional<QString> ArchiveFileWriteError(const QString& fileName) {
+    // A save file writes beside the target and is dropped unless committed: opening it tries the
+    // folder, an existing file's permissions and a folder of that name, and leaves nothing.
+    QSaveFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly))
+        return writeError(probe);
+    probe.cancelWriting();
+    return std::nullopt;
 }
 
 bool LoadArchiveExecute(Archive& archive, const FileNameRequest& openDialog,

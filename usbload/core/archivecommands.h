@@ -38,9 +38,14 @@ bool SaveArchiveExecute(const Archive& archive, const FileNameRequest& saveDialo
                         ArchiveReporter& reporter);
 
 // Writes the archive file of `archive` to `fileName` whole: an existing file is replaced only by
-// a complete new one, and a failed write (reported in a box) leaves it as it was. A major other
-// than 1 and 2 writes nothing and says nothing. True when a file was written.
+// a complete new one, and a failed write (reported in a box) leaves it as it was. An archive whose
+// records cannot be kept in a file (a major other than 1 and 2) writes nothing and says so. True
+// when a file was written.
 bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter);
+
+// Whether `fileName` could be written now, found out without leaving any file behind: none when it
+// can, otherwise the text that a failed save would show.
+std::optional<QString> ArchiveFileWriteError(const QString& fileName);
 
 // "Открыть": asks for a file name and opens it. True when `archive` was replaced.
 bool LoadArchiveExecute(Archive& archive, const FileNameRequest& openDialog,

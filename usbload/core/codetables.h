@@ -54,6 +54,11 @@ QString CodeText(const std::array<std::string_view, N>& table, unsigned code,
 // other than 1 and 2, as the table shows an empty direction cell for them.
 QString DirectionText(std::uint8_t protocolMajor, std::uint8_t code);
 
+// Kc (hundredths in its byte) rounded to one significant digit, halves up, and written with two
+// decimals and the locale's separator: 15 gives "0,20", 87 "0,90", 96 and 115 "1,00", 5 "0,05".
+// Rounded on the byte itself: a binary fraction would let halves such as 0,15 fall the wrong way.
+QString KcText(std::uint8_t kc);
+
 inline QString ProductText(std::uint8_t code) {
     return CodeText(ProductTexts, code);
 }

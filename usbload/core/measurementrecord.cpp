@@ -1,16 +1,12 @@
 #include "usbload/core/measurementrecord.h"
 
+#include "usbload/core/protocol.h"
+
 namespace usbload {
 
 std::optional<std::size_t> RecordSize(std::uint8_t protocolMajor) {
-    switch (protocolMajor) {
-    case 1:
-        return kRecordSizeV1;
-    case 2:
-        return kRecordSizeV2;
-    default:
-        return std::nullopt;
-    }
+    const ProtocolLayout* layout = ProtocolLayoutOf(protocolMajor);
+    return layout ? std::optional(layout->recordSize) : std::nullopt;
 }
 
 std::optional<MeasurementRecord> MeasurementRecord::FromBytes(std::span<const std::uint8_t> bytes) {

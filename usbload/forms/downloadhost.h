@@ -1,6 +1,7 @@
 #pragma once
 // What the download dialog needs of the main window: boxes and status panel 0 (LinkReporter),
-// emptying the table's data rows when a download starts, and taking a completed download.
+// emptying the table's data rows when a download starts, showing them again when it ends without
+// a new archive, and taking a completed download.
 
 #include "usbload/core/archive.h"
 #include "usbload/link/linkreporter.h"
@@ -11,6 +12,9 @@ class DownloadHost : public LinkReporter {
 public:
     // Empties the texts of every data row of the main table (header row and row count stay).
     virtual void clearTableTexts() = 0;
+    // The download failed or the dialog closed without one: the table shows the program's
+    // Archive again, which the dialog has left as it was.
+    virtual void restoreTableTexts() = 0;
     // Replaces the program's Archive with a completed download, fills the table and closes the
     // download dialog.
     virtual void acceptDownloadedArchive(Archive archive) = 0;

@@ -1,9 +1,8 @@
 #include "usbload/forms/headlessdownload.h"
 
 #include "usbload/core/archivecommands.h"
-#include "usbload/link/download.h"
+#include "usbload/core/download.h"
 #include "usbload/link/hidtransport.h"
-#include "usbload/link/linkreporter.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,26 +16,19 @@ void printLine(const QString& text) {
     std::fflush(stderr);
 }
 
-// Boxes, status texts and the dialog's values, one line each on stderr. A failure goes to the
-// box and then to the status panel: its text is printed once.
+// Boxes, status texts and the dialog's values, one line each on stderr. A text shown in several
+// places at once (a failure goes to the box, then to the status panel) is printed once.
 class StderrReporter final : public LinkReporter, public DownloadView, public ArchiveReporter {
 public:
     std::unique_ptr<Archive> downloaded;
 
-    void showMessage(const QString& text) override {
-        printLine(text);
-        lastMessage_ = text;
-    }
-    void setStatus(const QString& text) override {
-        if (text != lastMessage_)
-            printLine(text);
-        lastMessage_.clear();
-    }
+    void showMessage(const QString& text) override { print(text); }
+    void setStatus(const QString& text) override { print(text); }
 
-    void setInstrumentType(const QString& text) override { printValue(text); }
-    void setVersionText(const QString& text) override { printValue(text); }
-    void setSizeText(const QString& text) override { printValue(text); }
-    void setState(const QString& text) override { printValue(text); }
+    void setInstrumentType(const QString& text) override { print(text); }
+    void setVersionText(const QString& text) override { print(text); }
+    void setSizeText(const QString& text) override { print(text); }
+    void setState(const QString& text) override { print(text); }
     void setProgressMaximum(int) override {}
     void setProgress(int) override {}
     void acceptArchive(Archive archive) override {
@@ -46,30 +38,29 @@ public:
     void fillTable() override {}
 
 private:
-    void printValue(const QString& text) {
-        printLine(text);
-        lastMessage_.clear();
+    void print(const QString& text) {
+        if (text != lastLine_)
+            printLine(text);
+        lastLine_ = text;
     }
 
-    QString lastMessage_;
+    QString lastLine_;
 };
 
 } // namespace
 
 int RunDownload(const QString& outPath) {
+    // A file that cannot be written is found out before the instrument is asked for anything.
+    if (const std::optional<QString> error = ArchiveFileWriteError(outPath)) {
+        printLine(*error);
+        return 1;
+    }
     StderrReporter reporter;
     HidTransport link(reporter);
     ProtocolVersion version;
     if (!link.ConnectDevice() || !IdentifyInstrument(link, reporter, reporter, version) ||
         !DownloadArchive(link, reporter, reporter, version))
         return 1;
-    if (!CellLayoutOf(reporter.downloaded->ProtocolMajor)) {
-        // The archive file holds records of majors 1 and 2 only.
-        printLine(QStringLiteral("Файл не записан: записи версии протокола %1.%2 не хранятся")
-                      .arg(version.major)
-                      .arg(version.minor));
-        return 1;
-    }
     return SaveArchiveFile(*reporter.downloaded, outPath, reporter) ? 0 : 1;
 }
 

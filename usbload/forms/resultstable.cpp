@@ -2,6 +2,7 @@
 
 #include "platform/text/numbertext.h"
 #include "usbload/core/codetables.h"
+#include "usbload/core/protocol.h"
 
 #include <algorithm>
 #include <array>
@@ -12,34 +13,23 @@ namespace {
 
 // The titles of all 13 columns; a major-1 table has the first 7. "Pср" and "Aср" begin with a
 // Latin letter.
-constexpr std::array<const char*, kColumnCountV2> kColumnTitles{"№",
-                                                                "Дата и время",
-                                                                "Вид изделия",
-                                                                "Направление",
-                                                                "Зависимость",
-                                                                "Kc",
-                                                                "Прочность, МПа",
-                                                                "Pср, МПа",
-                                                                "Aср, м.с.кв.",
-                                                                "Тип твердения",
-                                                                "Время твердения",
-                                                                "Класс бетона",
-                                                                "Тип материала"};
+constexpr std::array<const char*, 13> kColumnTitles{"№",
+                                                    "Дата и время",
+                                                    "Вид изделия",
+                                                    "Направление",
+                                                    "Зависимость",
+                                                    "Kc",
+                                                    "Прочность, МПа",
+                                                    "Pср, МПа",
+                                                    "Aср, м.с.кв.",
+                                                    "Тип твердения",
+                                                    "Время твердения",
+                                                    "Класс бетона",
+                                                    "Тип материала"};
 
 const QString kImpactListLead = QStringLiteral("Промежуточные значения: ");
 const QString kImpactSeparator = QStringLiteral("; ");
 
-// Widths of the major-2 rule: what the two wide columns leave, and their own widths.
-constexpr int kV1Reserve = 25;
-constexpr int kV2Reserve = 185;
-constexpr int kV2DateColumn = 1;
-constexpr int kV2DateWidth = 120;
-constexpr int kV2MaterialColumn = 12;
-constexpr int kV2MaterialWidth = 160;
-
-// Kc: rounded to one significant digit, written with two decimals (87 gives 0,90).
-constexpr int kKcPrecision = 1;
-constexpr int kKcDecimals = 2;
 // Impact values: fixed notation with one decimal.
 constexpr int kImpactPrecision = 15;
 constexpr int kImpactDecimals = 1;
@@ -59,14 +49,8 @@ QString dateTimeText(const MeasurementRecord& r) {
 } // namespace
 
 int TableColumnCount(std::uint8_t protocolMajor) {
-    switch (protocolMajor) {
-    case 1:
-        return kColumnCountV1;
-    case 2:
-        return kColumnCountV2;
-    default:
-        return 0;
-    }
+    const ProtocolLayout* layout = ProtocolLayoutOf(protocolMajor);
+    return layout ? std::min<int>(layout->columnCount, kColumnTitles.size()) : 0;
 }
 
 QStringList ColumnTitles(int columnCount) {
@@ -85,7 +69,7 @@ QStringList RecordRowTexts(const Archive& archive, std::size_t index) {
     QStringList texts{
         QString::number(index + 1),         dateTimeText(*r),
         ProductText(r->Product()),          DirectionText(archive.ProtocolMajor, r->Direction()),
-        DependencyText(r->Dependency()),    formatFixed(r->Kc() / 100.0, kKcPrecision, kKcDecimals),
+        DependencyText(r->Dependency()),    KcText(r->Kc()),
         formatGeneral(r->Strength() / 10.0)};
     if (!r->hasMajor2Fields())
         return texts;
@@ -109,15 +93,14 @@ QString ImpactListText(const Archive& archive, std::size_t index) {
     return text;
 }
 
-std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth, int columnCount) {
-    if (protocolMajor == 1 && columnCount > 0)
-        return std::vector<int>(columnCount, (gridWidth - kV1Reserve) / columnCount);
-    if (protocolMajor != 2 || columnCount < 2)
+std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth) {
+    const ProtocolLayout* layout = ProtocolLayoutOf(protocolMajor);
+    if (!layout)
         return {};
-    std::vector<int> widths(columnCount, (gridWidth - kV2Reserve) / (columnCount - 1));
-    if (columnCount > kV2MaterialColumn)
-        widths[kV2MaterialColumn] = kV2MaterialWidth;
-    widths[kV2DateColumn] = kV2DateWidth;
+    const ColumnWidthRule& rule = layout->widths;
+    std::vector<int> widths(layout->columnCount, (gridWidth - rule.reserve) / rule.shares);
+    for (const FixedColumnWidth& fixed : rule.fixed)
+        widths.at(fixed.column) = fixed.width;
     return widths;
 }
 
@@ -134,7 +117,9 @@ int ResultsTable::columnCount(const QModelIndex& parent) const {
 QString ResultsTable::text(int gridRow, int column) const {
     if (column < 0 || column >= columnCount() || gridRow < 0 || gridRow >= gridRowCount())
         return {};
-    return gridRow == 0 ? titles_[column] : rows_[gridRow - 1][column];
+    if (gridRow == 0)
+        return titles_[column];
+    return blank_ ? QString() : rows_[gridRow - 1][column];
 }
 
 QVariant ResultsTable::data(const QModelIndex& index, int role) const {
@@ -154,6 +139,7 @@ bool ResultsTable::fill(const Archive& archive) {
     if (columns == 0)
         return false;
     beginResetModel();
+    blank_ = false;
     titles_ = ColumnTitles(columns);
     rows_.clear();
     const std::size_t count = std::min<std::size_t>(archive.RecordCount, kArchiveSlots);
@@ -166,9 +152,10 @@ bool ResultsTable::fill(const Archive& archive) {
     return true;
 }
 
-void ResultsTable::clearTexts() {
-    for (QStringList& row : rows_)
-        row.fill(QString());
+void ResultsTable::setBlank(bool blank) {
+    if (blank_ == blank)
+        return;
+    blank_ = blank;
     if (!rows_.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The texts of the main table StringGrid1 as a model: a header row of titles and one row of texts
 // per record. The table holds texts, not records: deleting a row moves the rows below it up with
-// their texts ("№" included, so the numbers keep the gaps), and a download that starts empties
-// the texts while the rows stay. A major-1 archive shows the first 7 columns, a major-2 one all 13.
+// their texts ("№" included, so the numbers keep the gaps), and a download that starts shows the
+// rows blank until it has completed or ended without a new archive. A major-1 archive shows the
+// first 7 columns, a major-2 one all 13.
 
 #include "usbload/core/archive.h"
 
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace usbload {
-
-inline constexpr int kColumnCountV1 = 7;  // protocol major 1
-inline constexpr int kColumnCountV2 = 13; // protocol major 2
 
 // The number of columns of a table of `protocolMajor`; 0 for majors whose records are not kept.
 int TableColumnCount(std::uint8_t protocolMajor);
@@ -33,9 +31,9 @@ QStringList RecordRowTexts(const Archive& archive, std::size_t index);
 QString ImpactListText(const Archive& archive, std::size_t index);
 
 // The column widths of a table of `protocolMajor` in a grid `gridWidth` pixels wide. Major 1:
-// every column (gridWidth - 25) / columnCount. Major 2: every column (gridWidth - 185) /
-// (columnCount - 1), then column 12 160 and column 1 120 pixels. Empty for other majors.
-std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth, int columnCount);
+// every column (gridWidth - 25) / 7. Major 2: every column (gridWidth - 185) / 12, then column 12
+// 160 and column 1 120 pixels. Empty for other majors.
+std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth);
 
 class ResultsTable : public QAbstractTableModel {
     Q_OBJECT
@@ -56,14 +54,16 @@ public:
     // The titles and rows of `archive` in place of everything shown; an archive of a major other
     // than 1 and 2 leaves the table as it is. False in that case.
     bool fill(const Archive& archive);
-    // Empties the texts of every data row; the titles and the number of rows stay.
-    void clearTexts();
+    // Shows every data row empty (true) or with its texts again (false); the titles and the
+    // number of rows stay. A fill shows the texts.
+    void setBlank(bool blank);
     // Removes data row `row` (from 0); the rows below move up with their texts.
     void removeDataRow(int row);
 
 private:
     QStringList titles_;
     std::vector<QStringList> rows_; // each as many texts as titles_
+    bool blank_ = false;
 };
 
 } // namespace usbload

@@ -228,7 +228,11 @@ void TForm1::setStatus(const QString& text) {
 }
 
 void TForm1::clearTableTexts() {
-    table_->clearTexts();
+    table_->setBlank(true);
+}
+
+void TForm1::restoreTableTexts() {
+    table_->setBlank(false);
 }
 
 void TForm1::acceptDownloadedArchive(Archive archive) {
@@ -271,8 +275,7 @@ void TForm1::FormResize() {
     if (StringGrid1->isHidden())
         return;
     const int gridWidth = Panel1->width() - 1;
-    const std::vector<int> widths =
-        ColumnWidths(Archive_->ProtocolMajor, gridWidth, table_->columnCount());
+    const std::vector<int> widths = ColumnWidths(Archive_->ProtocolMajor, gridWidth);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)
         StringGrid1->setColumnWidth(c, std::max(0, widths[c]));
 }
@@ -334,13 +337,14 @@ void TForm1::ToolButton8Click() {
     const int row = currentRow();
     if (row < 1)
         return;
-    // The row that moves into its place becomes current; the status panels stay as they are.
+    // The row that moves into its place becomes current, and the status bar lists its impacts.
     quietSelection_ = true;
     table_->removeDataRow(row - 1);
     if (table_->rowCount() > 0)
         StringGrid1->setCurrentIndex(table_->index(std::min(row - 1, table_->rowCount() - 1), 0));
     quietSelection_ = false;
     deleteRecord(*Archive_, static_cast<std::size_t>(row - 1));
+    StringGrid1SelectCell(currentRow());
 }
 
 // "Скачать архив"
@@ -369,6 +373,8 @@ void TForm1::StringGrid1SelectCell(int gridRow) {
     if (gridRow < 1)
         return;
     StatusPanel1->setText(ImpactListText(*Archive_, static_cast<std::size_t>(gridRow - 1)));
+    // Panel 1 grows to show every value of the row, and never narrows below its own width.
+    StatusPanel1->setFixedWidth(std::max(kStatusPanelWidths[1], StatusPanel1->sizeHint().width()));
     StatusPanel2->setText(kDiagramHint);
 }
 

@@ -47,6 +47,7 @@ public:
     void fillTable() override { FillTable(); }
     // DownloadHost.
     void clearTableTexts() override;
+    void restoreTableTexts() override;
     void acceptDownloadedArchive(Archive archive) override;
 
     // Rebuilds StringGrid1 from the Archive, enables the archive commands and closes the download

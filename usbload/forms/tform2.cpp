@@ -1,7 +1,7 @@
 #include "usbload/forms/tform2.h"
 
+#include "usbload/core/download.h"
 #include "usbload/forms/downloadhost.h"
-#include "usbload/link/download.h"
 #include "usbload/link/hidtransport.h"
 
 #include <QCloseEvent>
@@ -167,8 +167,16 @@ void TForm2::Button1Click() {
     if (downloading_)
         return;
     downloading_ = true;
-    DownloadArchive(link_, *view_, *view_, version_);
+    if (!DownloadArchive(link_, *view_, *view_, version_))
+        view_->host().restoreTableTexts();
     downloading_ = false;
+}
+
+void TForm2::done(int result) {
+    // Closed without a completed download: the main table shows its archive again.
+    if (result != Accepted)
+        view_->host().restoreTableTexts();
+    QDialog::done(result);
 }
 
 void TForm2::Button2Click() {

@@ -1,9 +1,10 @@
 #pragma once
 // The download dialog "Прием данных": reads the protocol version and the record count when it
-// opens, and on "Скачать" every record into an archive of its own, which the main window takes
-// (DownloadHost::acceptDownloadedArchive) only when the download has completed. The download
-// blocks the user's input, but the labels, the progress bar and status panel 0 are repainted at
-// every step.
+// opens and then empties the main table's rows, and on "Скачать" reads every record into an
+// archive of its own, which the main window takes (DownloadHost::acceptDownloadedArchive) only
+// when the download has completed. A failed download, and closing the dialog without one, show
+// the main table's rows again. The download blocks the user's input, but the labels, the progress
+// bar and status panel 0 are repainted at every step.
 
 #include "usbload/link/commands.h"
 
@@ -28,6 +29,7 @@ public:
     void FormShow();     // the dialog has opened: identify the instrument
     void Button1Click(); // "Скачать"
     void Button2Click(); // "Отмена"
+    void done(int result) override;
 
     // Components.
     QLabel* Label1 = nullptr; // "Статус:"

@@ -76,6 +76,9 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     chart.topAxis.visible = false;
 
     Series1 = &chart.addBarSeries();
+    // Bars stand on zero, so that a low impact among high ones is seen for what it is.
+    Series1->hasOrigin = true;
+    Series1->origin = 0;
     Series1->marks.visible = true;
     Series1->shownInLegend = false;
 

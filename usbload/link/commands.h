@@ -4,18 +4,16 @@
 //   0x30 ReadArchiveSize      request N 3                answer N 5: count, u16 little-endian
 //   0x31 ReadCell             request N 5: index u16 LE  answer N 4 + record size: status, record
 // The first cell is index 0. A cell status 0xDE marks a cell the instrument found damaged; any
-// other status is accepted. Protocol major 1 sends 42-byte records (answer N 46), major 2 sends
-// 54-byte records (answer N 58); cells of other majors are read unchecked and not kept.
+// other status is accepted. The size of a record depends on the instrument's protocol major; the
+// caller says what it expects, and the answer's N must fit it.
 //
 // The commands only run the transaction and decode the answer; the transport has already told
-// the user of its own failures. What the download makes of the outcome lies in download.h.
+// the user of its own failures. What a download makes of the outcome is for the layer above.
 
-#include "usbload/core/archive.h"
-
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace usbload {
 
@@ -26,6 +24,8 @@ inline constexpr std::uint8_t kReadArchiveSizeCommand = 0x30;
 inline constexpr std::uint8_t kReadCellCommand = 0x31;
 inline constexpr std::uint8_t kShortAnswerLength = 5; // version and size answers
 inline constexpr std::uint8_t kCellDamaged = 0xDE;
+// Status, record and CRC follow the command byte of a cell answer.
+inline constexpr std::size_t kCellAnswerOverhead = 4;
 
 // Answer payloads, as offsets into the input report.
 namespace answer {
@@ -47,18 +47,6 @@ constexpr bool ProtocolAccepted(ProtocolVersion version) {
     return version.major == 1 || version.minor == 0;
 }
 
-// "Версия протокола:2.0"
-QString ProtocolVersionText(ProtocolVersion version);
-// "Размер архива: 25"
-QString ArchiveSizeText(std::uint16_t count);
-
-// What a cell answer of a protocol major carries; none for majors whose records are not kept.
-struct CellLayout {
-    std::size_t recordSize = 0;
-    std::uint8_t answerLength = 0; // N: command, status, record, CRC
-};
-std::optional<CellLayout> CellLayoutOf(std::uint8_t protocolMajor);
-
 // The version the instrument reports; none when the transaction failed.
 std::optional<ProtocolVersion> ReadProtocolVersion(HidTransport& link);
 
@@ -67,13 +55,13 @@ std::optional<ProtocolVersion> ReadProtocolVersion(HidTransport& link);
 std::optional<std::uint16_t> ReadArchiveSize(HidTransport& link);
 
 enum class CellOutcome {
-    Read,    // the record is in the slot (majors 1 and 2), or read and dropped (other majors)
-    Damaged, // the instrument marked the cell damaged; the slot is unchanged
-    Failed,  // the transaction failed; the slot is unchanged
+    Read,    // the record is in `record`
+    Damaged, // the instrument marked the cell damaged; `record` is unchanged
+    Failed,  // the transaction failed; `record` is unchanged
 };
 
-// Reads cell `index` of an instrument of `protocolMajor` into `slot`.
-CellOutcome ReadCell(HidTransport& link, std::uint16_t index, std::uint8_t protocolMajor,
-                     Archive::Slot& slot);
+// Reads cell `index` into `record`, which is as long as a record of the instrument's protocol:
+// the answer must carry N = 4 + that size.
+CellOutcome ReadCell(HidTransport& link, std::uint16_t index, std::span<std::uint8_t> record);
 
 } // namespace usbload

@@ -294,7 +294,11 @@ TEST_F(CoreArchiveFile, CommandsFollowTheirDialogs) {
     unknownMajor.ProtocolMajor = 3;
     EXPECT_FALSE(SaveArchiveExecute(unknownMajor, chosen, reporter_));
     EXPECT_FALSE(QFileInfo::exists(path("chosen.db")))
-        << "a major other than 1 and 2 writes nothing";
+        << "a major other than 1 and 2 writes nothing, and says so";
+    const QString unreadable =
+        QStringLiteral("Записи версии протокола 3.9 не могут быть прочитаны этой программой");
+    EXPECT_EQ(reporter_.events, QStringList({"box: " + unreadable, "status: " + unreadable}));
+    reporter_.events.clear();
     EXPECT_TRUE(SaveArchiveExecute(downloaded, chosen, reporter_));
     EXPECT_EQ(dialogsRun, 3);
     EXPECT_TRUE(reporter_.events.isEmpty());

@@ -1,3 +1,4 @@
+#include "platform/testing/testsupport.h"
 #include "usbload/core/archive.h"
 #include "usbload/core/codetables.h"
 #include "usbload/core/measurementrecord.h"
@@ -137,4 +138,20 @@ TEST(CoreRecord, ArchiveGivesRecordsOfItsMajorBelowItsCount) {
     archive.RecordCount = 1000; // never held, but a slot past the last one is never read
     EXPECT_TRUE(archive.recordBytes(998).size() == kRecordSizeV2);
     EXPECT_TRUE(archive.recordBytes(999).empty());
+}
+
+// Kc to one significant digit, halves up, on the stored hundredths: the halves 0,15 0,35 0,85
+// 0,95 have no exact binary fraction and fell the wrong way when rounded as doubles.
+TEST(CoreRecord, KcRoundsItsByteToOneSignificantDigitHalvesUp) {
+    const struct {
+        std::uint8_t kc;
+        const char* text;
+    } cases[] = {{15, "0,20"},  {35, "0,40"},  {85, "0,90"},  {95, "1,00"},  {14, "0,10"},
+                 {87, "0,90"},  {96, "1,00"},  {115, "1,00"}, {150, "2,00"}, {149, "1,00"},
+                 {250, "3,00"}, {255, "3,00"}, {100, "1,00"}, {10, "0,10"},  {9, "0,09"},
+                 {5, "0,05"},   {0, "0,00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KcText(c.kc), QString::fromUtf8(c.text)) << int(c.kc);
+    platform::testing::LocaleScope point(platform::testing::LocaleScope::point());
+    EXPECT_EQ(KcText(35), "0.40");
 }

@@ -1,5 +1,6 @@
 // The diagram window: bars and mean line of one measurement, its titles, printing and saving the
 // picture (ScriptedDialogs answers the printer and file dialogs).
+#include "platform/chart/chartpainter.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "usbload/forms/tform1.h"
@@ -97,6 +98,17 @@ TEST(DiagramWindow, BarsAndMeanLineOnlyAtThePositionsOfImpacts) {
     EXPECT_TRUE(form.Series1->bars.empty());
     EXPECT_TRUE(form.Series2->points.empty());
     EXPECT_EQ(form.Series2->title, QStringLiteral("Среднее (0,0)"));
+}
+
+// A low impact among high ones: the bars stand on 0, so that 20,2 is drawn half as high as 40,
+// not as a sliver above an axis that starts near it.
+TEST(DiagramWindow, BarsStandOnZero) {
+    TForm5 form;
+    form.FillDiagram(view(recordBytes({420, 202, 385, 490, 441}, 400)), 1, QString());
+    const platform::chart::ChartLayout layout =
+        platform::chart::ChartPainter(form.Chart1->model()).layout(QSizeF(800, 500));
+    EXPECT_EQ(layout.values.min, 0);
+    EXPECT_GE(layout.values.max, 49);
 }
 
 TEST(DiagramWindow, MeanTitleHasOneDecimalWithTheLocaleSeparator) {

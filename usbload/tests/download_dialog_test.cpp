@@ -24,7 +24,7 @@ using usbload::TForm2;
 namespace {
 
 // The main window as the dialog sees it: what it was shown, in order ("box: ...", "status: ...",
-// "clear", "accept"), a visible status panel 0, and the program's Archive.
+// "clear", "restore", "accept"), a visible status panel 0, and the program's Archive.
 class RecordingHost final : public QWidget, public usbload::DownloadHost {
 public:
     RecordingHost() {
@@ -49,6 +49,7 @@ public:
         if (onCleared)
             onCleared();
     }
+    void restoreTableTexts() override { shown << QStringLiteral("restore"); }
     void acceptDownloadedArchive(Archive downloaded) override {
         shown << QStringLiteral("accept");
         archive = std::move(downloaded);
@@ -280,16 +281,29 @@ TEST_F(DownloadDialog, EmptyArchiveCompletes) {
     EXPECT_EQ(dialog.ProgressBar1->value(), 0);
 }
 
-TEST_F(DownloadDialog, MajorThreeIsReadUncheckedAndNotKept) {
-    setUpInstrument(3, 0, 5);
-    open();
-    dialog.Button1->click();
-    EXPECT_EQ(requestedCells(), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(host.archive.ProtocolMajor, 3);
-    EXPECT_EQ(host.archive.RecordCount, 5);
-    EXPECT_TRUE(host.archive.ArchiveDownloaded);
-    for (const Archive::Slot& slot : host.archive.Records)
-        ASSERT_EQ(slot, Archive::Slot{});
+// Versions that the rule accepts but whose records the program cannot read: the user is told so
+// plainly, no cell is asked for, nothing claims success, and the program's archive stays.
+TEST_F(DownloadDialog, RecordsOfAnUnknownMajorAreRefusedWithoutTouchingTheArchive) {
+    for (const auto& [major, minor] : {std::pair{3, 0}, std::pair{4, 0}, std::pair{0, 0}}) {
+        SCOPED_TRACE(major);
+        setUpInstrument(major, minor, 5);
+        const Archive previous = host.archive;
+        dialog.hide();
+        open();
+        EXPECT_EQ(host.shown, kIdentified);
+        host.shown.clear();
+        instrument().requests.clear();
+        dialog.Button1->click();
+        const QString refused = QStringLiteral("Записи версии протокола %1.%2 не могут быть "
+                                               "прочитаны этой программой")
+                                    .arg(major)
+                                    .arg(minor);
+        EXPECT_EQ(host.shown, QStringList({"box: " + refused, "status: " + refused, "restore"}));
+        EXPECT_EQ(dialog.Label8->text(), refused);
+        EXPECT_TRUE(instrument().requests.empty());
+        EXPECT_EQ(host.archive, previous);
+        EXPECT_TRUE(dialog.isVisible());
+    }
 }
 
 TEST_F(DownloadDialog, MoreThan999RecordsDownloadsTheFirst999) {
@@ -319,10 +333,10 @@ TEST_F(DownloadDialog, DamagedThirdCellLeavesTheArchiveAndTableAlone) {
     open();
     host.shown.clear();
     dialog.Button1->click();
-    EXPECT_EQ(host.shown,
-              QStringList({"status: Читаю размер архива",
-                           "status: Читаю архив:", "box: Ошибка целостности ячейки 3",
-                           "box: Ошибка чтения ячейки3", "status: Ошибка чтения ячейки3"}));
+    EXPECT_EQ(host.shown, QStringList({"status: Читаю размер архива",
+                                       "status: Читаю архив:", "box: Ошибка целостности ячейки 3",
+                                       "box: Ошибка чтения ячейки3",
+                                       "status: Ошибка чтения ячейки3", "restore"}));
     EXPECT_EQ(host.archive, previous);
     EXPECT_EQ(requestedCells(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(dialog.ProgressBar1->value(), 3);
@@ -341,7 +355,7 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
     EXPECT_EQ(
         host.shown.mid(2),
         QStringList({"box: Не соответствует число байт", "status: Не соответствует число байт",
-                     "box: Ошибка чтения ячейки6", "status: Ошибка чтения ячейки6"}));
+                     "box: Ошибка чтения ячейки6", "status: Ошибка чтения ячейки6", "restore"}));
     EXPECT_EQ(host.archive, previous);
 
     instrument().requests.clear();
@@ -376,7 +390,8 @@ TEST_F(DownloadDialog, CancelClosesTheDialogAndAReopeningIdentifiesAgain) {
     open();
     dialog.Button2->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(host.archive.ProtocolMajor, 1); // untouched
+    EXPECT_EQ(host.shown, kIdentified + QStringList{"restore"}); // the table shows its rows again
+    EXPECT_EQ(host.archive.ProtocolMajor, 1);                    // untouched
 
     setUpInstrument(1, 7, 2); // another instrument's answers
     open();

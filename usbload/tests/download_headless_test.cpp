@@ -5,6 +5,7 @@
 #include "tools/hidsim/usbbus.h"
 #include "usbload/forms/headlessdownload.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -108,8 +109,8 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
         {"version rejected", [this] { plugInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
         {"damaged third cell", [this] { plugInstrument(2, 0, 5).damageCell(2); },
          "Ошибка чтения ячейки3"},
-        {"records of major 3 are not kept", [this] { plugInstrument(3, 0, 2); },
-         "Файл не записан: записи версии протокола 3.0 не хранятся"},
+        {"records of major 3 cannot be read", [this] { plugInstrument(3, 0, 2); },
+         "Записи версии протокола 3.0 не могут быть прочитаны этой программой"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +124,33 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
         EXPECT_EQ(lines.count(c.lastLine), 1); // a box and a status of the same text: one line
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+// An output that cannot be written is found out before the instrument is asked for anything, and
+// the check leaves no file behind.
+TEST_F(HeadlessDownload, OutputThatCannotBeWrittenFailsBeforeTheDownload) {
+    const hidsim::Instrument& instrument = plugInstrument(2, 0, 20);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const QString& target : {dir.filePath("missing/archive.db"), dir.filePath("folder")}) {
+        SCOPED_TRACE(target.toStdString());
+        StderrCapture captured;
+        EXPECT_NE(usbload::RunDownload(target), 0);
+        const QStringList lines = captured.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.front().startsWith("Не удалось записать файл"))
+            << lines.front().toStdString();
+        EXPECT_EQ(bus.calls.enumerations, 0);
+        EXPECT_TRUE(instrument.requests.empty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"folder"});
+    EXPECT_TRUE(QDir(dir.filePath("folder")).isEmpty());
+
+    // A writable output: checked, downloaded, written.
+    StderrCapture captured;
+    EXPECT_EQ(usbload::RunDownload(out), 0);
+    EXPECT_EQ(instrument.cellsAnswered, 20);
+    EXPECT_TRUE(QFile::exists(out));
 }
 
 TEST_F(HeadlessDownload, FailureLeavesAnExistingFileAlone) {

@@ -9,6 +9,8 @@
 #include "usbload/forms/tform2.h"
 #include "usbload/forms/tform3.h"
 #include "usbload/forms/tform4.h"
+#include "usbload/forms/tform5.h"
+#include "usbload/forms/usbloadreport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -338,9 +340,38 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     EXPECT_TRUE(form->StringGrid1->isHidden());
 }
 
-// "Скачать архив" as a user drives it: the dialog opens and empties the rows of the table shown,
-// "Скачать" reads the instrument, and the completed download replaces table and archive, closes
-// the dialog and can be saved.
+// "Скачать архив" as a user drives it. Once the dialog has identified the instrument and emptied
+// the table's rows (it repaints while it works, so a check may come in between and is then
+// repeated), `whenReady` looks at the table and presses the dialog's buttons; "Отмена" follows if
+// the dialog is still open.
+void runDownloadDialog(TForm1& form, const std::function<void()>& whenReady) {
+    int attempts = 0;
+    std::function<void()> ready = [&] {
+        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty()) {
+            if (++attempts < 100)
+                QTimer::singleShot(0, &form, ready);
+            else
+                form.Form2->reject();
+            return;
+        }
+        whenReady();
+        if (form.Form2->isVisible())
+            form.Form2->Button2->click();
+    };
+    QTimer::singleShot(0, &form, ready);
+    form.N13->trigger();
+}
+
+QStringList tableTexts(TForm1& form) {
+    QStringList texts;
+    for (int r = 0; r < form.table().gridRowCount(); ++r)
+        for (int c = 0; c < form.table().columnCount(); ++c)
+            texts << form.table().text(r, c);
+    return texts;
+}
+
+// The dialog opens and empties the rows of the table shown, "Скачать" reads the instrument, and
+// the completed download replaces table and archive, closes the dialog and can be saved.
 TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
     hidsim::UsbBus& bus = hidsim::UsbBus::instance();
     bus.reset();
@@ -350,25 +381,12 @@ TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
     script.answerFile(dataFile("sample-v1.db"));
     form.LoadArchive->trigger();
 
-    // Once the dialog has identified the instrument and emptied the rows (it repaints while it
-    // works, so a check may come in between and is then repeated), look at the table and press
-    // "Скачать".
     QStringList seenWhileOpen;
-    int attempts = 0;
-    std::function<void()> pressDownload = [&] {
-        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty()) {
-            if (++attempts < 100)
-                QTimer::singleShot(0, &form, pressDownload);
-            else
-                form.Form2->reject();
-            return;
-        }
+    runDownloadDialog(form, [&] {
         for (int r = 0; r < form.table().gridRowCount(); ++r)
             seenWhileOpen << form.table().text(r, 0);
         form.Form2->Button1->click();
-    };
-    QTimer::singleShot(0, &form, pressDownload);
-    form.N13->trigger();
+    });
 
     EXPECT_EQ(seenWhileOpen, (QStringList{"№", "", "", ""})) << "rows emptied, row count kept";
     EXPECT_FALSE(form.Form2->isVisible());
@@ -384,5 +402,96 @@ TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
     script.answerFile(dir.filePath("downloaded.db"));
     form.SaveArchive->trigger();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("downloaded.db")));
+    bus.reset();
+}
+
+// A download that does not complete leaves the program's archive, and the table, the diagram and
+// the report show it again: after "Отмена", after a damaged cell, and after an instrument whose
+// records cannot be read, which is said plainly and never followed by "Готово". "Сохранить" then
+// writes the archive that is held.
+TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    const QString unreadable =
+        QStringLiteral("Записи версии протокола 3.0 не могут быть прочитаны этой программой");
+    struct Case {
+        const char* name;
+        std::uint8_t major;
+        int damagedCell; // -1: none
+        bool pressDownload;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"cancelled", 2, -1, false, {}},
+        {"damaged cell", 2, 1, true, {"Ошибка целостности ячейки 2", "Ошибка чтения ячейки2"}},
+        {"records of major 3", 3, -1, true, {unreadable}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.reset();
+        hidsim::Instrument& instrument = bus.plug().instrument;
+        instrument.setProtocol(c.major, 0);
+        instrument.setRecords(hidsim::sampleRecords(5));
+        if (c.damagedCell >= 0)
+            instrument.damageCell(c.damagedCell);
+        ScriptedDialogs script;
+        TForm1 form;
+        // An archive downloaded earlier in this run, so that it may be saved.
+        Archive held = downloaded(3);
+        held.Records[0][record::kDay] = 5;
+        held.Records[0][record::kMonth] = 3;
+        held.Records[0][record::kYear] = 24;
+        held.Records[0][record::kImpacts] = 200; // one impact of 20,0
+        form.acceptDownloadedArchive(held);
+        const QStringList before = tableTexts(form);
+
+        runDownloadDialog(form, [&] {
+            if (c.pressDownload)
+                form.Form2->Button1->click();
+        });
+
+        EXPECT_EQ(script.messageTexts(), c.boxes);
+        EXPECT_FALSE(form.Form2->isVisible());
+        EXPECT_EQ(form.archive(), held);
+        EXPECT_EQ(tableTexts(form), before);
+        EXPECT_NE(form.StatusPanel0->text(), "Готово");
+        if (c.major == 3) {
+            EXPECT_EQ(form.StatusPanel0->text(), unreadable);
+            EXPECT_EQ(form.Form2->Label8->text(), unreadable);
+        }
+
+        // The diagram of the first row carries its date.
+        QString diagramTitle;
+        QTimer::singleShot(0, &form, [&] {
+            auto* diagram = qobject_cast<TForm5*>(QApplication::activeModalWidget());
+            ASSERT_NE(diagram, nullptr);
+            diagramTitle = diagram->Chart1->model().title.text;
+            EXPECT_EQ(diagram->Series1->bars.size(), 1u);
+            diagram->reject();
+        });
+        form.selectRow(1);
+        form.StringGrid1DblClick();
+        EXPECT_TRUE(diagramTitle.endsWith("Дата 05.03.2024 00:00:00"))
+            << diagramTitle.toStdString();
+
+        // The report prints the rows held.
+        UsbloadReport report;
+        report.PrepareDataSet(form.table(), form.archive().ProtocolMajor);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(report.frxReport1GetValue("Cell1", r).toString(), QString::number(r));
+            EXPECT_EQ(report.frxReport1GetValue("Cell2", r).toString(), form.table().text(r, 1));
+        }
+        EXPECT_EQ(report.frxReport1GetValue("Cell2", 1).toString(), "05.03.2024 00:00:00");
+
+        // "Сохранить" writes the archive held, byte for byte.
+        const QString saved = dir.filePath(QString::fromLatin1(c.name) + ".db");
+        script.answerFile(saved);
+        form.SaveArchive->trigger();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const std::vector<std::uint8_t> expected = *ArchiveFileBytes(held);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
+    }
     bus.reset();
 }

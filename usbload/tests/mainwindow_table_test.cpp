@@ -1,9 +1,11 @@
 // The main window's table: texts, columns and widths, row selection and deleting rows, driven as
 // a user would through the window's commands (ScriptedDialogs answers the file dialogs).
+#include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/tform1.h"
+#include "usbload/forms/usbloadreport.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace usbload;
@@ -116,6 +119,40 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
     EXPECT_EQ(form.table().text(2, 7), "4294967.295");
 }
 
+// The Kc halves in the table, the report and its CSV export alike (the export prints the table).
+TEST(MainWindowTable, KcHalvesRoundUpInTheTableAndTheExport) {
+    Archive archive = downloaded(1, 4);
+    const std::uint8_t halves[] = {15, 35, 85, 95};
+    for (std::size_t i = 0; i < std::size(halves); ++i)
+        archive.Records[i][record::kKc] = halves[i];
+    QTemporaryDir dir;
+    const QString db = dir.filePath("halves.db");
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(archive);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, db);
+    const QStringList expected{"0,20", "0,40", "0,90", "1,00"};
+    QStringList shown;
+    for (int r = 1; r <= 4; ++r)
+        shown << form.table().text(r, 5);
+    EXPECT_EQ(shown, expected);
+
+    const QString csv = dir.filePath("halves.csv");
+    ASSERT_EQ(RunExport(db, csv), 0);
+    const std::vector<QStringList> rows = platform::testing::csvRows(csv);
+    QStringList exported;
+    for (const QStringList& row : rows) {
+        if (row.size() > 5 && row[0] != "№" && !row[0].isEmpty())
+            exported << row[5];
+    }
+    EXPECT_EQ(exported, expected);
+}
+
 TEST(MainWindowTable, SwitchesBetweenSevenAndThirteenColumnsWithTheirWidths) {
     ScriptedDialogs script;
     TForm1 form;
@@ -185,34 +222,48 @@ TEST(MainWindowTable, ZeroRecordsKeepOnlyTheHeaderRow) {
 TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
     ScriptedDialogs script;
     TForm1 form;
-    form.acceptDownloadedArchive(downloaded(2, 4));
+    // Record i has 15 impacts of (i + 1) MPa.
+    const auto impacts = [](int i) -> std::uint16_t {
+        return static_cast<std::uint16_t>(10 * (i + 1));
+    };
+    form.acceptDownloadedArchive(downloaded(2, 4, impacts));
     ASSERT_EQ(numbers(form), (QStringList{"1", "2", "3", "4"}));
     // Row 2 current, rows 2 to 4 selected: only the current row goes.
     form.selectRow(2);
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("2,0; ").repeated(15));
     form.StringGrid1->selectionModel()->select(
         QItemSelection(form.table().index(1, 0), form.table().index(3, 0)),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    form.StatusPanel1->setText(QStringLiteral("before"));
     form.ToolButton8Click();
 
     EXPECT_EQ(numbers(form), (QStringList{"1", "3", "4"}));
     EXPECT_EQ(form.table().text(2, 6), "10,2") << "the rows move up with their texts";
-    Archive expected = downloaded(2, 4);
+    Archive expected = downloaded(2, 4, impacts);
     expected.Records[1] = expected.Records[2];
     expected.Records[2] = expected.Records[3];
     expected.Records[3] = {};
     expected.RecordCount = 3;
     EXPECT_EQ(form.archive(), expected);
     EXPECT_EQ(form.currentRow(), 2) << "the next row takes the deleted row's place";
-    EXPECT_EQ(form.StatusPanel1->text(), "before") << "deleting leaves the status panels";
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("3,0; ").repeated(15))
+        << "the status bar follows the row that is current now";
 
-    // "Правка" -> "Удалить строку" deletes the current row as the button does.
+    // "Правка" -> "Удалить строку" deletes the current row as the button does; the last row's
+    // deletion makes the row above it current.
     ASSERT_TRUE(form.MenuEdit->actions().contains(form.ToolButton8));
     form.selectRow(3);
     form.ToolButton8->trigger();
     EXPECT_EQ(numbers(form), (QStringList{"1", "3"}));
     EXPECT_EQ(form.archive().RecordCount, 2);
     EXPECT_EQ(form.archive().record(1)->Strength(), 102);
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("3,0; ").repeated(15));
+    form.ToolButton8->trigger();
+    form.ToolButton8->trigger();
+    EXPECT_EQ(form.table().gridRowCount(), 1);
+    EXPECT_EQ(form.StatusPanel1->text(), "") << "no row, no values";
 
     // The table that a later "Открыть" fills is numbered anew.
     openFile(form, script, dataFile("sample-v2.db"));
@@ -231,8 +282,12 @@ TEST(MainWindowTable, SelectingARowListsItsImpacts) {
               "Промежуточные значения: 35,2; 36,0; 34,8; 10,0; 3276,8; ");
     EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
     form.selectRow(2);
-    EXPECT_EQ(form.StatusPanel1->text(),
-              "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15));
+    const QString longest = "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15);
+    EXPECT_EQ(form.StatusPanel1->text(), longest);
+    // The panel shows all of it: wider than its 600 pixels when the values need it.
+    const int needed = form.StatusPanel1->fontMetrics().horizontalAdvance(longest);
+    ASSERT_GT(needed, 600);
+    EXPECT_GE(form.StatusPanel1->contentsRect().width(), needed);
 
     // A record with all 15 impacts 0 shows only the leading text.
     form.acceptDownloadedArchive(downloaded(1, 2, [](int i) -> std::uint16_t { return i * 5; }));

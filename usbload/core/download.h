@@ -6,17 +6,24 @@
 //
 // A download fills an Archive of its own. Only a completed download hands it over, so a failure
 // leaves the program's archive and table as they were. An instrument reporting more than the
-// 999 records an archive holds is told so, and its first 999 records are downloaded.
+// 999 records an archive holds is told so, and its first 999 records are downloaded. An
+// instrument whose protocol major the version rule accepts but whose records the program cannot
+// read (3.0, say) is told so when its records are asked for, and nothing is read.
 
 #include "usbload/core/archive.h"
 #include "usbload/link/commands.h"
+#include "usbload/link/linkreporter.h"
 
 #include <QString>
 
 namespace usbload {
 
 class HidTransport;
-class LinkReporter;
+
+// "Версия протокола:2.0"
+QString ProtocolVersionText(ProtocolVersion version);
+// "Размер архива: 25"
+QString ArchiveSizeText(std::uint16_t count);
 
 // What the download shows beside the boxes and status panel 0.
 class DownloadView {
@@ -43,7 +50,8 @@ bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView
 
 // Reads the record count again and then every cell, from the first, into a new Archive of
 // `version`. A completed download is handed to view.acceptArchive; then "Готово" goes to status
-// panel 0. True when completed; false after a failure, which has been reported.
+// panel 0. True when completed; false after a failure, which has been reported (also in the
+// state label when the records of `version` cannot be read).
 bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
                      ProtocolVersion version);
 

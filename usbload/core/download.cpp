@@ -1,7 +1,7 @@
-#include "usbload/link/download.h"
+#include "usbload/core/download.h"
 
+#include "usbload/core/protocol.h"
 #include "usbload/link/hidtransport.h"
-#include "usbload/link/linkreporter.h"
 
 #include <algorithm>
 #include <memory>
@@ -40,6 +40,14 @@ std::optional<std::uint16_t> readSize(HidTransport& link, LinkReporter& reporter
 
 } // namespace
 
+QString ProtocolVersionText(ProtocolVersion version) {
+    return QStringLiteral("Версия протокола:%1.%2").arg(version.major).arg(version.minor);
+}
+
+QString ArchiveSizeText(std::uint16_t count) {
+    return QStringLiteral("Размер архива: %1").arg(count);
+}
+
 bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
                         ProtocolVersion& version) {
     reporter.setStatus(kReadingVersion);
@@ -66,6 +74,13 @@ bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView
 
 bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
                      ProtocolVersion version) {
+    const ProtocolLayout* layout = ProtocolLayoutOf(version.major);
+    if (!layout) {
+        const QString unreadable = UnreadableProtocolText(version.major, version.minor);
+        view.setState(unreadable);
+        reporter.reportFailure(unreadable);
+        return false;
+    }
     view.setState(kPleaseWait);
     reporter.setStatus(kReadingSize);
     const std::optional<std::uint16_t> reported = readSize(link, reporter, view);
@@ -88,7 +103,8 @@ bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& v
     view.setProgressMaximum(count);
     for (std::uint16_t i = 0; i < count; ++i) {
         view.setProgress(i + 1);
-        const CellOutcome outcome = ReadCell(link, i, version.major, archive->Records[i]);
+        const CellOutcome outcome =
+            ReadCell(link, i, std::span(archive->Records[i]).first(layout->recordSize));
         if (outcome == CellOutcome::Read)
             continue;
         const QString number = QString::number(i + 1);
