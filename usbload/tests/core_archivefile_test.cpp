@@ -2,6 +2,7 @@
 #include "usbload/core/archivefile.h"
 #include "usbload/core/codetables.h"
 #include "usbload/link/crc.h"
+#include "usbload/tests/testdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,10 +55,6 @@ Archive downloadedArchive(std::uint8_t major, std::uint16_t count) {
         for (std::size_t b = 0; b < size; ++b)
             archive.Records[i][b] = static_cast<std::uint8_t>(i * 13 + b * 7 + i / 200);
     return archive;
-}
-
-QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
 }
 
 Bytes readFile(const QString& path) {

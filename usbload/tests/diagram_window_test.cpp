@@ -5,6 +5,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform5.h"
+#include "usbload/tests/testdata.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,10 +44,6 @@ const auto kThreeImpacts = recordBytes({352, 0x8000, 0, 0, 0x8190}, 352);
 
 MeasurementRecord view(const std::array<std::uint8_t, kRecordSizeV2>& bytes) {
     return *MeasurementRecord::FromBytes(bytes);
-}
-
-QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
 }
 
 } // namespace

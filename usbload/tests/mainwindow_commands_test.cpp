@@ -11,6 +11,7 @@
 #include "usbload/forms/tform4.h"
 #include "usbload/forms/tform5.h"
 #include "usbload/forms/usbloadreport.h"
+#include "usbload/tests/testdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +37,6 @@ using platform::ui::Icon;
 using platform::ui::ScriptedDialogs;
 
 namespace {
-
-QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
-}
 
 Archive downloaded(int count) {
     Archive archive;
@@ -332,8 +329,13 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
             if (auto* splash = qobject_cast<TForm3*>(w))
                 splash->Timer1Timer();
     });
+    QTemporaryDir dir;
+    QFile text(dir.filePath("notes.db"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("a text file, not an archive\n");
+    text.close();
     CommandLine line;
-    line.archive = QFileInfo(QStringLiteral(__FILE__)).absoluteFilePath(); // a text file
+    line.archive = text.fileName();
     const std::unique_ptr<TForm1> form = StartWindows(line, 60 * 1000);
     EXPECT_EQ(script.messageTexts(), QStringList{"Ошибка файла CRC"});
     EXPECT_EQ(form->StatusPanel0->text(), "Ошибка файла CRC");

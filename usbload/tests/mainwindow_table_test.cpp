@@ -6,6 +6,7 @@
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/usbloadreport.h"
+#include "usbload/tests/testdata.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,10 +24,6 @@ using platform::testing::LocaleScope;
 using platform::ui::ScriptedDialogs;
 
 namespace {
-
-QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
-}
 
 // "Открыть" with `file` chosen in the dialog.
 void openFile(TForm1& form, ScriptedDialogs& script, const QString& file) {
