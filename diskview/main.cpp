@@ -8,32 +8,21 @@
 #include "diskview/forms/tform5.h"
 #include "diskview/forms/tform6.h"
 #include "diskview/forms/tform7.h"
-#include "platform/ui/dialogs.h"
+#include "platform/app/application.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
-    const diskview::CommandLine line = diskview::ParseCommandLine(args);
-    if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.error));
-        return 2;
-    }
-    // Batch work needs no display.
-    if (line.headless() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("diskview"));
-    QApplication::setOrganizationName(QStringLiteral("Velmar"));
-    platform::ui::setApplicationTitle(QStringLiteral("ЗОРБЕЛ"));
-
+    using platform::app::Mode;
+    const diskview::CommandLine line =
+        diskview::ParseCommandLine(platform::app::Arguments(argc, argv));
+    if (line.answered())
+        return line.answer();
+    platform::app::Application app(argc, argv, diskview::Program(),
+                                   line.headless() ? Mode::Headless : Mode::Windowed);
     if (!line.saveAs.isEmpty())
         return diskview::RunSaveAs(line.archive, line.saveAs);
     if (!line.exportTo.isEmpty())

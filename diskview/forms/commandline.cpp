@@ -8,33 +8,33 @@
 
 namespace diskview {
 
-QString Usage() {
-    return QStringLiteral("usage: diskview [FILE] | diskview FILE --save-as OUT.txt | "
-                          "diskview FILE --export OUT.pdf|OUT.csv");
+const platform::app::ProgramInfo& Program() {
+    static const platform::app::ProgramInfo program{
+        QStringLiteral("diskview"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral(ZORB_PROGRAM_VERSION)};
+    return program;
 }
 
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        QString* target = arg == QLatin1String("--save-as") ? &line.saveAs
-                          : arg == QLatin1String("--export") ? &line.exportTo
-                                                             : nullptr;
-        if (target) {
-            if (i + 1 >= args.size() || !target->isEmpty()) {
-                line.error = Usage();
-                return line;
-            }
-            *target = args[++i];
-        } else if (arg.startsWith(QLatin1String("--")) || !line.archive.isEmpty()) {
-            line.error = Usage();
-            return line;
-        } else {
-            line.archive = arg;
-        }
-    }
-    if (line.headless() && (line.archive.isEmpty() || (!line.saveAs.isEmpty() && !line.exportTo.isEmpty())))
-        line.error = Usage();
+    platform::app::CommandLineParser parser(Program());
+    parser.addFile(QStringLiteral("FILE"),
+                   QStringLiteral("the archive file (archive.bin or a copy)"), &line.archive);
+    parser.addOption(
+        QStringLiteral("save-as"), QStringLiteral("OUT.txt"),
+        QStringLiteral("writes the main table as \"Сохранить как...\" does, no window"),
+        &line.saveAs);
+    parser.addOption(QStringLiteral("export"), QStringLiteral("OUT.pdf|OUT.csv"),
+                     QStringLiteral("writes the report of the main table, no window"),
+                     &line.exportTo);
+    parser.addForm(QStringLiteral("[FILE]"));
+    parser.addForm(QStringLiteral("FILE --save-as OUT.txt"));
+    parser.addForm(QStringLiteral("FILE --export OUT.pdf|OUT.csv"));
+    if (!parser.parse(args, line))
+        return line;
+    if (line.headless() && line.archive.isEmpty())
+        line.fail(QStringLiteral("--save-as and --export need FILE."));
+    if (!line.saveAs.isEmpty() && !line.exportTo.isEmpty())
+        line.fail(QStringLiteral("--save-as and --export go one at a time."));
     return line;
 }
 

@@ -9,33 +9,32 @@
 
 namespace usbload {
 
-QString Usage() {
-    return QStringLiteral("usage: usbload [FILE.db] | usbload --download OUT.db | "
-                          "usbload FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx");
+const platform::app::ProgramInfo& Program() {
+    static const platform::app::ProgramInfo program{QStringLiteral("usbload"),
+                                                    QStringLiteral("ЗОРБЕЛ.04"),
+                                                    QStringLiteral(ZORB_PROGRAM_VERSION)};
+    return program;
 }
 
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--download") && i + 1 < args.size() &&
-            line.downloadTo.isEmpty()) {
-            line.downloadTo = args[++i];
-        } else if (arg == QLatin1String("--export") && i + 1 < args.size() &&
-                   line.exportTo.isEmpty()) {
-            line.exportTo = args[++i];
-        } else if (arg.startsWith(QLatin1String("--")) || !line.archive.isEmpty()) {
-            line.error = Usage();
-            return line;
-        } else {
-            line.archive = arg;
-        }
-    }
-    const bool download = !line.downloadTo.isEmpty();
-    const bool exporting = !line.exportTo.isEmpty();
-    if ((download && (!line.archive.isEmpty() || exporting)) ||
-        (exporting && line.archive.isEmpty()))
-        line.error = Usage();
+    platform::app::CommandLineParser parser(Program());
+    parser.addFile(QStringLiteral("FILE.db"), QStringLiteral("the archive file to open"),
+                   &line.archive);
+    parser.addOption(QStringLiteral("download"), QStringLiteral("OUT.db"),
+                     QStringLiteral("downloads the instrument's archive into OUT.db, no window"),
+                     &line.downloadTo);
+    parser.addOption(QStringLiteral("export"), QStringLiteral("OUT.pdf|OUT.csv|OUT.xlsx"),
+                     QStringLiteral("writes the report of FILE.db, no window"), &line.exportTo);
+    parser.addForm(QStringLiteral("[FILE.db]"));
+    parser.addForm(QStringLiteral("--download OUT.db"));
+    parser.addForm(QStringLiteral("FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx"));
+    if (!parser.parse(args, line))
+        return line;
+    if (!line.downloadTo.isEmpty() && (!line.archive.isEmpty() || !line.exportTo.isEmpty()))
+        line.fail(QStringLiteral("--download takes no FILE.db and no --export."));
+    if (!line.exportTo.isEmpty() && line.archive.isEmpty())
+        line.fail(QStringLiteral("--export needs FILE.db."));
     return line;
 }
 
@@ -44,7 +43,7 @@ std::unique_ptr<TForm1> StartWindows(const CommandLine& line, int splashInterval
         TForm3 Form3(splashInterval);
         Form3.exec();
     }
-    platform::ui::setApplicationTitle(QStringLiteral("ЗОРБЕЛ.04"));
+    platform::ui::setApplicationTitle(Program().title);
     auto Form1 = std::make_unique<TForm1>();
     // Maximised; the geometry also holds where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

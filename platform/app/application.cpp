@@ -1,0 +1,62 @@
+#include "platform/app/application.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+
+namespace platform::app {
+
+namespace {
+// The organisation of every program's settings key (platform::ProgramSettings).
+const QString kOrganisation = QStringLiteral("Velmar");
+} // namespace
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+bool InstallQtTranslations(QTranslator& translator) {
+    // The programs speak Russian whatever the system's language is.
+    if (!translator.load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
+Application::Application(int& argc, char** argv, const ProgramInfo& program, Mode mode) {
+    if (mode == Mode::Headless) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a session (cron, ssh, a container) there is no runtime folder; Qt would warn
+        // and fall back to one of its own. A private folder for this run keeps stderr clean.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            runtimeDir_ = std::make_unique<QTemporaryDir>();
+            if (runtimeDir_->isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir_->path()));
+        }
+    }
+    app_ = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(program.name);
+    QCoreApplication::setApplicationVersion(program.version);
+    QCoreApplication::setOrganizationName(kOrganisation);
+    ui::setApplicationTitle(program.title);
+    // Numbers follow the user's locale (QLocale::system(), Qt's default); Qt's own texts are
+    // Russian like the rest of the program.
+    InstallQtTranslations(qtTexts_);
+}
+
+Application::~Application() {
+    QCoreApplication::removeTranslator(&qtTexts_);
+    app_.reset();
+}
+
+int Application::exec() {
+    return QApplication::exec();
+}
+
+} // namespace platform::app

@@ -1,0 +1,128 @@
+// The start-up every program shares: the command line, Qt's Russian texts and the timed splash.
+
+#include "platform/app/application.h"
+#include "platform/app/commandline.h"
+#include "platform/app/splashwindow.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::app::CommandLine;
+using platform::app::CommandLineParser;
+
+const platform::app::ProgramInfo kProgram{QStringLiteral("prog"), QStringLiteral("ЗОРБЕЛ"),
+                                          QStringLiteral("1.2.3")};
+
+struct Line : CommandLine {
+    QString file, out;
+};
+
+Line parse(const QStringList& args) {
+    Line line;
+    CommandLineParser parser(kProgram);
+    parser.addFile(QStringLiteral("FILE"), QStringLiteral("the file"), &line.file);
+    parser.addOption(QStringLiteral("out"), QStringLiteral("OUT"), QStringLiteral("written"),
+                     &line.out);
+    parser.parse(args, line);
+    return line;
+}
+
+TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
+    const struct {
+        QStringList args;
+        QString file, out;
+        bool help, version, error;
+    } cases[] = {
+        {{}, "", "", false, false, false},
+        {{"a.bin"}, "a.bin", "", false, false, false},
+        {{"a.bin", "--out", "o.txt"}, "a.bin", "o.txt", false, false, false},
+        {{"--out=o.txt", "a.bin"}, "a.bin", "o.txt", false, false, false},
+        {{"--", "-a.bin"}, "-a.bin", "", false, false, false}, // a file named like an option
+        {{"-h"}, "", "", true, false, false},
+        {{"a.bin", "--help"}, "a.bin", "", true, false, false},
+        {{"--version"}, "", "", false, true, false},
+        {{"--bogus"}, "", "", false, false, true},
+        {{"-x"}, "", "", false, false, true},
+        {{"a.bin", "b.bin"}, "", "", false, false, true},
+        {{"a.bin", "--out"}, "", "", false, false, true},
+        {{"a.bin", "--out="}, "", "", false, false, true},
+        {{"--out", "o", "--out", "p"}, "", "", false, false, true},
+    };
+    for (const auto& c : cases) {
+        const Line line = parse(c.args);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(!line.error.isEmpty(), c.error) << args << ": " << line.error.toStdString();
+        EXPECT_EQ(line.answered(), c.help || c.version || c.error) << args;
+        if (c.error)
+            continue;
+        EXPECT_EQ(line.file, c.file) << args;
+        EXPECT_EQ(line.out, c.out) << args;
+        EXPECT_EQ(line.help, c.help) << args;
+        EXPECT_EQ(line.version, c.version) << args;
+    }
+}
+
+TEST(AppCommandLine, UsageNamesTheFormsArgumentsAndOptions) {
+    Line line = parse({});
+    EXPECT_EQ(line.versionText, "prog 1.2.3");
+    EXPECT_TRUE(line.usage.startsWith("usage: prog [FILE] [--out OUT]\n"
+                                      "       prog --help | --version\n"))
+        << line.usage.toStdString();
+    for (const char* part :
+         {"  FILE  the file\n", "--out OUT   written\n", "-h, --help", "--version "})
+        EXPECT_TRUE(line.usage.contains(QString::fromUtf8(part))) << part;
+    // A fault the program finds keeps the first reason and makes the line answered.
+    line.fail("first");
+    line.fail("second");
+    EXPECT_EQ(line.error, "first");
+    EXPECT_TRUE(line.answered());
+}
+
+// Standard buttons and dialogs speak Russian once Qt's own texts are installed.
+TEST(AppTranslations, StandardButtonsAndDialogsInRussian) {
+    QDialogButtonBox english(QDialogButtonBox::Cancel);
+    ASSERT_EQ(english.button(QDialogButtonBox::Cancel)->text(), "Cancel");
+    QTranslator translator;
+    ASSERT_TRUE(platform::app::InstallQtTranslations(translator))
+        << "Qt's Russian translations are missing (Debian: qt6-translations-l10n)";
+    const struct {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } buttons[] = {{QDialogButtonBox::Yes, "&Да"},
+                   {QDialogButtonBox::No, "&Нет"},
+                   {QDialogButtonBox::Cancel, "Отмена"}};
+    for (const auto& b : buttons) {
+        QDialogButtonBox box(b.button);
+        EXPECT_EQ(box.button(b.button)->text(), QString::fromUtf8(b.text));
+    }
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Сохранить как");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Печать");
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST(AppSplash, CentredAndModalUntilItsTimerFiresEscapeDoesNotCloseIt) {
+    QPixmap picture(40, 20);
+    picture.fill(Qt::blue);
+    platform::app::SplashWindow splash(picture, QSize(80, 30), 20);
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(splash.Image1->geometry(), QRect(0, 0, 80, 30));
+    EXPECT_FALSE(splash.Timer1->isActive()); // enabled when shown
+    QPoint centre;
+    QTimer::singleShot(0, &splash, [&] {
+        centre = splash.geometry().center();
+        splash.reject();
+    });
+    EXPECT_EQ(splash.exec(), 1);
+    EXPECT_FALSE(splash.Timer1->isActive());
+    const QPoint screenCentre = splash.screen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
+}
+
+} // namespace
