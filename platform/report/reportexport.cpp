@@ -139,10 +139,11 @@ QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info) {
         QPainter painter;
         if (!painter.begin(&writer))
             return {};
+        ReportPainter pages(report, dotsPerMm(kPdfResolution), &writer);
         for (int p = 0; p < report.pageCount(); ++p) {
             if (p > 0 && !writer.newPage())
                 return {};
-            paintPage(painter, report, p, dotsPerMm(kPdfResolution));
+            pages.paint(painter, p);
         }
         if (!painter.end())
             return {};

@@ -1,13 +1,17 @@
 #include "platform/report/reportpainter.h"
 
-#include <QFont>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace platform::report {
 
@@ -22,72 +26,244 @@ QFont deviceFont(const CellFont& font, double pixelsPerMm) {
     return result;
 }
 
-// The largest font, down to a third of the cell's own size, in which the text fits the rectangle.
-QFont fittingFont(QFont font, const QRectF& rect, int flags, const QString& text,
-                  const QPaintDevice* device) {
-    const int smallest = std::max(1, font.pixelSize() / 3);
-    while (font.pixelSize() > smallest) {
-        const QRectF needed = QFontMetricsF(font, device).boundingRect(rect, flags, text);
-        if (needed.width() <= rect.width() && needed.height() <= rect.height())
-            break;
-        font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
+// A text laid out as QPainter::drawText lays it out in a rectangle: lines as wide as the
+// rectangle (broken at words when the flags ask for it), stacked with the font's leading between
+// them, the block aligned vertically and each line horizontally. Glyph positions are relative to
+// the rectangle's top-left corner.
+struct Layout {
+    std::vector<QGlyphRun> runs;
+    QSizeF size; // of the block of lines
+};
+
+Layout layOut(const QString& text, const QFont& font, double leading, const QSizeF& box, int flags,
+              const QPaintDevice* device) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, device);
+    QTextOption option;
+    option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WordWrap
+                                                  : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+
+    double height = -leading;
+    double width = 0.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        height += leading;
+        line.setPosition(QPointF(0.0, height));
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
     }
-    return font;
+    layout.endLayout();
+    height = std::max(height, 0.0);
+
+    double top = 0.0;
+    if (flags & Qt::AlignBottom)
+        top = box.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        top = (box.height() - height) / 2;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        double left = 0.0;
+        if (flags & Qt::AlignRight)
+            left = box.width() - line.naturalTextWidth();
+        else if (flags & Qt::AlignHCenter)
+            left = (box.width() - line.naturalTextWidth()) / 2;
+        line.setPosition(QPointF(left, line.y() + top));
+    }
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return Layout{std::vector<QGlyphRun>(runs.begin(), runs.end()), QSizeF(width, height)};
 }
 
-void paintFrame(QPainter& painter, const QRectF& r, unsigned sides) {
-    if (sides & Frame::Left)
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-    if (sides & Frame::Top)
-        painter.drawLine(r.topLeft(), r.topRight());
-    if (sides & Frame::Right)
-        painter.drawLine(r.topRight(), r.bottomRight());
-    if (sides & Frame::Bottom)
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
+bool fits(const QSizeF& size, const QSizeF& box) {
+    constexpr double kSlack = 1e-6;
+    return size.width() <= box.width() + kSlack && size.height() <= box.height() + kSlack;
 }
+
+// The frame lines of a page, joined: edges that cells share are drawn once, and edges that
+// continue each other (a row's top across its cells, a column's side down the rows) become one
+// line. `at` is the line's y (horizontal) or x (vertical); it runs from `from` to `to`.
+struct Segment {
+    double width;
+    double at;
+    double from;
+    double to;
+    bool operator<(const Segment& o) const {
+        return std::tie(width, at, from, to) < std::tie(o.width, o.at, o.from, o.to);
+    }
+};
+
+std::vector<Segment> joined(std::vector<Segment> segments) {
+    constexpr double kSame = 1e-3; // device pixels: sums of band heights are not exact
+    std::sort(segments.begin(), segments.end());
+    std::vector<Segment> lines;
+    for (const Segment& s : segments) {
+        if (!lines.empty()) {
+            Segment& last = lines.back();
+            if (last.width == s.width && std::abs(last.at - s.at) <= kSame &&
+                s.from <= last.to + kSame) {
+                last.to = std::max(last.to, s.to);
+                continue;
+            }
+        }
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+void paintFrames(QPainter& painter, const std::vector<Segment>& horizontal,
+                 const std::vector<Segment>& vertical) {
+    std::map<double, QList<QLineF>> byWidth;
+    for (const Segment& s : joined(horizontal))
+        byWidth[s.width].append(QLineF(s.from, s.at, s.to, s.at));
+    for (const Segment& s : joined(vertical))
+        byWidth[s.width].append(QLineF(s.at, s.from, s.at, s.to));
+    for (const auto& [width, lines] : byWidth) {
+        painter.setPen(QPen(Qt::black, width));
+        painter.drawLines(lines);
+    }
+}
+
+// Glyph runs painted one after the other in one font become one run: a PDF then holds one text
+// object for many cells instead of one each. The drawing order stays that of the cells, so that
+// the text of a PDF reads in the report's order.
+class GlyphBatch {
+public:
+    void add(QPainter& painter, const QGlyphRun& run, QPointF offset) {
+        if (!indexes_.isEmpty() && !(run.rawFont() == font_))
+            flush(painter);
+        if (indexes_.isEmpty())
+            font_ = run.rawFont();
+        indexes_.append(run.glyphIndexes());
+        for (const QPointF& position : run.positions())
+            positions_.append(position + offset);
+    }
+
+    void flush(QPainter& painter) {
+        if (indexes_.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(font_);
+        run.setGlyphIndexes(indexes_);
+        run.setPositions(positions_);
+        painter.drawGlyphRun(QPointF(), run);
+        indexes_.clear();
+        positions_.clear();
+    }
+
+private:
+    QRawFont font_;
+    QList<quint32> indexes_;
+    QList<QPointF> positions_;
+};
 
 } // namespace
 
-void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm,
-               QPointF origin) {
-    if (page < 0 || page >= report.pageCount())
-        return;
-    const auto toDevice = [&](const QRectF& mm) {
-        return QRectF(origin.x() + mm.left() * pixelsPerMm, origin.y() + mm.top() * pixelsPerMm,
-                      mm.width() * pixelsPerMm, mm.height() * pixelsPerMm);
-    };
-
-    // Fonts of every template cell at this scale, built once per page.
+ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
+                             const QPaintDevice* device)
+    : report_(report), pixelsPerMm_(pixelsPerMm), device_(device) {
     const std::deque<Band>& bands = report.layout().bands;
-    std::vector<std::vector<QFont>> fonts(bands.size());
+    plans_.resize(bands.size());
     for (std::size_t b = 0; b < bands.size(); ++b) {
-        for (const Cell& cell : bands[b].cells)
-            fonts[b].push_back(deviceFont(cell.font, pixelsPerMm));
-    }
-
-    painter.save();
-    for (const PreparedLine& line : report.pages()[page].lines) {
-        for (const PreparedCell& prepared : line.cells) {
-            const Cell& cell = report.cellOf(line, prepared);
-            const QRectF rect = toDevice(prepared.rect);
-            painter.setPen(QPen(Qt::black, cell.frameWidth * pixelsPerMm));
-            if (cell.frame != Frame::None)
-                paintFrame(painter, rect, cell.frame);
-            if (prepared.text.isEmpty())
-                continue;
-            const double padX = cell.paddingX * pixelsPerMm;
-            const double padY = cell.paddingY * pixelsPerMm;
-            const QRectF textRect = rect.adjusted(padX, padY, -padX, -padY);
-            const int flags =
-                static_cast<int>(cell.alignment) | (cell.wordWrap ? Qt::TextWordWrap : 0);
-            const QFont& font = fonts[line.band][prepared.cell];
-            painter.setFont(cell.shrinkToFit ? fittingFont(font, textRect, flags, prepared.text,
-                                                           painter.device())
-                                             : font);
-            painter.drawText(textRect, flags, prepared.text);
+        for (const Cell& cell : bands[b].cells) {
+            CellPlan plan;
+            plan.font = deviceFont(cell.font, pixelsPerMm);
+            plan.leading = QFontMetricsF(plan.font, device).leading();
+            plan.textSize = QSizeF((cell.geometry.width() - 2 * cell.paddingX) * pixelsPerMm,
+                                   (cell.geometry.height() - 2 * cell.paddingY) * pixelsPerMm);
+            plan.flags = static_cast<int>(cell.alignment) | (cell.wordWrap ? Qt::TextWordWrap : 0);
+            plan.shrinkToFit = cell.shrinkToFit;
+            plans_[b].push_back(std::move(plan));
         }
     }
+}
+
+ReportPainter::~ReportPainter() = default;
+
+// A text too large for a shrinking cell is set in the largest font, down to a third of the cell's
+// own size, in which it fits.
+const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QString& text) {
+    const auto found = plan.placed.constFind(text);
+    if (found != plan.placed.constEnd())
+        return *found;
+    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags, device_);
+    if (plan.shrinkToFit && !fits(layout.size, plan.textSize)) {
+        QFont font = plan.font;
+        const int smallest = std::max(1, font.pixelSize() / 3);
+        while (font.pixelSize() > smallest && !fits(layout.size, plan.textSize)) {
+            font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
+            layout = layOut(text, font, QFontMetricsF(font, device_).leading(), plan.textSize,
+                            plan.flags, device_);
+        }
+    }
+    const bool overflows = !fits(layout.size, plan.textSize);
+    return *plan.placed.emplace(text, PlacedText{std::move(layout.runs), overflows});
+}
+
+void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
+    if (page < 0 || page >= report_.pageCount())
+        return;
+    const auto toDevice = [&](const QRectF& mm) {
+        return QRectF(origin.x() + mm.left() * pixelsPerMm_, origin.y() + mm.top() * pixelsPerMm_,
+                      mm.width() * pixelsPerMm_, mm.height() * pixelsPerMm_);
+    };
+
+    painter.save();
+    std::vector<Segment> horizontal;
+    std::vector<Segment> vertical;
+    for (const PreparedLine& line : report_.pages()[page].lines) {
+        for (const PreparedCell& prepared : line.cells) {
+            const Cell& cell = report_.cellOf(line, prepared);
+            if (cell.frame == Frame::None)
+                continue;
+            const QRectF r = toDevice(prepared.rect);
+            const double width = cell.frameWidth * pixelsPerMm_;
+            if (cell.frame & Frame::Left)
+                vertical.push_back({width, r.left(), r.top(), r.bottom()});
+            if (cell.frame & Frame::Top)
+                horizontal.push_back({width, r.top(), r.left(), r.right()});
+            if (cell.frame & Frame::Right)
+                vertical.push_back({width, r.right(), r.top(), r.bottom()});
+            if (cell.frame & Frame::Bottom)
+                horizontal.push_back({width, r.bottom(), r.left(), r.right()});
+        }
+    }
+    paintFrames(painter, horizontal, vertical);
+
+    painter.setPen(Qt::black);
+    GlyphBatch batch;
+    for (const PreparedLine& line : report_.pages()[page].lines) {
+        for (const PreparedCell& prepared : line.cells) {
+            if (prepared.text.isEmpty())
+                continue;
+            const Cell& cell = report_.cellOf(line, prepared);
+            const QRectF rect = toDevice(prepared.rect);
+            const QPointF textOrigin(rect.left() + cell.paddingX * pixelsPerMm_,
+                                     rect.top() + cell.paddingY * pixelsPerMm_);
+            CellPlan& plan = plans_[line.band][prepared.cell];
+            const PlacedText& text = place(plan, prepared.text);
+            if (!text.overflows) {
+                for (const QGlyphRun& run : text.runs)
+                    batch.add(painter, run, textOrigin);
+                continue;
+            }
+            batch.flush(painter);
+            painter.save();
+            painter.setClipRect(QRectF(textOrigin, plan.textSize), Qt::IntersectClip);
+            for (const QGlyphRun& run : text.runs)
+                painter.drawGlyphRun(textOrigin, run);
+            painter.restore();
+        }
+    }
+    batch.flush(painter);
     painter.restore();
+}
+
+void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm,
+               QPointF origin) {
+    ReportPainter(report, pixelsPerMm, painter.device()).paint(painter, page, origin);
 }
 
 void setUpPrinter(QPrinter& printer, const PageSetup& page) {
@@ -108,11 +284,11 @@ bool printReport(QPrinter& printer, const PreparedReport& report) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    const double pixelsPerMm = dotsPerMm(printer.resolution());
+    ReportPainter pages(report, dotsPerMm(printer.resolution()), &printer);
     for (int page = first; page <= last; ++page) {
         if (page > first && !printer.newPage())
             return false;
-        paintPage(painter, report, page - 1, pixelsPerMm);
+        pages.paint(painter, page - 1);
     }
     return painter.end();
 }

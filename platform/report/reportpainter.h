@@ -3,12 +3,55 @@
 
 #include "platform/report/preparedreport.h"
 
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPointF>
+#include <vector>
 
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 
 namespace platform::report {
+
+// Paints the pages of one report at one scale. A text is laid out once per template cell and
+// reused wherever that cell shows it again (the same material, date or number on many rows), and
+// the frames of a page are joined into as few lines as they form, so that a long report costs
+// little more per row than its glyphs.
+class ReportPainter {
+public:
+    // `pixelsPerMm` device pixels to the millimetre on `device`, the device the texts are laid
+    // out for (the painter's).
+    ReportPainter(const PreparedReport& report, double pixelsPerMm, const QPaintDevice* device);
+    ~ReportPainter();
+
+    // Paints one page (0-based) with the sheet's top-left corner at `origin` (device pixels).
+    // Paints no background: the sheet is the caller's.
+    void paint(QPainter& painter, int page, QPointF origin = {});
+
+private:
+    // A text as placed in its cell: glyph runs relative to the text rectangle's top-left corner.
+    struct PlacedText {
+        std::vector<QGlyphRun> runs;
+        bool overflows = false; // reaches out of the rectangle: painted clipped to it
+    };
+    struct CellPlan {
+        QFont font;
+        double leading = 0.0; // between the lines of a text
+        QSizeF textSize;      // the rectangle inside the padding, device pixels
+        int flags = 0;
+        bool shrinkToFit = false;
+        QHash<QString, PlacedText> placed;
+    };
+
+    const PlacedText& place(CellPlan& plan, const QString& text);
+
+    const PreparedReport& report_;
+    double pixelsPerMm_;
+    const QPaintDevice* device_;
+    std::vector<std::vector<CellPlan>> plans_; // [band][cell]
+};
 
 // Paints one page (0-based) with the sheet's top-left corner at `origin` (device pixels) and
 // `pixelsPerMm` device pixels to the millimetre. Paints no background: the sheet is the caller's.

@@ -26,7 +26,6 @@ using platform::testing::runTool;
 
 namespace {
 
-
 Cell framedCell(double left, double width, double height, const QString& text) {
     Cell cell;
     cell.geometry = QRectF(left, 0, width, height);
@@ -443,6 +442,54 @@ TEST(ReportPainting, FramesAndTextLandInsideTheirCells) {
             inkInside += dark(x, y) ? 1 : 0;
     }
     EXPECT_GT(inkInside, 100); // the text was drawn inside the frame
+}
+
+// A table of two rows of two framed cells, a text too long for its framed cell, and a text too
+// long for a frameless one: the frames, joined where cells meet, still run the whole grid, and
+// neither long text leaves its cell.
+TEST(ReportPainting, JoinedFramesRunTheWholeGridAndLongTextsStayInTheirCells) {
+    ReportTemplate layout;
+    layout.page.paperWidth = 60;
+    layout.page.paperHeight = 40;
+    layout.page.margins = Margins{5, 5, 5, 5};
+    Band& title = layout.addBand(BandKind::ReportTitle, QStringLiteral("T"), 8);
+    title.cells.push_back(framedCell(0, 20, 8, QStringLiteral("WWWWWWWWWWWWWWWWWWWW")));
+    title.cells.back().frame = Frame::None;
+    title.cells.back().wordWrap = false;
+    title.cells.back().alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("D"), 10);
+    data.cells.push_back(framedCell(0, 20, 10, QStringLiteral("[N]")));
+    data.cells.push_back(framedCell(20, 20, 10, QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ")));
+    data.cells.back().shrinkToFit = true;
+    const PreparedReport report = prepareReport(layout, 2, listValue);
+    QImage image(600, 400, QImage::Format_RGB32); // 10 pixels per mm
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(painter, report, 0, 10.0);
+    }
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // The grid: rows at 13, 23 and 33 mm, columns at 5, 25 and 45 mm.
+    for (int y : {130, 230, 330}) {
+        for (int x = 52; x <= 448; x += 4)
+            ASSERT_TRUE(dark(x, y)) << "row line at " << y << ", x " << x;
+    }
+    for (int x : {50, 250, 450}) {
+        for (int y = 132; y <= 328; y += 4)
+            ASSERT_TRUE(dark(x, y)) << "column line at " << x << ", y " << y;
+    }
+    const auto inkIn = [&](int left, int top, int right, int bottom) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x)
+                ink += dark(x, y) ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkIn(260, 140, 440, 220), 100); // the shrunk text, inside its frame
+    EXPECT_EQ(inkIn(455, 130, 600, 330), 0);   // and nothing of it beyond
+    EXPECT_GT(inkIn(50, 50, 250, 130), 100);   // the frameless text, clipped at 25 mm
+    EXPECT_EQ(inkIn(255, 50, 600, 128), 0);
 }
 
 TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
