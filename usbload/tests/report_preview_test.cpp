@@ -12,6 +12,7 @@
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/usbloadreport.h"
 #include "usbload/link/crc.h"
+#include "usbload/tests/testdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,21 +30,12 @@ using platform::report::PreviewWindow;
 using platform::testing::LocaleScope;
 using platform::ui::ScriptedDialogs;
 
-using platform::testing::runTool;
-using platform::testing::csvRows;
-using platform::testing::workbookRows;
 using platform::testing::containsInOrder;
+using platform::testing::csvRows;
+using platform::testing::runTool;
+using platform::testing::workbookRows;
 
 namespace {
-
-QString dataFile(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + name);
-}
-
-
-
-
-
 
 Archive loadSample(const QString& name) {
     QFile file(dataFile(name));
