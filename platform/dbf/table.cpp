@@ -340,7 +340,6 @@ Status Table::open(const QString& path) {
     if (Status read = readLayout(bytes, &layout); !read)
         return read;
     data.truncate(layout.headerLength + layout.recordCount * layout.recordLength);
-    data.squeeze();
     data_ = std::move(data);
     layout_ = std::move(layout);
     file_ = std::move(file);
