@@ -1,0 +1,402 @@
+#include "comload/forms/tform1.h"
+
+#include "comload/core/tablecommands.h"
+#include "comload/forms/measurementmodel.h"
+#include "platform/settings/programsettings.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace comload {
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("ЗОРБЕЛ");
+const QString kSettingsProgram = QStringLiteral("ZORB");
+const QString kDefaultDir = QStringLiteral("Default_dir");
+const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
+const QString kErrorCaption = QStringLiteral("Ошибка");
+
+// Tabs 1..6: the generation (TYPE of the rows) and MODE each shows, with its caption.
+struct TabSpec {
+    int type;
+    int mode;
+    const char* caption;
+};
+constexpr std::array<TabSpec, 6> kTabs = {{
+    {3, 0, "Базовые"},
+    {3, 1, "Индивидуальные"},
+    {1, 0, "Базовые"},
+    {1, 1, "Индивидуальные"},
+    {2, 0, "Базовые"},
+    {2, 1, "Индивидуальные"},
+}};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<InstrumentImage>()) {
+    buildCommands();
+    buildTabs();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildCommands() {
+    const auto action = [this](const QString& caption, void (TForm1::*handler)()) {
+        auto* a = new QAction(caption, this);
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    const auto icon = [this](QStyle::StandardPixmap pixmap) {
+        return style()->standardIcon(pixmap);
+    };
+
+    N2 = action(QStringLiteral("Создать"), &TForm1::N2Click);
+    N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    N2->setIcon(icon(QStyle::SP_FileIcon));
+    N3 = action(QStringLiteral("Открыть"), &TForm1::N3Click);
+    N3->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    N3->setIcon(icon(QStyle::SP_DialogOpenButton));
+    N4 = action(QStringLiteral("Дополнить"), &TForm1::N4Click);
+    N5 = action(QStringLiteral("Сохранить"), &TForm1::N5Click);
+    N5->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    N5->setIcon(icon(QStyle::SP_DialogSaveButton));
+    N6 = action(QStringLiteral("Закрыть"), &TForm1::N6Click);
+    ToolButton4 = action(QStringLiteral("Предварительный просмотр"), nullptr);
+    ToolButton4->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    ToolButton5 = action(QStringLiteral("Печать"), nullptr);
+    ToolButton5->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    ToolButton5->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+    bin1 = action(QStringLiteral("Загрузить bin файл"), &TForm1::bin1Click);
+    Dsjl1 = action(QStringLiteral("Выход"), &TForm1::Dsjl1Click);
+    N36 = action(QStringLiteral("Удалить строки"), nullptr);
+    N31 = action(QStringLiteral("Выровнять столбцы"), nullptr);
+    N28 = action(QStringLiteral("Задать цвет"), nullptr);
+    N29 = action(QStringLiteral("Убрать цвет"), nullptr);
+    N30 = action(QStringLiteral("Убрать все цвета"), nullptr);
+    N20 = action(QStringLiteral("Убрать сортировку"), nullptr);
+    N20->setIcon(icon(QStyle::SP_BrowserReload));
+    Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
+    N37 = action(QStringLiteral("Перенумировать"), nullptr);
+    SV1 = action(QStringLiteral("Расчет S && V"), nullptr);
+    N34 = action(QStringLiteral("Диаграмма"), nullptr);
+
+    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    MenuFile->addActions({N2, N3, N4, N5, N6});
+    MenuFile->addSeparator();
+    MenuFile->addActions({ToolButton4, ToolButton5});
+    MenuFile->addSeparator();
+    MenuFile->addActions({bin1, Dsjl1});
+    menuBar()->addMenu(QStringLiteral("Правка"))->addAction(N36);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    view->addAction(N31);
+    view->addSeparator();
+    view->addActions({N28, N29, N30});
+    view->addSeparator();
+    view->addAction(N20);
+    QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
+    service->addActions({Excel1, N37});
+    service->addSeparator();
+    service->addAction(SV1);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setMovable(false);
+    ToolBar1->addActions({N2, N3, N5, ToolButton4, ToolButton5, N20});
+}
+
+void TForm1::buildTabs() {
+    auto* central = new QWidget(this);
+    central->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(central);
+    for (std::size_t i = 0; i < kTabs.size(); ++i) {
+        models_[i] = new MeasurementModel(Dbf1, kTabs[i].mode, this);
+        DBGridPro[i] = new QTableView(PageControl1);
+        DBGridPro[i]->setModel(models_[i]);
+        DBGridPro[i]->setSelectionBehavior(QAbstractItemView::SelectRows);
+        DBGridPro[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        DBGridPro[i]->verticalHeader()->hide();
+        PageControl1->addTab(DBGridPro[i], QString::fromUtf8(kTabs[i].caption));
+    }
+    layout->addWidget(PageControl1);
+    setCentralWidget(central);
+}
+
+// Start of the main window.
+void TForm1::FormCreate() {
+    setWindowState(Qt::WindowMaximized);
+    setCaption(kProgramTitle);
+    platform::ProgramSettings settings(kSettingsProgram);
+    if (settings.contains(kDefaultDir)) {
+        defaultDir_ = settings.text(kDefaultDir);
+    } else {
+        defaultDir_ = QDir::currentPath();
+        settings.setText(kDefaultDir, defaultDir_);
+    }
+    dis_but();
+    tab_vis_dis();
+    bin1->setVisible(false);
+    setTableLook(false);
+}
+
+void TForm1::setTableLook(bool open) {
+    // No table: the button-shadow colour; a table: the button face colour.
+    QWidget* central = centralWidget();
+    QPalette palette = central->palette();
+    palette.setColor(QPalette::Window,
+                     QApplication::palette().color(open ? QPalette::Button : QPalette::Dark));
+    central->setPalette(palette);
+}
+
+void TForm1::setCaption(const QString& title) {
+    platform::ui::setApplicationTitle(title);
+    setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+void TForm1::setModified(bool modified) {
+    modified_ = modified;
+    setWindowModified(modified);
+}
+
+void TForm1::en_but() {
+    for (QAction* a : {N4, N5, N6, ToolButton4, ToolButton5, N36, N31, N28, N29, N30, N20, Excel1,
+                       SV1, N37, N34})
+        a->setEnabled(true);
+    if (InstrumentType == 1)
+        N34->setEnabled(false);
+    if (InstrumentType == 5)
+        SV1->setEnabled(false);
+}
+
+void TForm1::dis_but() {
+    for (QAction* a : {N4, N5, N6, ToolButton4, ToolButton5, N36, N31, N28, N29, N30, N20, Excel1,
+                       SV1, N37, N34})
+        a->setEnabled(false);
+}
+
+void TForm1::tab_vis_dis() {
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, false);
+    PageControl1->hide();
+}
+
+void TForm1::tab_vis_en() {
+    tab_vis_dis();
+    refreshViews();
+    if (!Dbf1.isOpen())
+        return;
+    std::optional<double> type;
+    for (std::int64_t row = 0; row < Dbf1.rowCount() && !type; ++row) {
+        if (!Dbf1.isDeleted(row))
+            type = Dbf1.number(row, column::TYPE);
+    }
+    for (std::size_t i = 0; i < kTabs.size(); ++i) {
+        if (type == double(kTabs[i].type) && models_[i]->rowCount() > 0)
+            PageControl1->setTabVisible(static_cast<int>(i), true);
+    }
+    PageControl1->show();
+}
+
+void TForm1::refreshViews() {
+    for (MeasurementModel* model : models_)
+        model->reload();
+}
+
+Zorb03Layout TForm1::imageLayout() const {
+    return layoutForVersion(image_->VersionNumber);
+}
+
+bool TForm1::runDownload() {
+    if (!download_ || !download_(this, *image_))
+        return false;
+    imageFromFile_ = false;
+    InstrumentType = image_->InstrumentType;
+    return true;
+}
+
+// "Создать"
+void TForm1::N2Click() {
+    if (Dbf1.isOpen())
+        Close_DB();
+    platform::ui::FileRequest request;
+    request.filter = QStringLiteral("Файлы данных|*.db");
+    request.defaultExtension = QStringLiteral("db");
+    request.fileName = defaultDir_;
+    const auto fileName = platform::ui::dialogs().saveFile(this, request);
+    if (!fileName || fileName->isEmpty())
+        return;
+    if (!runDownload())
+        return;
+    Create_DB(*fileName);
+}
+
+bool TForm1::Create_DB(const QString& fileName) {
+    setModified(false);
+    Dbf1.close();
+    const std::span<const std::uint8_t> image =
+        imageFromFile_ ? std::span<const std::uint8_t>(loadedImage_) : image_->bytes();
+    const TableOutcome made = createTableFromImage(fileName, image, InstrumentType, imageLayout());
+    platform::dbf::Status opened;
+    if (made.ok())
+        opened = openMeasurementTable(Dbf1, fileName);
+    if (!made.ok() || !opened) {
+        platform::ui::fail(this, made.ok() ? opened.text : made.error, kErrorCaption);
+        dis_but();
+        tab_vis_dis();
+        setTableLook(false);
+        return false;
+    }
+    setTableLook(true);
+    en_but();
+    tab_vis_en();
+    setModified(false);
+    return true;
+}
+
+// "Открыть"
+void TForm1::N3Click() {
+    platform::ui::FileRequest request;
+    request.filter = QStringLiteral("Базы данных|*.db");
+    request.defaultExtension = QStringLiteral("db");
+    request.fileName = defaultDir_;
+    const auto fileName = platform::ui::dialogs().openFile(this, request);
+    if (!fileName || fileName->isEmpty())
+        return;
+    if (Dbf1.isOpen())
+        Close_DB();
+    defaultDir_ = QFileInfo(*fileName).absolutePath();
+    Open_DB(*fileName);
+}
+
+bool TForm1::Open_DB(const QString& fileName) {
+    Dbf1.close();
+    if (!openMeasurementTable(Dbf1, fileName)) {
+        platform::ui::Message message;
+        message.text = kDamagedTable;
+        message.caption = kErrorCaption;
+        message.icon = platform::ui::Icon::Error;
+        platform::ui::dialogs().message(this, message);
+        dis_but();
+        tab_vis_dis();
+        setTableLook(false);
+        return false;
+    }
+    InstrumentType = instrumentTypeOfTable(Dbf1);
+    setTableLook(true);
+    en_but();
+    tab_vis_en();
+    setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle);
+    setModified(false);
+    return true;
+}
+
+// "Дополнить"
+void TForm1::N4Click() {
+    if (!Dbf1.isOpen() || !runDownload())
+        return;
+    const TableOutcome appended = appendImage(Dbf1, image_->bytes(), InstrumentType, imageLayout());
+    if (!appended.ok())
+        platform::ui::fail(this, appended.error, kErrorCaption);
+    for (const AppendReport& report : appended.reports)
+        platform::ui::inform(this, appendMessage(report), kAppendCaption);
+    Save_DB();
+    tab_vis_en();
+}
+
+// "Сохранить"
+void TForm1::N5Click() {
+    Save_DB();
+}
+
+// Every change is already in the file (edits and appends are written through): saving ends the
+// edit in progress and clears the modified mark.
+void TForm1::Save_DB() {
+    if (!Dbf1.isOpen())
+        return;
+    for (QTableView* grid : DBGridPro) {
+        if (grid->isVisible())
+            grid->setCurrentIndex(grid->currentIndex()); // commits an open editor
+    }
+    setModified(false);
+}
+
+// "Закрыть"
+void TForm1::N6Click() {
+    Close_DB();
+}
+
+// The table is sorted in memory and no index file is written, so none is deleted here: a file of
+// that name would belong to another program.
+void TForm1::Close_DB() {
+    if (modified_ && platform::ui::dialogs().message(
+                         this, {kSaveQuestion, kProgramTitle, platform::ui::Icon::Question,
+                                platform::ui::Button::Yes | platform::ui::Button::No}) ==
+                         platform::ui::Button::Yes)
+        Save_DB();
+    setModified(false);
+    Dbf1.close();
+    refreshViews();
+    dis_but();
+    tab_vis_dis();
+    setCaption(kProgramTitle);
+    setTableLook(false);
+}
+
+// "Загрузить bin файл"
+void TForm1::bin1Click() {
+    if (Dbf1.isOpen())
+        Close_DB();
+    platform::ui::FileRequest request;
+    request.filter = QStringLiteral("Двоичные файлы|*.bin");
+    request.defaultExtension = QStringLiteral("bin");
+    request.fileName = defaultDir_;
+    const auto imageName = platform::ui::dialogs().openFile(this, request);
+    if (!imageName || imageName->isEmpty())
+        return;
+    const ImageFile file = loadImageFile(*imageName);
+    if (!file.ok()) {
+        platform::ui::fail(this, file.error, kErrorCaption);
+        return;
+    }
+    loadedImage_.assign(file.bytes.begin(), file.bytes.end());
+    imageFromFile_ = true;
+    InstrumentType = 3;
+    request.filter = QStringLiteral("Базы данных|*.db");
+    request.defaultExtension = QStringLiteral("db");
+    const auto tableName = platform::ui::dialogs().saveFile(this, request);
+    if (!tableName || tableName->isEmpty())
+        return;
+    Create_DB(*tableName);
+}
+
+// "Выход": ends the program at once, without the save question and without writing the settings.
+void TForm1::Dsjl1Click() {
+    quitting_ = true;
+    QCoreApplication::exit(0);
+}
+
+// Closing the main window.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!quitting_) {
+        platform::ProgramSettings(kSettingsProgram).setText(kDefaultDir, defaultDir_);
+        Close_DB();
+    }
+    event->accept();
+}
+
+} // namespace comload

@@ -1,0 +1,118 @@
+#pragma once
+// The main window of comload, "ЗОРБЕЛ": the open measurement table on its tabs and the file
+// commands of the menu "Файл" ("Создать", "Открыть", "Дополнить", "Сохранить", "Закрыть", the
+// hidden "Загрузить bin файл", "Выход"). It owns the table, the program's flash image and the
+// default folder of the file dialogs ("Default_dir" in the settings).
+
+#include "comload/core/flashdecoders.h"
+#include "comload/core/instrumentimage.h"
+#include "platform/dbf/table.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+
+namespace comload {
+
+class MeasurementModel;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The download of "Создать" and "Дополнить": fills the image and returns true when the download
+    // dialog ended with OK. The window runs the download dialog unless another step is set.
+    using DownloadStep = std::function<bool(QWidget* parent, InstrumentImage& image)>;
+    void setDownloadStep(DownloadStep step) { download_ = std::move(step); }
+
+    // Commands of the menu "Файл".
+    void N2Click();    // "Создать"
+    void N3Click();    // "Открыть"
+    void N4Click();    // "Дополнить"
+    void N5Click();    // "Сохранить"
+    void N6Click();    // "Закрыть"
+    void bin1Click();  // "Загрузить bin файл" (hidden)
+    void Dsjl1Click(); // "Выход"
+
+    // Creates the table file from the image (whole or not at all) and opens it.
+    bool Create_DB(const QString& fileName);
+    // Opens a table file; "База данных повреждена !" and the no-table state when it cannot.
+    bool Open_DB(const QString& fileName);
+    void Save_DB();
+    void Close_DB();
+    void en_but();
+    void dis_but();
+    void tab_vis_en();
+    void tab_vis_dis();
+
+    bool tableOpen() const { return Dbf1.isOpen(); }
+    bool modified() const { return modified_; }
+    void setModified(bool modified); // an edit begun or rows deleted
+    int instrumentType() const { return InstrumentType; }
+    QString defaultDir() const { return defaultDir_; }
+    platform::dbf::Table& table() { return Dbf1; }
+    InstrumentImage& image() { return *image_; }
+
+    // Components.
+    QTabWidget* PageControl1 = nullptr;
+    std::array<QTableView*, 6> DBGridPro{};
+    QToolBar* ToolBar1 = nullptr;
+    QMenu* MenuFile = nullptr;
+    QAction* N2 = nullptr;          // "Создать", tool button 1
+    QAction* N3 = nullptr;          // "Открыть", tool button 2
+    QAction* N4 = nullptr;          // "Дополнить"
+    QAction* N5 = nullptr;          // "Сохранить", tool button 3
+    QAction* N6 = nullptr;          // "Закрыть"
+    QAction* ToolButton4 = nullptr; // "Предварительный просмотр", tool button 4
+    QAction* ToolButton5 = nullptr; // "Печать", tool button 5
+    QAction* bin1 = nullptr;        // "Загрузить bin файл", never visible
+    QAction* Dsjl1 = nullptr;       // "Выход"
+    QAction* N36 = nullptr;         // "Удалить строки"
+    QAction* N31 = nullptr;         // "Выровнять столбцы"
+    QAction* N28 = nullptr;         // "Задать цвет"
+    QAction* N29 = nullptr;         // "Убрать цвет"
+    QAction* N30 = nullptr;         // "Убрать все цвета"
+    QAction* N20 = nullptr;         // "Убрать сортировку", tool button 6
+    QAction* Excel1 = nullptr;      // "Экспорт в Excel"
+    QAction* N37 = nullptr;         // "Перенумировать"
+    QAction* SV1 = nullptr;         // "Расчет S && V"
+    QAction* N34 = nullptr;         // "Диаграмма" (context menu)
+
+    platform::dbf::Table Dbf1;
+    int InstrumentType = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // FormClose
+
+private:
+    void FormCreate();
+    void buildCommands();
+    void buildTabs();
+    void setTableLook(bool open);
+    void setCaption(const QString& title);
+    void refreshViews();
+    // The image's decoding layout: the version of the last download, the current layout for an
+    // image that came from a file without one.
+    Zorb03Layout imageLayout() const;
+    bool runDownload();
+
+    std::unique_ptr<InstrumentImage> image_;
+    std::vector<std::uint8_t> loadedImage_; // an image file of "Загрузить bin файл"
+    bool imageFromFile_ = false;
+    DownloadStep download_;
+    QString defaultDir_;
+    bool modified_ = false;
+    bool quitting_ = false; // "Выход": the window closes without its closing steps
+    std::array<MeasurementModel*, 6> models_{};
+};
+
+} // namespace comload

@@ -1,0 +1,325 @@
+// The main window's file commands as a user drives them, through the scripted dialogs. The
+// download step hands over a golden image as the download dialog would after OK.
+
+#include "comload/core/tablecommands.h"
+#include "comload/forms/tform1.h"
+#include "platform/settings/programsettings.h"
+#include "platform/testing/readers.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+using platform::ui::Button;
+using platform::ui::Icon;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray golden(const char* name) {
+    return readFile(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() {
+        form_.setDownloadStep([this](QWidget*, InstrumentImage& image) {
+            ++downloads_;
+            if (!nextImage_)
+                return false;                                                  // Cancel
+            std::fill(image.FlashImage.begin(), image.FlashImage.end(), 0xEE); // an older download
+            std::copy(nextImage_->bytes.begin(), nextImage_->bytes.end(), image.FlashImage.begin());
+            image.ImageLength = static_cast<std::uint16_t>(nextImage_->bytes.size());
+            image.InstrumentType = static_cast<std::uint8_t>(nextImage_->type);
+            image.VersionNumber = nextImage_->version;
+            return true;
+        });
+    }
+    struct Download {
+        QByteArray bytes;
+        int type = 3;
+        QString version = "070219";
+    };
+    void downloadGives(std::optional<Download> download) { nextImage_ = std::move(download); }
+    // Visible tab captions, in order.
+    QStringList visibleTabs() const {
+        QStringList tabs;
+        for (int i = 0; i < form_.PageControl1->count(); ++i) {
+            if (form_.PageControl1->isTabVisible(i))
+                tabs << QString::number(i + 1);
+        }
+        return tabs;
+    }
+    QStringList enabledTableCommands() const {
+        QStringList names;
+        const std::pair<const char*, QAction*> actions[] = {
+            {"Дополнить", form_.N4},       {"Сохранить", form_.N5},
+            {"Закрыть", form_.N6},         {"Просмотр", form_.ToolButton4},
+            {"Печать", form_.ToolButton5}, {"Удалить", form_.N36},
+            {"Выровнять", form_.N31},      {"Цвет", form_.N28},
+            {"Без цвета", form_.N29},      {"Без цветов", form_.N30},
+            {"Сортировка", form_.N20},     {"Excel", form_.Excel1},
+            {"Перенумеровать", form_.N37}, {"S&V", form_.SV1},
+            {"Диаграмма", form_.N34}};
+        for (const auto& [name, action] : actions) {
+            if (action->isEnabled())
+                names << QString::fromUtf8(name);
+        }
+        return names;
+    }
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    platform::testing::SettingsScope settings_;
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    TForm1 form_;
+    std::optional<Download> nextImage_;
+    int downloads_ = 0;
+};
+
+const QStringList kAllTableCommands = {"Дополнить",      "Сохранить",  "Закрыть",    "Просмотр",
+                                       "Печать",         "Удалить",    "Выровнять",  "Цвет",
+                                       "Без цвета",      "Без цветов", "Сортировка", "Excel",
+                                       "Перенумеровать", "S&V",        "Диаграмма"};
+
+} // namespace
+
+TEST_F(MainWindow, StartsInTheNoTableLookAndRemembersTheCurrentFolder) {
+    EXPECT_FALSE(form_.tableOpen());
+    EXPECT_TRUE(form_.PageControl1->isHidden());
+    EXPECT_TRUE(enabledTableCommands().isEmpty());
+    EXPECT_FALSE(form_.bin1->isVisible());
+    EXPECT_TRUE(form_.N2->isEnabled() && form_.N3->isEnabled() && form_.Dsjl1->isEnabled());
+    EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]");
+    EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), QDir::currentPath());
+}
+
+TEST_F(MainWindow, CreateDecodesTheDownloadIntoANewTable) {
+    dialogs_.answerFile(path("new.db"));
+    downloadGives(Download{golden("zorb03-current"), 3});
+    form_.N2Click();
+    ASSERT_TRUE(form_.tableOpen());
+    EXPECT_EQ(dialogs_.files.at(0).request.filter, "Файлы данных|*.db");
+    EXPECT_TRUE(dialogs_.files.at(0).save);
+    EXPECT_EQ(visibleTabs(), QStringList({"1", "2"}));
+    EXPECT_EQ(enabledTableCommands(), kAllTableCommands);
+    EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]"); // "Создать" leaves the title as it was
+    EXPECT_EQ(form_.defaultDir(), QDir::currentPath()); // and the default folder
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(platform::testing::dbfRows(path("new.db")).size(), 1u + 7u);
+}
+
+TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
+    // A table is open; "Создать" closes it, then the download is cancelled.
+    ASSERT_TRUE(
+        createTableFromImage(path("open.db"), bytesOf(golden("zorb01")), 1, Zorb03Layout::Current)
+            .ok());
+    ASSERT_TRUE(form_.Open_DB(path("open.db")));
+    dialogs_.answerFile(path("new.db"));
+    downloadGives(std::nullopt);
+    form_.N2Click();
+    EXPECT_EQ(downloads_, 1);
+    EXPECT_FALSE(QFile::exists(path("new.db")));
+    EXPECT_FALSE(form_.tableOpen());
+    EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]");
+
+    // An image whose counts run past its end: a message, no file, no table.
+    QByteArray damaged = golden("zorb03-current");
+    damaged[0] = char(0x40);
+    dialogs_.answerFile(path("new.db"));
+    downloadGives(Download{damaged, 3});
+    form_.N2Click();
+    EXPECT_FALSE(QFile::exists(path("new.db")));
+    EXPECT_FALSE(form_.tableOpen());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Error);
+    EXPECT_TRUE(dialogs_.messages[0].text.startsWith("Данные прибора повреждены"));
+
+    // No file name: no download at all.
+    dialogs_.answerFile(std::nullopt);
+    form_.N2Click();
+    EXPECT_EQ(downloads_, 2);
+}
+
+TEST_F(MainWindow, OpenSetsTheInstrumentTypeCaptionAndDefaultFolder) {
+    struct Case {
+        const char* image;
+        int type;
+        int expectedType;
+        QStringList tabs;
+        QStringList disabled;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 1, {}, {"Диаграмма"}}, // an empty table
+        {"zorb01", 1, 1, {"3", "4"}, {"Диаграмма"}},
+        {"zorb02", 5, 5, {"5", "6"}, {"S&V"}},
+        {"zorb03-earlier", 3, 3, {"1", "2"}, {}},
+    };
+    QDir(dir_.path()).mkdir("sub");
+    for (const Case& c : cases) {
+        const QString file = dir_.filePath("sub/Объект 1.db");
+        ASSERT_TRUE(createTableFromImage(file, bytesOf(c.image ? golden(c.image) : QByteArray()),
+                                         c.type, Zorb03Layout::Earlier)
+                        .ok());
+        dialogs_.answerFile(file);
+        form_.N3Click();
+        ASSERT_TRUE(form_.tableOpen()) << c.type;
+        EXPECT_EQ(dialogs_.files.back().request.filter, "Базы данных|*.db");
+        EXPECT_EQ(form_.instrumentType(), c.expectedType);
+        EXPECT_EQ(visibleTabs(), c.tabs) << c.type;
+        QStringList expectedEnabled = kAllTableCommands;
+        for (const QString& name : c.disabled)
+            expectedEnabled.removeAll(name);
+        EXPECT_EQ(enabledTableCommands(), expectedEnabled) << c.type;
+        EXPECT_EQ(form_.windowTitle(), "Объект 1 - ЗОРБЕЛ[*]");
+        EXPECT_EQ(form_.defaultDir(), dir_.filePath("sub"));
+        form_.N6Click();
+        EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]");
+        EXPECT_TRUE(enabledTableCommands().isEmpty());
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(MainWindow, DamagedTablesGiveTheSystemMessageAndNoTable) {
+    const QByteArray good = [&] {
+        createTableFromImage(path("good.db"), bytesOf(golden("zorb02")), 5, Zorb03Layout::Current);
+        return readFile(path("good.db"));
+    }();
+    const QByteArray cases[] = {
+        QByteArray(),                                              // empty file
+        good.left(20),                                             // truncated header
+        good.left(good.size() - 100),                              // record count beyond the file
+        QByteArray(2000, 'x'),                                     // garbage
+        QByteArray(good).replace(8, 2, QByteArray("\xff\x00", 2)), // header past the file
+    };
+    for (const QByteArray& bytes : cases) {
+        QFile file(path("bad.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        dialogs_.answerFile(path("bad.db"));
+        form_.N3Click();
+        EXPECT_FALSE(form_.tableOpen());
+        ASSERT_FALSE(dialogs_.messages.empty());
+        const platform::ui::Message& shown = dialogs_.messages.back();
+        EXPECT_EQ(shown.text, "База данных повреждена !");
+        EXPECT_EQ(shown.caption, "Ошибка");
+        EXPECT_EQ(shown.icon, Icon::Error);
+        EXPECT_TRUE(form_.PageControl1->isHidden());
+        EXPECT_TRUE(enabledTableCommands().isEmpty());
+    }
+    // A table another program holds open is refused the same way.
+    platform::dbf::Table other;
+    ASSERT_TRUE(other.open(path("good.db")));
+    dialogs_.answerFile(path("good.db"));
+    form_.N3Click();
+    EXPECT_FALSE(form_.tableOpen());
+    EXPECT_EQ(dialogs_.messages.back().text, "База данных повреждена !");
+}
+
+TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {
+    ASSERT_TRUE(createTableFromImage(path("t.db"), bytesOf(golden("zorb03-current")), 3,
+                                     Zorb03Layout::Current)
+                    .ok());
+    ASSERT_TRUE(form_.Open_DB(path("t.db")));
+    downloadGives(Download{golden("zorb03-current"), 3});
+    form_.N4Click();
+    ASSERT_EQ(dialogs_.messageTexts(),
+              QStringList({"Добавлено записей в базовый метод: 0",
+                           "Добавлено записей в индивидуальный метод: 0"}));
+    EXPECT_EQ(dialogs_.messages[0].caption, "Дополнение");
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Information);
+
+    const QByteArray before = readFile(path("t.db"));
+    QByteArray damaged = golden("zorb03-current");
+    damaged[0] = char(0x40);
+    downloadGives(Download{damaged, 3});
+    form_.N4Click();
+    EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
+    EXPECT_TRUE(form_.tableOpen());
+    form_.N6Click();
+    EXPECT_EQ(readFile(path("t.db")), before);
+}
+
+TEST_F(MainWindow, ClosingAModifiedTableAsksAndNoKeepsThePostedRows) {
+    ASSERT_TRUE(createTableFromImage(path("t.db"), bytesOf(golden("zorb03-current")), 3,
+                                     Zorb03Layout::Current)
+                    .ok());
+    ASSERT_TRUE(form_.Open_DB(path("t.db")));
+    ASSERT_TRUE(form_.table().setValue(0, column::GROUP, QString("B"))); // a posted edit
+    form_.setModified(true);
+    EXPECT_TRUE(form_.isWindowModified());
+    dialogs_.answerMessage(Button::No);
+    form_.N6Click();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Сохранить изменения в таблицах ?");
+    EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
+    EXPECT_EQ(dialogs_.messages[0].buttons, Button::Yes | Button::No);
+    EXPECT_EQ(platform::testing::dbfRows(path("t.db")).at(1).at(column::GROUP), "B");
+
+    // "Сохранить" clears the mark: closing asks nothing.
+    ASSERT_TRUE(form_.Open_DB(path("t.db")));
+    form_.setModified(true);
+    form_.N5Click();
+    EXPECT_FALSE(form_.modified());
+    form_.N6Click();
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+}
+
+TEST_F(MainWindow, ClosingTheWindowWritesTheDefaultFolderButExitDoesNot) {
+    QDir(dir_.path()).mkdir("a");
+    ASSERT_TRUE(createTableFromImage(dir_.filePath("a/t.db"), bytesOf(golden("zorb01")), 1,
+                                     Zorb03Layout::Current)
+                    .ok());
+    dialogs_.answerFile(dir_.filePath("a/t.db"));
+    form_.N3Click();
+    form_.setModified(true);
+    form_.Dsjl1Click(); // "Выход"
+    form_.close();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), QDir::currentPath());
+
+    TForm1 second;
+    dialogs_.answerFile(dir_.filePath("a/t.db"));
+    second.N3Click();
+    second.close();
+    EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), dir_.filePath("a"));
+    EXPECT_FALSE(second.tableOpen());
+}
+
+TEST_F(MainWindow, HiddenImageLoadCreatesAZorb03Table) {
+    QFile image(path("image.bin"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(golden("zorb03-current"));
+    image.close();
+    dialogs_.answerFile(path("image.bin"));
+    dialogs_.answerFile(path("from-image.db"));
+    form_.bin1Click();
+    ASSERT_TRUE(form_.tableOpen());
+    EXPECT_EQ(dialogs_.files.at(0).request.filter, "Двоичные файлы|*.bin");
+    EXPECT_EQ(dialogs_.files.at(1).request.filter, "Базы данных|*.db");
+    EXPECT_EQ(platform::testing::dbfRows(path("from-image.db")).size(), 1u + 7u);
+    form_.N6Click();
+
+    // Longer than the image buffer: refused before the table's name is asked.
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(65537, '\0'));
+    image.close();
+    dialogs_.answerFile(path("image.bin"));
+    dialogs_.answerFile(path("too-long.db"));
+    form_.bin1Click();
+    EXPECT_FALSE(form_.tableOpen());
+    EXPECT_FALSE(QFile::exists(path("too-long.db")));
+    EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
+}
