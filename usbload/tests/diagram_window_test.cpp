@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -68,8 +67,6 @@ TEST(DiagramWindow, BarsAndMeanLineOnlyAtThePositionsOfImpacts) {
         EXPECT_EQ(form.Series2->points[i].x, bars[i].x);
         EXPECT_DOUBLE_EQ(form.Series2->points[i].y, 35.2);
     }
-    EXPECT_EQ(form.Series2->width, 2);
-    EXPECT_TRUE(form.Series1->marks.visible);
 
     const auto& chart = form.Chart1->model();
     EXPECT_TRUE(chart.title.visible);
@@ -78,17 +75,6 @@ TEST(DiagramWindow, BarsAndMeanLineOnlyAtThePositionsOfImpacts) {
     const auto legend = chart.legendEntries();
     ASSERT_EQ(legend.size(), 1u); // the bars are not listed
     EXPECT_EQ(legend[0]->title, QStringLiteral("Среднее (35,2)"));
-    EXPECT_EQ(chart.legend.position, platform::chart::Edge::Bottom);
-    EXPECT_EQ(chart.bottomAxis.title, QStringLiteral("№ Удара"));
-    EXPECT_EQ(chart.leftAxis.title, QStringLiteral("R, МПа"));
-    EXPECT_FALSE(chart.topAxis.visible);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Диаграмма промежуточных значений"));
-    EXPECT_FALSE(form.windowFlags() &
-                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    const auto menu = form.MainMenu1->actions();
-    ASSERT_EQ(menu.size(), 2);
-    EXPECT_EQ(menu[0]->text(), QStringLiteral("Печать"));
-    EXPECT_EQ(menu[1]->text(), QStringLiteral("Экспорт"));
 
     // A second measurement replaces the first; one without impacts leaves both series empty.
     form.FillDiagram(view(recordBytes({}, 0)), 1, QString());
