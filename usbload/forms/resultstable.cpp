@@ -34,13 +34,9 @@ const QString kImpactSeparator = QStringLiteral("; ");
 constexpr int kImpactPrecision = 15;
 constexpr int kImpactDecimals = 1;
 
-// A part of the date or time: two digits with a leading "0" below 10.
-QString twoDigits(unsigned value) {
-    return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
-}
-
 // "05.03.2024 09:07:02": the year byte follows ".20" as it is (7 gives "207").
 QString dateTimeText(const MeasurementRecord& r) {
+    using platform::text::twoDigits;
     return twoDigits(r.Day()) + QLatin1Char('.') + twoDigits(r.Month()) + QStringLiteral(".20") +
            QString::number(r.Year()) + QLatin1Char(' ') + twoDigits(r.Hour()) + QLatin1Char(':') +
            twoDigits(r.Minute()) + QLatin1Char(':') + twoDigits(r.Second());
@@ -104,51 +100,29 @@ std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth) {
     return widths;
 }
 
-ResultsTable::ResultsTable(QObject* parent) : QAbstractTableModel(parent) {}
-
-int ResultsTable::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int ResultsTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
-}
+ResultsTable::ResultsTable(QObject* parent) : TextTableModel(parent) {}
 
 QString ResultsTable::text(int gridRow, int column) const {
-    if (column < 0 || column >= columnCount() || gridRow < 0 || gridRow >= gridRowCount())
-        return {};
     if (gridRow == 0)
-        return titles_[column];
-    return blank_ ? QString() : rows_[gridRow - 1][column];
+        return column >= 0 && column < columnCount() ? titles()[column] : QString();
+    return shownText(gridRow - 1, column);
 }
 
-QVariant ResultsTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole)
-        return {};
-    return text(index.row() + 1, index.column());
-}
-
-QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return text(0, section);
+QString ResultsTable::shownText(int row, int column) const {
+    return blank_ ? QString() : TextTableModel::text(row, column);
 }
 
 bool ResultsTable::fill(const Archive& archive) {
     const int columns = TableColumnCount(archive.ProtocolMajor);
     if (columns == 0)
         return false;
-    beginResetModel();
-    blank_ = false;
-    titles_ = ColumnTitles(columns);
-    rows_.clear();
+    std::vector<QStringList> rows;
     const std::size_t count = std::min<std::size_t>(archive.RecordCount, kArchiveSlots);
-    rows_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        rows_.push_back(RecordRowTexts(archive, i));
-        rows_.back().resize(columns); // every row as wide as the titles
-    }
-    endResetModel();
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(RecordRowTexts(archive, i));
+    blank_ = false;
+    setTable(ColumnTitles(columns), std::move(rows));
     return true;
 }
 
@@ -156,16 +130,8 @@ void ResultsTable::setBlank(bool blank) {
     if (blank_ == blank)
         return;
     blank_ = blank;
-    if (!rows_.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
-void ResultsTable::removeDataRow(int row) {
-    if (row < 0 || row >= rowCount())
-        return;
-    beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
-    endRemoveRows();
 }
 
 } // namespace usbload

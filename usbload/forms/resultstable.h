@@ -5,9 +5,9 @@
 // rows blank until it has completed or ended without a new archive. A major-1 archive shows the
 // first 7 columns, a major-2 one all 13.
 
+#include "platform/table/texttablemodel.h"
 #include "usbload/core/archive.h"
 
-#include <QAbstractTableModel>
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +35,16 @@ QString ImpactListText(const Archive& archive, std::size_t index);
 // 160 and column 1 120 pixels. Empty for other majors.
 std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth);
 
-class ResultsTable : public QAbstractTableModel {
+class ResultsTable : public platform::table::TextTableModel {
     Q_OBJECT
 public:
     explicit ResultsTable(QObject* parent = nullptr);
 
-    // Model rows are the data rows; the titles are the horizontal header.
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
     // The table counted as the grid counts it: row 0 holds the titles, row r (from 1) the texts
-    // of record r - 1. Empty outside the table.
+    // of record r - 1 as shown. Empty outside the table. (The model's own rows are the data rows.)
     int gridRowCount() const { return rowCount() + 1; }
     QString text(int gridRow, int column) const;
+    QString shownText(int row, int column) const override;
 
     // The titles and rows of `archive` in place of everything shown; an archive of a major other
     // than 1 and 2 leaves the table as it is. False in that case.
@@ -58,11 +53,9 @@ public:
     // number of rows stay. A fill shows the texts.
     void setBlank(bool blank);
     // Removes data row `row` (from 0); the rows below move up with their texts.
-    void removeDataRow(int row);
+    void removeDataRow(int row) { removeRowsAt({row}); }
 
 private:
-    QStringList titles_;
-    std::vector<QStringList> rows_; // each as many texts as titles_
     bool blank_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "usbload/forms/tform1.h"
 
+#include "platform/table/gridevents.h"
+#include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
 #include "usbload/forms/pictures.h"
 #include "usbload/forms/tform2.h"
@@ -8,10 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -80,6 +79,7 @@ TForm1::~TForm1() {
     // The children go after the members: first those that use the link and the archive.
     disconnect(StringGrid1->selectionModel(), nullptr, this, nullptr);
     disconnect(StringGrid1, nullptr, this, nullptr);
+    disconnect(StringGrid1, &QAbstractItemView::doubleClicked, nullptr, nullptr);
     delete Form2;
 }
 
@@ -90,25 +90,17 @@ void TForm1::buildTable() {
     table_ = new ResultsTable(this);
     StringGrid1 = new QTableView(Panel1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(table_);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setShowGrid(true);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->verticalHeader()->setVisible(false); // no fixed column
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    StringGrid1->horizontalHeader()->setFixedHeight(kRowHeight);
-    StringGrid1->horizontalHeader()->setHighlightSections(false);
-    StringGrid1->horizontalHeader()->setSectionsMovable(false);
     // Arial's metrics and a font with the arrows of the direction column.
     QFont gridFont;
     gridFont.setFamilies({QStringLiteral("Arial Unicode MS"), QStringLiteral("Liberation Sans"),
                           QStringLiteral("DejaVu Sans")});
     gridFont.setPixelSize(kFontPixels);
-    StringGrid1->setFont(gridFont);
-    StringGrid1->horizontalHeader()->setFont(gridFont);
+    platform::table::GridLook look;
+    look.font = gridFont;
+    look.rowHeight = kRowHeight;
+    look.fixedRowHeight = true;
+    look.titleHeight = kRowHeight;
+    platform::table::setUpGrid(*StringGrid1, look, table_);
     layout->addWidget(StringGrid1);
     setCentralWidget(Panel1);
 
@@ -120,10 +112,9 @@ void TForm1::buildTable() {
     // A click on the row that is already current selects it again.
     connect(StringGrid1, &QAbstractItemView::pressed, this,
             [this](const QModelIndex& index) { StringGrid1SelectCell(index.row() + 1); });
-    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
-            [this] { StringGrid1DblClick(); });
-    StringGrid1->installEventFilter(this);
-    Panel1->installEventFilter(this);
+    platform::table::onDoubleClick(*StringGrid1, [this] { StringGrid1DblClick(); });
+    platform::table::onKeyDown(*StringGrid1, [this](int key) { StringGrid1KeyDown(key); });
+    platform::table::onResize(*Panel1, [this] { FormResize(); });
 }
 
 void TForm1::buildCommands() {
@@ -197,14 +188,6 @@ void TForm1::buildStatusBar() {
 
 void TForm1::FormCreate() {
     DisableArchiveActions();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel1 && event->type() == QEvent::Resize)
-        FormResize();
-    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
-        StringGrid1KeyDown(static_cast<QKeyEvent*>(event)->key());
-    return QMainWindow::eventFilter(watched, event);
 }
 
 int TForm1::currentRow() const {

@@ -101,9 +101,6 @@ public:
     TForm2* Form2 = nullptr; // the download dialog
     TForm4* Form4 = nullptr; // the about box
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void FormCreate();
     void buildTable();
