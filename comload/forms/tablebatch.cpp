@@ -1,0 +1,95 @@
+#include "comload/forms/tablebatch.h"
+
+#include "comload/core/tablecommands.h"
+
+#include <QRegularExpression>
+
+namespace comload {
+
+namespace {
+
+// InstrumentType of a generation given on the command line.
+int instrumentTypeOf(const QString& generation) {
+    if (generation == QLatin1String("1"))
+        return 1;
+    if (generation == QLatin1String("2"))
+        return 5;
+    return 3;
+}
+
+} // namespace
+
+QString checkTableBatch(const TableBatch& batch) {
+    if (batch.create && batch.append)
+        return QStringLiteral("--create and --append exclude each other");
+    if (!batch.requested()) {
+        if (!batch.image.isEmpty() || !batch.generation.isEmpty() ||
+            !batch.softwareVersion.isEmpty())
+            return QStringLiteral(
+                "--image, --generation and --software-version need --create or --append");
+        return {};
+    }
+    if (batch.table.isEmpty())
+        return batch.create ? QStringLiteral("--create needs TABLE.db")
+                            : QStringLiteral("--append needs TABLE.db");
+    if (batch.image.isEmpty() && (!batch.generation.isEmpty() || !batch.softwareVersion.isEmpty()))
+        return QStringLiteral("--generation and --software-version need --image");
+    if (!batch.image.isEmpty() && !batch.port.isEmpty())
+        return QStringLiteral("--port and --image exclude each other");
+    if (!batch.generation.isEmpty() && !QStringList{"1", "2", "3"}.contains(batch.generation))
+        return QStringLiteral("--generation must be 1, 2 or 3");
+    if (!batch.softwareVersion.isEmpty() &&
+        !QRegularExpression(QStringLiteral("^\\d{6}$")).match(batch.softwareVersion).hasMatch())
+        return QStringLiteral("--software-version must be six digits (NNNNNN)");
+    return {};
+}
+
+int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTextStream& out,
+                  QTextStream& err) {
+    const auto failed = [&err](const QString& text) {
+        err << text << Qt::endl;
+        return 1;
+    };
+    std::vector<std::uint8_t> bytes;
+    int instrumentType = 3;
+    Zorb03Layout layout = Zorb03Layout::Current;
+    if (!batch.image.isEmpty()) {
+        const ImageFile file = loadImageFile(batch.image);
+        if (!file.ok())
+            return failed(file.error);
+        bytes.assign(file.bytes.begin(), file.bytes.end());
+        instrumentType = instrumentTypeOf(batch.generation);
+        layout = layoutForVersion(batch.softwareVersion);
+    } else {
+        // The table is checked before anybody waits for a download.
+        if (batch.append) {
+            platform::dbf::Table table;
+            if (!openMeasurementTable(table, batch.table))
+                return failed(kDamagedTable);
+        }
+        auto image = std::make_unique<InstrumentImage>();
+        QString error;
+        if (!download || !download(batch.port, *image, &error))
+            return failed(error.isEmpty() ? QStringLiteral("Данные не приняты") : error);
+        const auto received = image->bytes();
+        bytes.assign(received.begin(), received.end());
+        instrumentType = image->InstrumentType;
+        layout = layoutForVersion(image->VersionNumber);
+    }
+
+    if (batch.create) {
+        const TableOutcome made = createTableFromImage(batch.table, bytes, instrumentType, layout);
+        return made.ok() ? 0 : failed(made.error);
+    }
+    platform::dbf::Table table;
+    if (!openMeasurementTable(table, batch.table))
+        return failed(kDamagedTable);
+    const TableOutcome appended = appendImage(table, bytes, instrumentType, layout);
+    if (!appended.ok())
+        return failed(appended.error);
+    for (const AppendReport& report : appended.reports)
+        out << appendMessage(report) << Qt::endl;
+    return 0;
+}
+
+} // namespace comload

@@ -1,0 +1,194 @@
+// "Создать" and "Дополнить" without a window: from image files and from a download.
+
+#include "comload/forms/tablebatch.h"
+#include "platform/testing/readers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString golden(const char* name) {
+    return QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin";
+}
+
+struct BatchRun {
+    int status = -1;
+    QString out, err;
+};
+
+BatchRun run(const TableBatch& batch, const HeadlessDownload& download = {}) {
+    BatchRun result;
+    QTextStream out(&result.out), err(&result.err);
+    result.status = RunTableBatch(batch, download, out, err);
+    return result;
+}
+
+TableBatch createFrom(const QString& table, const QString& image, const QString& generation = {},
+                      const QString& version = {}) {
+    TableBatch batch;
+    batch.table = table;
+    batch.create = true;
+    batch.image = image;
+    batch.generation = generation;
+    batch.softwareVersion = version;
+    return batch;
+}
+
+} // namespace
+
+TEST(TableBatch, CreatesFromImageFilesOfEachGeneration) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* image;
+        const char* generation;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"zorb03-current", "", ""},
+        {"zorb03-current", "3", "070219"},
+        {"zorb03-earlier", "3", "070218"},
+        {"zorb01", "1", ""},
+        {"zorb02", "2", ""},
+    };
+    for (const Case& c : cases) {
+        const QString table = dir.filePath("t.db");
+        QFile::remove(table);
+        const BatchRun result = run(createFrom(table, golden(c.image), c.generation, c.version));
+        EXPECT_EQ(result.status, 0) << c.image << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty() && result.err.isEmpty());
+        // The same rows as the golden table of that image.
+        QStringList expected =
+            QString::fromUtf8(readFile(QStringLiteral(COMLOAD_TEST_DATA "/") + c.image + ".rows"))
+                .split('\n', Qt::SkipEmptyParts);
+        std::vector<QStringList> rows = platform::testing::dbfRows(table);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(expected.size())) << c.image;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].join(';'), expected[static_cast<qsizetype>(i)]) << c.image;
+    }
+}
+
+TEST(TableBatch, FailuresLeaveNoNewFileAndNoChangedTable) {
+    QTemporaryDir dir;
+    const QString damagedImage = dir.filePath("damaged.bin");
+    QByteArray bytes = readFile(golden("zorb03-current"));
+    bytes[0] = char(0x40);
+    {
+        QFile file(damagedImage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    BatchRun result = run(createFrom(dir.filePath("new.db"), damagedImage));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.startsWith("Данные прибора повреждены"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.db")));
+
+    result = run(createFrom(dir.filePath("new.db"), dir.filePath("missing.bin")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.db")));
+
+    // Append: a damaged image leaves the table byte for byte; a damaged table is the system's
+    // message.
+    const QString table = dir.filePath("t.db");
+    ASSERT_EQ(run(createFrom(table, golden("zorb03-current"))).status, 0);
+    const QByteArray before = readFile(table);
+    TableBatch append;
+    append.table = table;
+    append.append = true;
+    append.image = damagedImage;
+    result = run(append);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readFile(table), before);
+
+    append.table = golden("zorb01"); // not a table
+    append.image = golden("zorb01");
+    result = run(append);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "База данных повреждена !\n");
+}
+
+TEST(TableBatch, AppendPrintsTheAddedRowsPerSection) {
+    QTemporaryDir dir;
+    const QString table = dir.filePath("t.db");
+    ASSERT_EQ(run(createFrom(table, golden("zorb01"), "1")).status, 0);
+    TableBatch append;
+    append.table = table;
+    append.append = true;
+    append.image = golden("zorb01");
+    append.generation = "1";
+    const BatchRun result = run(append);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Добавлено записей в базовый метод: 3\n"
+                          "Добавлено записей в индивидуальный метод: 2\n");
+    EXPECT_EQ(platform::testing::dbfRows(table).size(), 1u + 10u);
+}
+
+TEST(TableBatch, DownloadGivesTheImageItsTypeAndLayout) {
+    QTemporaryDir dir;
+    const QByteArray bytes = readFile(golden("zorb03-earlier"));
+    QString portAsked;
+    const HeadlessDownload download = [&](const QString& port, InstrumentImage& image, QString*) {
+        portAsked = port;
+        std::copy(bytes.begin(), bytes.end(), image.FlashImage.begin());
+        image.ImageLength = static_cast<std::uint16_t>(bytes.size());
+        image.InstrumentType = 3;
+        image.VersionNumber = "061231";
+        return true;
+    };
+    TableBatch batch;
+    batch.table = dir.filePath("t.db");
+    batch.create = true;
+    batch.port = "/dev/ttyUSB7";
+    EXPECT_EQ(run(batch, download).status, 0);
+    EXPECT_EQ(portAsked, "/dev/ttyUSB7");
+    EXPECT_EQ(platform::testing::dbfRows(batch.table).at(1).at(30), "B15"); // the earlier layout
+
+    const HeadlessDownload silent = [](const QString&, InstrumentImage&, QString* error) {
+        *error = "Прибор не обнаружен!";
+        return false;
+    };
+    batch.table = dir.filePath("none.db");
+    const BatchRun result = run(batch, silent);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Прибор не обнаружен!\n");
+    EXPECT_FALSE(QFile::exists(batch.table));
+}
+
+TEST(TableBatch, OptionCombinations) {
+    const auto check = [](auto edit) {
+        TableBatch batch;
+        batch.table = "t.db";
+        batch.create = true;
+        edit(batch);
+        return checkTableBatch(batch).isEmpty();
+    };
+    EXPECT_TRUE(check([](TableBatch&) {}));
+    EXPECT_TRUE(check([](TableBatch& b) {
+        b.image = "i.bin";
+        b.generation = "2";
+        b.softwareVersion = "070219";
+    }));
+    EXPECT_FALSE(check([](TableBatch& b) { b.append = true; }));
+    EXPECT_FALSE(check([](TableBatch& b) { b.table.clear(); }));
+    EXPECT_FALSE(check([](TableBatch& b) { b.generation = "2"; })); // without --image
+    EXPECT_FALSE(check([](TableBatch& b) {
+        b.image = "i.bin";
+        b.generation = "4";
+    }));
+    EXPECT_FALSE(check([](TableBatch& b) {
+        b.image = "i.bin";
+        b.softwareVersion = "7021";
+    }));
+    EXPECT_FALSE(check([](TableBatch& b) {
+        b.image = "i.bin";
+        b.port = "/dev/ttyS0";
+    }));
+}
