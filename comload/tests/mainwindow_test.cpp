@@ -260,8 +260,13 @@ TEST_F(MainWindow, ClosingAModifiedTableAsksAndNoKeepsThePostedRows) {
     ASSERT_TRUE(form_.table().setValue(0, column::GROUP, QString("B"))); // a posted edit
     form_.setModified(true);
     EXPECT_TRUE(form_.isWindowModified());
+    // An index file of that name is another program's: closing leaves it alone.
+    QFile index(path("t.mdx"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
     dialogs_.answerMessage(Button::No);
     form_.N6Click();
+    EXPECT_TRUE(QFile::exists(path("t.mdx")));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Сохранить изменения в таблицах ?");
     EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
