@@ -26,9 +26,7 @@ const ProtocolLayout* ProtocolLayoutOf(std::uint8_t protocolMajor) {
 }
 
 QString UnreadableProtocolText(std::uint8_t major, std::uint8_t minor) {
-    return QStringLiteral("Записи версии протокола %1.%2 не могут быть прочитаны этой программой")
-        .arg(major)
-        .arg(minor);
+    return QStringLiteral("Записи версии протокола %1.%2 прочитать нельзя").arg(major).arg(minor);
 }
 
 } // namespace usbload

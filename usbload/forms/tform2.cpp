@@ -88,6 +88,7 @@ TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
     Label8 = label(QStringLiteral("Label8"));
     Label1->setFont(statusFont);
     Label8->setFont(statusFont);
+    Label8->setWordWrap(true); // a refusal may be longer than the dialog is wide
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("Тип прибора:"));
     Label5 = label(QStringLiteral("Label5"));
     Label3 = label(QStringLiteral("Label3"), QStringLiteral("Версия:"));
@@ -105,7 +106,7 @@ TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
     Button2->setAutoDefault(false);
 
     auto* status = new QHBoxLayout;
-    status->addWidget(Label1);
+    status->addWidget(Label1, 0, Qt::AlignTop);
     status->addWidget(Label8, 1);
     auto* values = new QGridLayout;
     values->setColumnStretch(1, 1);
@@ -159,7 +160,8 @@ void TForm2::FormShow() {
     for (QLabel* value : {Label5, Label6, Label7, Label8})
         value->clear();
     ProgressBar1->setValue(0);
-    if (IdentifyInstrument(link_, *view_, *view_, version_))
+    // The table's rows are emptied only while the dialog is still open for a download.
+    if (IdentifyInstrument(link_, *view_, *view_, version_) && isVisible())
         view_->host().clearTableTexts();
 }
 

@@ -292,8 +292,7 @@ TEST_F(CoreArchiveFile, CommandsFollowTheirDialogs) {
     EXPECT_FALSE(SaveArchiveExecute(unknownMajor, chosen, reporter_));
     EXPECT_FALSE(QFileInfo::exists(path("chosen.db")))
         << "a major other than 1 and 2 writes nothing, and says so";
-    const QString unreadable =
-        QStringLiteral("Записи версии протокола 3.9 не могут быть прочитаны этой программой");
+    const QString unreadable = QStringLiteral("Записи версии протокола 3.9 прочитать нельзя");
     EXPECT_EQ(reporter_.events, QStringList({"box: " + unreadable, "status: " + unreadable}));
     reporter_.events.clear();
     EXPECT_TRUE(SaveArchiveExecute(downloaded, chosen, reporter_));

@@ -294,10 +294,8 @@ TEST_F(DownloadDialog, RecordsOfAnUnknownMajorAreRefusedWithoutTouchingTheArchiv
         host.shown.clear();
         instrument().requests.clear();
         dialog.Button1->click();
-        const QString refused = QStringLiteral("Записи версии протокола %1.%2 не могут быть "
-                                               "прочитаны этой программой")
-                                    .arg(major)
-                                    .arg(minor);
+        const QString refused =
+            QStringLiteral("Записи версии протокола %1.%2 прочитать нельзя").arg(major).arg(minor);
         EXPECT_EQ(host.shown, QStringList({"box: " + refused, "status: " + refused, "restore"}));
         EXPECT_EQ(dialog.Label8->text(), refused);
         EXPECT_TRUE(instrument().requests.empty());

@@ -110,7 +110,7 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
         {"damaged third cell", [this] { plugInstrument(2, 0, 5).damageCell(2); },
          "Ошибка чтения ячейки3"},
         {"records of major 3 cannot be read", [this] { plugInstrument(3, 0, 2); },
-         "Записи версии протокола 3.0 не могут быть прочитаны этой программой"},
+         "Записи версии протокола 3.0 прочитать нельзя"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -404,8 +404,7 @@ TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
 // writes the archive that is held.
 TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
     hidsim::UsbBus& bus = hidsim::UsbBus::instance();
-    const QString unreadable =
-        QStringLiteral("Записи версии протокола 3.0 не могут быть прочитаны этой программой");
+    const QString unreadable = QStringLiteral("Записи версии протокола 3.0 прочитать нельзя");
     struct Case {
         const char* name;
         std::uint8_t major;
