@@ -2,7 +2,18 @@
 
 #include "diskview/core/archivedecoder.h"
 #include "diskview/core/tablelayout.h"
+#include "diskview/forms/diskviewreport.h"
+#include "diskview/forms/programstate.h"
+#include "diskview/forms/tform1.h"
+#include "diskview/forms/tform3.h"
+#include "diskview/forms/tform4.h"
+#include "diskview/forms/tform5.h"
+#include "diskview/forms/tform6.h"
+#include "diskview/forms/tform7.h"
 
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -49,6 +60,35 @@ int RunSaveAs(const QString& archivePath, const QString& out) {
         return 1;
     }
     return 0;
+}
+
+int Start(const CommandLine& line) {
+    if (!line.saveAs.isEmpty())
+        return RunSaveAs(line.archive, line.saveAs);
+    if (!line.exportTo.isEmpty())
+        return RunExport(line.archive, line.exportTo);
+
+    // The windows, in the order the program has always created them; the small ones live as
+    // long as the main window, the splash only until it has closed.
+    TForm1 Form1;
+    TForm3 Form3(Form1);
+    TForm4 Form4(&Form1);
+    TForm5 Form5(&Form1);
+    auto Form6 = std::make_unique<TForm6>(&Form1);
+    TForm7 Form7(&Form1);
+    // Maximised; the geometry also holds where no window manager maximises.
+    Form1.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    // The splash is modal until its timer fires and shows the main window.
+    Form6->exec();
+    Form6.reset();
+    if (!Form1.isVisible())
+        Form1.showMaximized();
+    if (!line.archive.isEmpty())
+        QTimer::singleShot(0, &Form1, [&] { Form1.FileOpen1Accept(line.archive); });
+    // The connection guide greets a user who has not asked to skip it.
+    if (StartFlag == QLatin1String("1"))
+        Form4.show();
+    return QApplication::exec();
 }
 
 } // namespace diskview

@@ -55,8 +55,4 @@ Application::~Application() {
     app_.reset();
 }
 
-int Application::exec() {
-    return QApplication::exec();
-}
-
 } // namespace platform::app

@@ -1,23 +1,20 @@
 #pragma once
-// The start-up every program shares. A program's main() reads:
+// The start-up every program shares. A program's main() is one call:
 //
 //   int main(int argc, char** argv) {
-//       const prog::CommandLine line = prog::ParseCommandLine(platform::app::Arguments(argc,
-//       argv)); if (line.answered())
-//           return line.answer(); // --help, --version or a usage fault; no display is touched
-//       platform::app::Application app(argc, argv, prog::Program(),
-//                                      line.headless() ? platform::app::Mode::Headless
-//                                                      : platform::app::Mode::Windowed);
-//       if (line.headless())
-//           return prog::RunBatch(line); // prints only the program's own messages
-//       ... create the windows, show the splash (a platform::app::SplashWindow) modally ...
-//       return app.exec();
+//       return platform::app::Run(argc, argv, prog::Program(), prog::ParseCommandLine,
+//       prog::Start);
 //   }
 //
-// prog::Program() gives the program's name, title and version (ZORB_PROGRAM_VERSION, set per
-// program by zorb_program_version() in the top-level CMakeLists.txt); prog::ParseCommandLine
-// declares the program's file and options to a platform::app::CommandLineParser (commandline.h).
-// The splash and the about box are splashwindow.h and aboutbox.h.
+// - prog::Program() gives the program's name, title and version (ZORB_PROGRAM_VERSION, set per
+//   program by zorb_program_version() in the top-level CMakeLists.txt).
+// - prog::ParseCommandLine(args) declares the program's file and options to a
+//   platform::app::CommandLineParser and returns the program's own CommandLine (derived from
+//   platform::app::CommandLine, with a headless() that says whether the line asks for batch work).
+// - prog::Start(line) runs the batch work, or creates the windows, shows the splash (derived
+//   from platform::app::SplashWindow) modally and returns QApplication::exec().
+// --help, --version and usage faults are answered before anything of the GUI starts. The about
+// box derives from platform::app::AboutBox.
 
 #include "platform/app/programinfo.h"
 
@@ -39,19 +36,33 @@ QStringList Arguments(int argc, char** argv);
 // installs it; false when the translation file is missing (the texts then stay English).
 bool InstallQtTranslations(QTranslator& translator);
 
+// The application object with everything the programs set up alike: name, version, the title of
+// message boxes, Qt's Russian texts and the user's locale for numbers.
 class Application {
 public:
     // Headless: no display is needed (the offscreen platform) and Qt says nothing about a missing
     // runtime folder, so that a batch run shows the program's own messages only.
     Application(int& argc, char** argv, const ProgramInfo& program, Mode mode);
     ~Application();
-
-    int exec();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
 private:
     std::unique_ptr<QTemporaryDir> runtimeDir_; // outlives the application that uses it
     std::unique_ptr<QApplication> app_;
     QTranslator qtTexts_;
 };
+
+// A program's main(): answers --help, --version and usage faults, or sets the application up
+// (headless when the line asks for batch work) and returns what `start` returns.
+template <class Line>
+int Run(int argc, char** argv, const ProgramInfo& program, Line (*parse)(const QStringList&),
+        int (*start)(const Line&)) {
+    const Line line = parse(Arguments(argc, argv));
+    if (line.answered())
+        return line.answer();
+    Application app(argc, argv, program, line.headless() ? Mode::Headless : Mode::Windowed);
+    return start(line);
+}
 
 } // namespace platform::app

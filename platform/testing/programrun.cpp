@@ -1,5 +1,6 @@
 #include "platform/testing/programrun.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,15 @@ void ExpectSharedCommandLine(const QString& executable, const QString& name,
         EXPECT_TRUE(run.err.startsWith(name + QStringLiteral(": "))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1Char('\n') + usage)) << run.err.toStdString();
     }
+}
+
+void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
+                          const QString& output) {
+    const ProgramRun run = RunProgram(executable, args);
+    EXPECT_EQ(run.exitCode, 0) << args.join(' ').toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QString());
+    EXPECT_GT(QFileInfo(output).size(), 0) << output.toStdString();
 }
 
 } // namespace platform::testing

@@ -26,4 +26,9 @@ ProgramRun RunProgram(const QString& executable, const QStringList& args,
 void ExpectSharedCommandLine(const QString& executable, const QString& name,
                              const QString& version);
 
+// A batch run without a display or a desktop session: it exits 0, prints nothing (nothing of Qt's
+// either) and writes `output`.
+void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
+                          const QString& output);
+
 } // namespace platform::testing

@@ -1,10 +1,12 @@
 #include "usbload/forms/commandline.h"
 
 #include "platform/ui/dialogs.h"
+#include "usbload/forms/headlessdownload.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform3.h"
+#include "usbload/forms/usbloadreport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 
 namespace usbload {
@@ -52,6 +54,15 @@ std::unique_ptr<TForm1> StartWindows(const CommandLine& line, int splashInterval
     if (!line.archive.isEmpty())
         Form1->OpenArchiveFile(line.archive);
     return Form1;
+}
+
+int Start(const CommandLine& line) {
+    if (!line.exportTo.isEmpty())
+        return RunExport(line.archive, line.exportTo);
+    if (!line.downloadTo.isEmpty())
+        return RunDownload(line.downloadTo);
+    const std::unique_ptr<TForm1> Form1 = StartWindows(line, TForm3::kInterval);
+    return QApplication::exec();
 }
 
 } // namespace usbload

@@ -34,4 +34,8 @@ CommandLine ParseCommandLine(const QStringList& args);
 // the command line, if any. The caller runs the message loop.
 std::unique_ptr<TForm1> StartWindows(const CommandLine& line, int splashInterval);
 
+// The program after its set-up: the batch work of the line, or the windows and the message loop;
+// gives the exit status.
+int Start(const CommandLine& line);
+
 } // namespace usbload
