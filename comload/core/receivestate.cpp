@@ -1,0 +1,211 @@
+#include "comload/core/receivestate.h"
+
+#include <algorithm>
+
+namespace comload {
+
+namespace {
+
+constexpr std::uint8_t kCheckByte = 0x10;
+constexpr std::uint8_t kHighestCode = 5;
+constexpr std::uint32_t kAnswerLength = 9;
+// Offsets from the "S": a section's count takes 4 characters, its records follow.
+constexpr std::uint64_t kCountChars = 4;
+
+int Nibble(char c) {
+    const int value = static_cast<unsigned char>(c) - '0';
+    return value >= 0 && value <= 15 ? value : -1;
+}
+
+// One byte from its two characters, low nibble first. Characters outside "0" … "?" wrap as the
+// instrument's arithmetic would; streams with such characters are refused before assembly.
+std::uint8_t PairValue(const char* pair) {
+    const auto low = static_cast<std::uint8_t>(pair[0] - '0');
+    const auto high = static_cast<std::uint8_t>(pair[1] - '0');
+    return static_cast<std::uint8_t>((high << 4) | (low & 0x0F));
+}
+
+std::uint16_t WordValue(const char* chars) {
+    return static_cast<std::uint16_t>(PairValue(chars) | (PairValue(chars + 2) << 8));
+}
+
+QString TwoDigits(std::uint8_t value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString InstrumentTypeName(std::uint8_t code) {
+    switch (code) {
+    case 1:
+        return QStringLiteral("ЗОРЕБЛ.01");
+    case 3:
+        return QStringLiteral("ЗОРЕБЛ.03");
+    case 5:
+        return QStringLiteral("ЗОРЕБЛ.02");
+    default:
+        return {};
+    }
+}
+
+std::uint32_t ArchiveRecordSizeOf(std::uint8_t code) {
+    switch (code) {
+    case 1:
+        return 9;
+    case 5:
+        return 30;
+    default:
+        return 47;
+    }
+}
+
+void ReceiveState::Reset() {
+    endSeen_ = false;
+    received_ = 0;
+    sections_ = {};
+}
+
+void ReceiveState::StartIdentification() {
+    Reset();
+    phase_ = Phase::Identify;
+    failure_.clear();
+    image_.ImageLength = 0;
+}
+
+ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
+    ChunkOutcome outcome;
+    for (const char c : chunk) {
+        if (c == 'P') {
+            endSeen_ = true;
+        } else if (c == 'S') {
+            outcome.stopTimer = true;
+        } else if (c == 'Z') {
+            // The instrument starts over: so does the download.
+            outcome.stopTimer = true;
+            StartIdentification();
+            outcome.event = ReceiveEvent::Restart;
+            return outcome;
+        }
+    }
+    if (chunk.size() > kReceiveBufferSize - received_) {
+        outcome.event = Refuse(QStringLiteral("Поток данных длиннее приемного буфера (%1 символа). "
+                                              "Данные не приняты.")
+                                   .arg(kReceiveBufferSize));
+        return outcome;
+    }
+    std::copy(chunk.begin(), chunk.end(), buffer_.begin() + received_);
+    received_ += static_cast<std::uint32_t>(chunk.size());
+
+    if (phase_ == Phase::Identify && received_ >= kAnswerLength) {
+        outcome.event = Identify().event;
+        return outcome;
+    }
+    if (phase_ == Phase::Archive)
+        ParseHeaders();
+    if (endSeen_) {
+        endSeen_ = false;
+        outcome.event = Assemble();
+    }
+    return outcome;
+}
+
+ChunkOutcome ReceiveState::Identify() {
+    const char* answer = buffer_.data() + received_ - kAnswerLength;
+    const bool checkValid =
+        Nibble(answer[0]) >= 0 && Nibble(answer[1]) >= 0 && PairValue(answer) == kCheckByte;
+    const auto code = static_cast<std::uint8_t>(answer[2] - '0');
+    if (!checkValid || code > kHighestCode) {
+        Reset();
+        return {ReceiveEvent::NotFound, false};
+    }
+    const std::uint8_t a = PairValue(answer + 3);
+    const std::uint8_t b = PairValue(answer + 5);
+    const std::uint8_t c = PairValue(answer + 7);
+    image_.VersionText =
+        TwoDigits(c) + QLatin1Char('.') + TwoDigits(b) + QLatin1Char('.') + TwoDigits(a);
+    image_.VersionNumber = TwoDigits(a) + TwoDigits(b) + TwoDigits(c);
+    image_.InstrumentType = code;
+    recordSize_ = ArchiveRecordSizeOf(code);
+    Reset();
+    phase_ = Phase::Archive;
+    return {ReceiveEvent::Identified, false};
+}
+
+std::ptrdiff_t ReceiveState::FirstIndexOf(char letter) const {
+    const auto end = buffer_.begin() + received_;
+    const auto it = std::find(buffer_.begin(), end, letter);
+    return it == end ? -1 : it - buffer_.begin();
+}
+
+void ReceiveState::ParseHeaders() {
+    const std::ptrdiff_t found = FirstIndexOf('S');
+    if (found < 0)
+        return;
+    const auto s = static_cast<std::uint64_t>(found);
+    const std::uint64_t n = received_;
+    // Each header is read only when its four characters have arrived.
+    std::uint64_t countAt = s + 1;
+    for (int i = 0; i < kSectionCount; ++i) {
+        ReceiveSection& section = sections_[i];
+        if (!section.known) {
+            if (n < countAt + kCountChars + 1)
+                return;
+            const std::uint32_t recordSize = i < 2 ? recordSize_ : kDeviationRecordSize;
+            section.count = WordValue(buffer_.data() + countAt);
+            section.size = section.count * recordSize * 2;
+            section.start = static_cast<std::uint32_t>(countAt + kCountChars);
+            section.known = true;
+        }
+        countAt += kCountChars + section.size;
+    }
+}
+
+int ReceiveState::Progress(int index) const {
+    const ReceiveSection& section = sections_[index];
+    if (!section.known)
+        return 0;
+    if (section.size == 0)
+        return 100;
+    const std::int64_t done = static_cast<std::int64_t>(received_) - section.start;
+    return static_cast<int>(std::clamp<std::int64_t>(100 * done / section.size, 0, 100));
+}
+
+QString ReceiveState::CountText() const {
+    QString text;
+    if (sections_[0].known)
+        text = QString::number(sections_[0].count) + QLatin1Char('/');
+    if (sections_[1].known)
+        text += QString::number(sections_[1].count);
+    return text;
+}
+
+ReceiveEvent ReceiveState::Refuse(const QString& why) {
+    failure_ = why;
+    Reset();
+    return ReceiveEvent::Refused;
+}
+
+ReceiveEvent ReceiveState::Assemble() {
+    const std::ptrdiff_t s = FirstIndexOf('S');
+    const std::ptrdiff_t p = FirstIndexOf('P');
+    if (s < 0 || p < s)
+        return Refuse(QStringLiteral("Поток данных поврежден: нет начала архива перед его концом. "
+                                     "Данные не приняты."));
+    const std::size_t characters = static_cast<std::size_t>(p - s - 1);
+    if (characters % 2 != 0)
+        return Refuse(QStringLiteral("Поток данных поврежден: нечетное число символов данных. "
+                                     "Данные не приняты."));
+    if (characters / 2 > kMaxImageLength)
+        return Refuse(QStringLiteral("Образ памяти прибора длиннее %1 байт. Данные не приняты.")
+                          .arg(kMaxImageLength));
+    const char* data = buffer_.data() + s + 1;
+    if (!std::all_of(data, data + characters, [](char c) { return Nibble(c) >= 0; }))
+        return Refuse(QStringLiteral("Поток данных поврежден: недопустимый символ в данных. "
+                                     "Данные не приняты."));
+    for (std::size_t i = 0; i < characters / 2; ++i)
+        image_.FlashImage[i] = PairValue(data + 2 * i);
+    image_.ImageLength = static_cast<std::uint16_t>(characters / 2);
+    return ReceiveEvent::Complete;
+}
+
+} // namespace comload

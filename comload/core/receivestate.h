@@ -1,0 +1,96 @@
+#pragma once
+// The receive side of the serial protocol of the ЗОРБЕЛ.01, .02 and .03, without widgets.
+//
+// Wire facts: 9600 baud, 8N1. The PC sends single letters: "V" (identify), "N" (send the
+// archive), "Z" (probe, answered by "Z"). The instrument answers "V" with 9 characters: check byte
+// 0x10, the generation digit ("0" + code), version bytes A, B, C. It answers "N" with "S", the
+// image bytes as character pairs, "P". A byte travels as two characters, low nibble first, each
+// "0" + nibble ("0" … "?"), so data never collides with the markers "P", "S" and "Z".
+//
+// Chunks arrive in order and of any size; the state keeps what they add up to and tells the
+// caller what the chunk asks of it (send a letter, show a failure, finish).
+
+#include "comload/core/instrumentimage.h"
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace comload {
+
+// Receive buffer: the archive stream of a full image is "S", 2 × 65535 characters, "P".
+constexpr std::size_t kReceiveBufferSize = 131072;
+constexpr int kSectionCount = 3;
+constexpr std::uint32_t kDeviationRecordSize = 30; // section 3 of every generation
+
+// The instrument's name for a generation code; empty for the codes without one (0, 2, 4).
+QString InstrumentTypeName(std::uint8_t code);
+// Bytes per record of sections 1 and 2 for a generation code.
+std::uint32_t ArchiveRecordSizeOf(std::uint8_t code);
+
+struct ReceiveSection {
+    bool known = false; // header parsed
+    std::uint16_t count = 0;
+    std::uint32_t size = 0;  // characters: count × record size × 2
+    std::uint32_t start = 0; // index of the first record character
+};
+
+// What a chunk asks of the caller.
+enum class ReceiveEvent {
+    None,       // keep waiting
+    Restart,    // a "Z" came: everything so far is discarded; send "V" again
+    Identified, // a valid answer: show type and version, send "N"
+    NotFound,   // the answer is not an instrument's: "Прибор не обнаружен! …"
+    Complete,   // "P" came and the image is assembled
+    Refused,    // the stream cannot be an image: failure() says why; nothing was assembled
+};
+
+struct ChunkOutcome {
+    ReceiveEvent event = ReceiveEvent::None;
+    bool stopTimer = false; // an "S" or a "Z" came: the instrument is talking
+};
+
+class ReceiveState {
+public:
+    enum class Phase : char { Identify = 'V', Archive = 'N' };
+
+    // Discards what was received and waits for the identification answer ("V" sent).
+    void StartIdentification();
+    // Clears the flags and the received count, as a reset does.
+    void Reset();
+
+    ChunkOutcome Receive(std::span<const char> chunk);
+
+    Phase phase() const { return phase_; }
+    std::uint32_t receivedCount() const { return received_; }
+    const ReceiveSection& section(int index) const { return sections_[index]; }
+    // Progress of a known section, 0 … 100; a section of size 0 is complete.
+    int Progress(int index) const;
+    // "count1/" once section 1 is known, "count1/count2" once section 2 is.
+    QString CountText() const;
+    QString TypeName() const { return InstrumentTypeName(image_.InstrumentType); }
+    std::uint32_t ArchiveRecordSize() const { return recordSize_; }
+    const QString& failure() const { return failure_; }
+    const InstrumentImage& image() const { return image_; }
+
+private:
+    ChunkOutcome Identify();
+    void ParseHeaders();
+    ReceiveEvent Assemble();
+    ReceiveEvent Refuse(const QString& why);
+    std::ptrdiff_t FirstIndexOf(char letter) const;
+
+    std::array<char, kReceiveBufferSize> buffer_{};
+    std::uint32_t received_ = 0;
+    Phase phase_ = Phase::Identify;
+    bool endSeen_ = false;
+    std::array<ReceiveSection, kSectionCount> sections_{};
+    std::uint32_t recordSize_ = 47;
+    QString failure_;
+    InstrumentImage image_;
+};
+
+} // namespace comload

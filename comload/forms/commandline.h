@@ -1,0 +1,24 @@
+#pragma once
+// comload's command line:
+//   comload [TABLE.db]                        the window
+//   comload --receive IMAGE.bin [--port PORT] downloads the instrument's image, no window
+
+#include <QString>
+#include <QStringList>
+
+namespace comload {
+
+struct CommandLine {
+    QString table;     // the table to open in the window
+    QString receiveTo; // the image file a headless download writes
+    QString port;      // a port named by its path; empty: the ports are searched
+    QString error;     // a usage fault
+
+    bool headless() const { return !receiveTo.isEmpty(); }
+};
+
+// args without the program name.
+CommandLine ParseCommandLine(const QStringList& args);
+QString Usage();
+
+} // namespace comload

@@ -1,0 +1,167 @@
+#include "comload/forms/receivesession.h"
+
+#include "platform/serial/serialports.h"
+#include "platform/settings/programsettings.h"
+
+namespace comload {
+
+namespace {
+const QString kNotFound =
+    QStringLiteral("Прибор не обнаружен! Проверте правильность подключения согласно инструкции!");
+const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kPortSetting = QStringLiteral("ComPort");
+const QString kProgram = QStringLiteral("ZORB");
+} // namespace
+
+ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
+    : QObject(parent), view_(view), state_(std::make_unique<ReceiveState>()),
+      lister_(&platform::ListSerialPorts) {
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(kAnswerTimeoutMs);
+    connect(&Timer1, &QTimer::timeout, this, &ReceiveSession::Timer1Timer);
+    connect(&CommPortDriver1, &platform::CommPort::ReceiveData, this,
+            &ReceiveSession::CommPortDriver1ReceiveData);
+    connect(&CommPortDriver1, &platform::CommPort::PortLost, this, &ReceiveSession::PortLost);
+}
+
+ReceiveSession::~ReceiveSession() = default;
+
+QStringList ReceiveSession::SearchPorts() const {
+    return fixedPort_.isEmpty() ? lister_() : QStringList{fixedPort_};
+}
+
+QString ReceiveSession::StartPort() const {
+    if (!fixedPort_.isEmpty())
+        return fixedPort_;
+    const QString last = platform::ProgramSettings(kProgram).text(kPortSetting);
+    if (!last.isEmpty())
+        return last;
+    const QStringList ports = lister_();
+    return ports.isEmpty() ? QString() : ports.first();
+}
+
+void ReceiveSession::Start() {
+    running_ = true;
+    CommPortDriver1.Disconnect();
+    CommPortDriver1.SetPortName(StartPort());
+    state_->StartIdentification();
+    for (int bar = 0; bar < kSectionCount; ++bar)
+        view_.ShowProgress(bar, 0);
+    view_.ShowCount({});
+    view_.ShowInstrument({}, {});
+    view_.ShowSearch({});
+    view_.ShowStatus(QStringLiteral("Подождите, идет прием данных ..."));
+    CommPortDriver1.Connect();
+    // The timer runs before the "V" leaves: its answer may be handled while the byte is sent.
+    Timer1.start();
+    CommPortDriver1.SendByte('V');
+}
+
+bool ReceiveSession::Com_Connect() {
+    char answer = 0;
+    return CommPortDriver1.SendByte('Z') && CommPortDriver1.ReadByte(answer) && answer == 'Z';
+}
+
+void ReceiveSession::Timer1Timer() {
+    Timer1.stop();
+    if (!running_ || CommPortDriver1.Connect())
+        return;
+    searching_ = true;
+    for (const QString& name : SearchPorts()) {
+        CommPortDriver1.Disconnect();
+        CommPortDriver1.SetPortName(name);
+        view_.ShowSearch(QStringLiteral("Поиск прибора....ComPort №") + name);
+        CommPortDriver1.Connect();
+        state_->StartIdentification();
+        view_.ShowProgress(0, 0);
+        if (CommPortDriver1.Connected() && Com_Connect()) {
+            searching_ = false;
+            view_.ShowSearch(QStringLiteral("Прибор найден ComPort №") + name);
+            Timer1.start();
+            CommPortDriver1.SendByte('V');
+            return;
+        }
+    }
+    searching_ = false;
+    CommPortDriver1.Disconnect();
+    CommPortDriver1.SetPortName(StartPort());
+    state_->StartIdentification();
+    view_.ShowProgress(0, 0);
+    view_.ShowError(kNotFound, kErrorCaption);
+    End(false);
+    view_.ShowSearch({});
+}
+
+void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
+    if (!running_)
+        return;
+    emit ChunkArrived();
+    const ChunkOutcome outcome = state_->Receive(chunk);
+    if (outcome.stopTimer)
+        Timer1.stop();
+    switch (outcome.event) {
+    case ReceiveEvent::Restart:
+        CommPortDriver1.SendByte('V');
+        return;
+    case ReceiveEvent::NotFound:
+        CommPortDriver1.Disconnect();
+        view_.ShowError(kNotFound, {});
+        End(false);
+        return;
+    case ReceiveEvent::Refused:
+        CommPortDriver1.Disconnect();
+        view_.ShowError(state_->failure(), kErrorCaption);
+        End(false);
+        return;
+    case ReceiveEvent::Identified:
+        platform::ProgramSettings(kProgram).setText(kPortSetting, CommPortDriver1.PortName());
+        view_.ShowInstrument(state_->TypeName(), image().VersionText);
+        view_.ShowStatus(QStringLiteral("Передача данных..."));
+        CommPortDriver1.SendByte('N');
+        return;
+    case ReceiveEvent::Complete:
+        ShowSections();
+        CommPortDriver1.Disconnect();
+        End(true);
+        return;
+    case ReceiveEvent::None:
+        ShowSections();
+        return;
+    }
+}
+
+void ReceiveSession::ShowSections() {
+    for (int i = 0; i < kSectionCount; ++i)
+        if (state_->section(i).known)
+            view_.ShowProgress(i, state_->Progress(i));
+    view_.ShowCount(state_->CountText());
+}
+
+void ReceiveSession::PortLost() {
+    if (!running_ || searching_)
+        return;
+    state_->Reset();
+    view_.ShowError(QStringLiteral("Связь с прибором потеряна: порт %1 закрыт. Данные не приняты.")
+                        .arg(CommPortDriver1.PortName()),
+                    kErrorCaption);
+    End(false);
+}
+
+void ReceiveSession::Cancel() {
+    state_->Reset();
+    view_.ShowProgress(0, 0);
+    CommPortDriver1.Disconnect();
+    End(false);
+}
+
+void ReceiveSession::Stop() {
+    Timer1.stop();
+}
+
+void ReceiveSession::End(bool ok) {
+    running_ = false;
+    Timer1.stop();
+    view_.Finish(ok);
+}
+
+} // namespace comload

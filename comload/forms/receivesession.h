@@ -1,0 +1,81 @@
+#pragma once
+// The download dialog's protocol, apart from its widgets: the port at start and the port search,
+// the answer timer, the identification and the archive stream, Cancel. The dialog and the
+// headless download each show it through a ReceiveView.
+//
+// Only the "V" sent at start or after a port search runs the 3000 ms answer timer; when it expires
+// with the port open nothing limits the wait (the user has Cancel). A port that fails while open
+// (hang-up, adapter removed) ends the download.
+
+#include "comload/core/receivestate.h"
+#include "platform/serial/commport.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace comload {
+
+class ReceiveView {
+public:
+    virtual ~ReceiveView() = default;
+    virtual void ShowStatus(const QString& text) = 0;
+    virtual void ShowSearch(const QString& text) = 0; // seen at once, before the probe blocks
+    virtual void ShowProgress(int bar, int position) = 0;
+    virtual void ShowInstrument(const QString& type, const QString& version) = 0;
+    virtual void ShowCount(const QString& text) = 0;
+    virtual void ShowError(const QString& text, const QString& caption) = 0;
+    // The download ended: ok with the image assembled, or nothing downloaded.
+    virtual void Finish(bool ok) = 0;
+};
+
+class ReceiveSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAnswerTimeoutMs = 3000;
+
+    explicit ReceiveSession(ReceiveView& view, QObject* parent = nullptr);
+    ~ReceiveSession() override;
+
+    // A port named by the user: tried first and the only one searched.
+    void SetFixedPort(const QString& port) { fixedPort_ = port; }
+    // The ports a search walks (the system's serial ports unless replaced).
+    void SetPortLister(std::function<QStringList()> lister) { lister_ = std::move(lister); }
+    void SetAnswerTimeout(int ms) { Timer1.setInterval(ms); }
+
+    void Start();                                             // the dialog has opened
+    void Timer1Timer();                                       // the answer timer expired
+    bool Com_Connect();                                       // the probe: "Z" answered by "Z"
+    void CommPortDriver1ReceiveData(const QByteArray& chunk); // a chunk arrived
+    void Cancel();                                            // "Cancel"
+    void Stop();                                              // the dialog closes
+
+    const ReceiveState& state() const { return *state_; }
+    const InstrumentImage& image() const { return state_->image(); }
+    QString portName() const { return CommPortDriver1.PortName(); }
+    // The port where the instrument was last found (settings), else the first listed one.
+    QString StartPort() const;
+    QStringList SearchPorts() const;
+
+    platform::CommPort CommPortDriver1;
+    QTimer Timer1;
+
+signals:
+    void ChunkArrived();
+
+private:
+    void PortLost();
+    void ShowSections();
+    void End(bool ok);
+
+    ReceiveView& view_;
+    std::unique_ptr<ReceiveState> state_; // the receive buffer and the image, allocated once
+    QString fixedPort_;
+    std::function<QStringList()> lister_;
+    bool running_ = false;
+    bool searching_ = false;
+};
+
+} // namespace comload

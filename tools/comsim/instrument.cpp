@@ -1,0 +1,221 @@
+#include "tools/comsim/instrument.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace comsim {
+
+namespace {
+
+struct FaultName {
+    Fault fault;
+    const char* name;
+};
+constexpr FaultName kFaultNames[] = {
+    {Fault::None, "none"},          {Fault::Silent, "silent"},
+    {Fault::WrongCheck, "check"},   {Fault::BadGeneration, "generation"},
+    {Fault::ZMidStream, "restart"}, {Fault::HangUp, "hangup"},
+    {Fault::OddData, "odd"},        {Fault::BadCharacter, "character"},
+    {Fault::Overlong, "overlong"},
+};
+
+constexpr int kPaceTickMs = 10;
+
+} // namespace
+
+std::optional<Fault> FaultFromName(const QString& name) {
+    for (const FaultName& entry : kFaultNames)
+        if (name == QLatin1String(entry.name))
+            return entry.fault;
+    return std::nullopt;
+}
+
+QStringList FaultNames() {
+    QStringList names;
+    for (const FaultName& entry : kFaultNames)
+        names << QLatin1String(entry.name);
+    return names;
+}
+
+Instrument::Instrument(InstrumentConfig config) : config_(std::move(config)) {
+    image_ = config_.image.isEmpty()
+                 ? GenerateImage(static_cast<std::uint8_t>(config_.generationDigit - '0'),
+                                 config_.counts)
+                 : config_.image;
+    if (config_.fault == Fault::Overlong)
+        image_.append(QByteArray(65536 - qMin<qsizetype>(image_.size(), 65535), '\0'));
+}
+
+Instrument::~Instrument() {
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+}
+
+bool Instrument::Open(QString* error) {
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetispeed(&raw, B9600);
+    cfsetospeed(&raw, B9600);
+    if (::openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    // The slave stays open here: otherwise the master reports a hang-up whenever the program
+    // closes its side.
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    path_ = QString::fromLocal8Bit(::ttyname(slave_));
+    return true;
+}
+
+void Instrument::Start() {
+    readNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &Instrument::ReadCommands);
+    writeNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &Instrument::WriteSome);
+    paceTimer_ = new QTimer(this);
+    paceTimer_->setInterval(kPaceTickMs);
+    connect(paceTimer_, &QTimer::timeout, this, &Instrument::WriteSome);
+}
+
+QByteArray Instrument::received() const {
+    QMutexLocker lock(&mutex_);
+    return received_;
+}
+
+void Instrument::ReadCommands() {
+    char bytes[256];
+    const ssize_t count = ::read(master_, bytes, sizeof bytes);
+    if (count <= 0)
+        return;
+    {
+        QMutexLocker lock(&mutex_);
+        received_.append(bytes, count);
+    }
+    for (ssize_t i = 0; i < count; ++i)
+        Answer(bytes[i]);
+}
+
+void Instrument::Answer(char command) {
+    if (config_.fault == Fault::Silent || master_ < 0)
+        return;
+    switch (command) {
+    case 'Z':
+        Queue("Z");
+        break;
+    case 'V': {
+        // A new identification ends any stream still being sent.
+        pending_.clear();
+        hangUpWhenSent_ = false;
+        const std::uint8_t check = config_.fault == Fault::WrongCheck ? 0x11 : 0x10;
+        const char digit = config_.fault == Fault::BadGeneration ? '6' : config_.generationDigit;
+        Queue(IdentificationAnswer(check, digit, config_.version));
+        break;
+    }
+    case 'N': {
+        QByteArray data = EncodeBytes(image_);
+        const qsizetype half = (data.size() / 4) * 2;
+        switch (config_.fault) {
+        case Fault::ZMidStream:
+            if (!streamBroken_) {
+                streamBroken_ = true;
+                Queue("S" + data.left(half) + "Z");
+                return;
+            }
+            break;
+        case Fault::HangUp:
+            hangUpWhenSent_ = true;
+            Queue("S" + data.left(half));
+            return;
+        case Fault::OddData:
+            data.append('0');
+            break;
+        case Fault::BadCharacter:
+            data[half + 1] = 'A';
+            break;
+        default:
+            break;
+        }
+        Queue("S" + data + "P");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Instrument::Queue(const QByteArray& text) {
+    if (pending_.isEmpty()) {
+        paceClock_.start();
+        pacedSent_ = 0;
+    }
+    pending_ += text;
+    if (config_.paced)
+        paceTimer_->start();
+    else
+        writeNotifier_->setEnabled(true);
+    WriteSome();
+}
+
+void Instrument::WriteSome() {
+    if (master_ < 0)
+        return;
+    qsizetype allowed = pending_.size();
+    if (config_.paced)
+        allowed = qMin<qint64>(allowed,
+                               paceClock_.elapsed() * kCharactersPerSecond / 1000 + 1 - pacedSent_);
+    if (allowed > 0) {
+        const ssize_t written = ::write(master_, pending_.constData(), allowed);
+        if (written > 0) {
+            pending_.remove(0, written);
+            pacedSent_ += written;
+        }
+    }
+    if (pending_.isEmpty()) {
+        if (writeNotifier_)
+            writeNotifier_->setEnabled(false);
+        paceTimer_->stop();
+        if (hangUpWhenSent_)
+            HangUp();
+    }
+}
+
+void Instrument::HangUp() {
+    hangUpWhenSent_ = false;
+    // Called from a notifier's own signal: let them go afterwards.
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    readNotifier_->deleteLater();
+    writeNotifier_->deleteLater();
+    readNotifier_ = writeNotifier_ = nullptr;
+    paceTimer_->stop();
+    ::close(master_);
+    master_ = -1;
+}
+
+InstrumentThread::InstrumentThread(InstrumentConfig config)
+    : instrument_(new Instrument(std::move(config))) {
+    opened_ = instrument_->Open();
+    instrument_->moveToThread(&thread_);
+    thread_.start();
+    if (opened_)
+        QMetaObject::invokeMethod(
+            instrument_, [this] { instrument_->Start(); }, Qt::BlockingQueuedConnection);
+}
+
+InstrumentThread::~InstrumentThread() {
+    QMetaObject::invokeMethod(
+        instrument_, [this] { delete instrument_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+} // namespace comsim

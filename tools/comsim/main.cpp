@@ -1,0 +1,99 @@
+// comsim: a simulated ЗОРБЕЛ.01, .02 or .03 on a pseudo-terminal, for trying comload by hand.
+// Prints the port to give comload (--port) and answers until interrupted.
+
+#include "tools/comsim/instrument.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+bool ParseVersion(const QString& text, std::array<std::uint8_t, 3>& version) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    // Given as shown by the program, "C.B.A".
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint value = parts[2 - i].toUInt(&ok);
+        if (!ok || value > 255)
+            return false;
+        version[i] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+}
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "comsim: %s\n", qPrintable(text));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated ZORBEL.01/.02/.03 on a pseudo-terminal. Run comload with "
+                       "--port set to the printed path."));
+    parser.addHelpOption();
+    const QCommandLineOption code({QStringLiteral("g"), QStringLiteral("generation")},
+                                  QStringLiteral("generation code 0-9: 1 = .01, 3 = .03, 5 = .02"),
+                                  QStringLiteral("code"), QStringLiteral("3"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("software version as shown, C.B.A"),
+                                     QStringLiteral("text"), QStringLiteral("19.02.07"));
+    const QCommandLineOption records(QStringLiteral("records"),
+                                     QStringLiteral("record counts of the three sections"),
+                                     QStringLiteral("n1,n2,n3"), QStringLiteral("5,3,2"));
+    const QCommandLineOption image(
+        QStringLiteral("image"),
+        QStringLiteral("send this raw image file instead of a generated one"),
+        QStringLiteral("file"));
+    const QCommandLineOption paced(
+        QStringLiteral("paced"),
+        QStringLiteral("send at the 960 characters per second of 9600 baud"));
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("one of: ") +
+                                       comsim::FaultNames().join(QStringLiteral(", ")),
+                                   QStringLiteral("name"), QStringLiteral("none"));
+    parser.addOptions({code, version, records, image, paced, fault});
+    parser.process(app);
+
+    comsim::InstrumentConfig config;
+    const QString codeText = parser.value(code);
+    if (codeText.size() != 1 || !codeText[0].isDigit())
+        return Fail(QStringLiteral("generation code must be one digit"));
+    config.generationDigit = codeText[0].toLatin1();
+    if (!ParseVersion(parser.value(version), config.version))
+        return Fail(QStringLiteral("version must be C.B.A with numbers 0-255"));
+    const QStringList counts = parser.value(records).split(QLatin1Char(','));
+    for (int i = 0; i < 3; ++i) {
+        bool ok = counts.size() == 3;
+        config.counts[i] = ok ? counts[i].toInt(&ok) : 0;
+        if (!ok || config.counts[i] < 0 || config.counts[i] > 65535)
+            return Fail(QStringLiteral("records must be three counts n1,n2,n3"));
+    }
+    if (parser.isSet(image)) {
+        QFile file(parser.value(image));
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail(file.errorString());
+        config.image = file.readAll();
+    }
+    config.paced = parser.isSet(paced);
+    const std::optional<comsim::Fault> chosen = comsim::FaultFromName(parser.value(fault));
+    if (!chosen)
+        return Fail(QStringLiteral("unknown fault"));
+    config.fault = *chosen;
+
+    comsim::Instrument instrument(config);
+    QString error;
+    if (!instrument.Open(&error))
+        return Fail(error);
+    instrument.Start();
+    std::printf("%s\n", qPrintable(instrument.portPath()));
+    std::fflush(stdout);
+    return app.exec();
+}
