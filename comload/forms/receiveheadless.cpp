@@ -73,7 +73,7 @@ int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
     QObject::connect(&idle, &QTimer::timeout, &session, [&] {
         PrintLine(QStringLiteral("Прибор не отвечает: за %1 с не принято ни одного символа. "
                                  "Данные не приняты.")
-                      .arg(idleLimitMs / 1000));
+                      .arg((idleLimitMs + 999) / 1000));
         session.Cancel();
     });
     idle.start();

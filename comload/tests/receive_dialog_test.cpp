@@ -1,0 +1,267 @@
+// The download dialog "Передача данных" against the simulated instrument on a real
+// pseudo-terminal, driven as a user drives it: the dialog opens, the user waits or presses
+// "Cancel"; message boxes are answered by the scripted dialogs service.
+
+#include "comload/forms/receiveheadless.h"
+#include "comload/forms/tform2.h"
+#include "platform/settings/programsettings.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tools/comsim/instrument.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using comload::TForm2;
+using comsim::Fault;
+using comsim::InstrumentConfig;
+using comsim::InstrumentThread;
+
+namespace {
+
+const QString kNotFound =
+    QStringLiteral("Прибор не обнаружен! Проверте правильность подключения согласно инструкции!");
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Records the text a label showed each time it was painted.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !label_->text().isEmpty() &&
+            (painted.isEmpty() || painted.last() != label_->text()))
+            painted << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+class ReceiveDialog : public ::testing::Test {
+protected:
+    // Opens the dialog and lets the event loop run until it ends; the dialog's result.
+    int Run(TForm2& dialog, int limitMs = 20000) {
+        dialog.session.SetAnswerTimeout(300);
+        dialog.open();
+        QElapsedTimer clock;
+        clock.start();
+        while (dialog.isVisible() && clock.elapsed() < limitMs)
+            Wait(10);
+        EXPECT_FALSE(dialog.isVisible()) << "the dialog did not end";
+        return dialog.result();
+    }
+
+    static QByteArray Downloaded(const TForm2& dialog) {
+        const auto bytes = dialog.image().bytes();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+
+    platform::ui::ScriptedDialogs dialogs;
+    platform::testing::SettingsScope settings;
+};
+
+TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
+    struct Case {
+        char digit;
+        comsim::SectionCounts counts;
+        QString type;
+        QString count;
+    };
+    const Case cases[] = {
+        {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4"},
+        {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0"},
+        {'5', {7, 3, 0}, "ЗОРЕБЛ.02", "7/3"},
+        {'2', {0, 5, 3}, "", "0/5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digit);
+        InstrumentConfig config;
+        config.generationDigit = c.digit;
+        config.counts = c.counts;
+        config.version = {3, 11, 20};
+        InstrumentThread instrument(config);
+        ASSERT_TRUE(instrument.opened());
+        TForm2 dialog;
+        dialog.session.SetFixedPort(instrument.portPath());
+        ASSERT_EQ(Run(dialog), QDialog::Accepted);
+        EXPECT_EQ(dialog.Label8->text(), c.type);
+        EXPECT_EQ(dialog.Label9->text(), "20.11.03");
+        EXPECT_EQ(dialog.image().VersionNumber, "031120");
+        EXPECT_EQ(dialog.Label10->text(), c.count);
+        EXPECT_EQ(dialog.Label1->text(), "Передача данных...");
+        for (QProgressBar* bar : {dialog.ProgressBar1, dialog.ProgressBar2, dialog.ProgressBar3})
+            EXPECT_EQ(bar->value(), 100);
+        EXPECT_EQ(dialog.image().InstrumentType, c.digit - '0');
+        EXPECT_EQ(Downloaded(dialog), instrument.image());
+        EXPECT_EQ(instrument.received(), "VN");
+        EXPECT_FALSE(dialog.session.CommPortDriver1.Connected());
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+TEST_F(ReceiveDialog, HiddenCheckBoxSavesTheRawImage) {
+    InstrumentThread instrument({});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image.bin");
+    dialogs.answerFile(path);
+    TForm2 dialog;
+    dialog.session.SetFixedPort(instrument.portPath());
+    EXPECT_TRUE(dialog.CheckBox1->isHidden());
+    // The check box is cleared whenever the dialog opens; a user who found it ticks it then.
+    QObject::connect(&dialog.session, &comload::ReceiveSession::ChunkArrived, dialog.CheckBox1,
+                     [&] { dialog.CheckBox1->setChecked(true); });
+    ASSERT_EQ(Run(dialog), QDialog::Accepted);
+    ASSERT_EQ(dialogs.files.size(), 1u);
+    EXPECT_EQ(dialogs.files[0].request.filter, "Двоичные файлы|*.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), instrument.image());
+}
+
+TEST_F(ReceiveDialog, ZInTheMiddleOfTheStreamRestartsAndSucceeds) {
+    InstrumentConfig config;
+    config.fault = Fault::ZMidStream;
+    config.counts = {40, 10, 2};
+    InstrumentThread instrument(config);
+    TForm2 dialog;
+    dialog.session.SetFixedPort(instrument.portPath());
+    ASSERT_EQ(Run(dialog), QDialog::Accepted);
+    EXPECT_EQ(instrument.received(), "VNVN");
+    EXPECT_EQ(Downloaded(dialog), instrument.image());
+}
+
+TEST_F(ReceiveDialog, FailuresEndWithTheirMessageAndCancel) {
+    struct Case {
+        Fault fault;
+        QString text;
+        QString caption;
+    };
+    const Case cases[] = {
+        {Fault::WrongCheck, kNotFound, ""},
+        {Fault::BadGeneration, kNotFound, ""},
+        {Fault::OddData,
+         "Поток данных поврежден: нечетное число символов данных. Данные не приняты.", "Ошибка"},
+        {Fault::BadCharacter,
+         "Поток данных поврежден: недопустимый символ в данных. Данные не приняты.", "Ошибка"},
+        {Fault::Overlong,
+         "Поток данных длиннее приемного буфера (131072 символа). Данные не приняты.", "Ошибка"},
+        {Fault::HangUp, "", "Ошибка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        dialogs.messages.clear();
+        InstrumentConfig config;
+        config.fault = c.fault;
+        InstrumentThread instrument(config);
+        TForm2 dialog;
+        dialog.session.SetFixedPort(instrument.portPath());
+        EXPECT_EQ(Run(dialog), QDialog::Rejected);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString text = c.fault == Fault::HangUp
+                                 ? "Связь с прибором потеряна: порт " + instrument.portPath() +
+                                       " закрыт. Данные не приняты."
+                                 : c.text;
+        EXPECT_EQ(dialogs.messages[0].text, text);
+        EXPECT_EQ(dialogs.messages[0].caption, c.caption);
+        EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
+        EXPECT_EQ(dialog.image().ImageLength, 0);
+        EXPECT_FALSE(dialog.session.CommPortDriver1.Connected());
+    }
+}
+
+TEST_F(ReceiveDialog, SearchFindsTheInstrumentOnTheThirdListedPort) {
+    InstrumentConfig silentConfig;
+    silentConfig.fault = Fault::Silent;
+    InstrumentThread silent(silentConfig);
+    InstrumentThread instrument({});
+    const QStringList ports = {"/dev/comload-test-absent", silent.portPath(),
+                               instrument.portPath()};
+    TForm2 dialog;
+    dialog.session.SetPortLister([&] { return ports; });
+    PaintRecorder search(dialog.Label11);
+    ASSERT_EQ(Run(dialog), QDialog::Accepted);
+    const QString searching = QStringLiteral("Поиск прибора....ComPort №");
+    const QStringList expected = {searching + ports[0], searching + ports[1], searching + ports[2],
+                                  "Прибор найден ComPort №" + ports[2]};
+    EXPECT_EQ(search.painted.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(silent.received(), "Z");
+    EXPECT_EQ(instrument.received(), "ZVN");
+    // The next start tries that port first.
+    EXPECT_EQ(platform::ProgramSettings("ZORB").text("ComPort"), ports[2]);
+    EXPECT_EQ(dialog.session.StartPort(), ports[2]);
+}
+
+TEST_F(ReceiveDialog, NoPortAnswering) {
+    InstrumentConfig silentConfig;
+    silentConfig.fault = Fault::Silent;
+    InstrumentThread silent(silentConfig);
+    TForm2 dialog;
+    dialog.session.SetPortLister([&] {
+        return QStringList{"/dev/comload-test-absent", silent.portPath()};
+    });
+    EXPECT_EQ(Run(dialog), QDialog::Rejected);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, kNotFound);
+    EXPECT_EQ(dialogs.messages[0].caption, "Ошибка");
+    EXPECT_EQ(dialog.Label11->text(), "");
+    EXPECT_FALSE(dialog.session.CommPortDriver1.Connected());
+}
+
+TEST_F(ReceiveDialog, SilentOpenPortWaitsUntilCancel) {
+    InstrumentConfig silentConfig;
+    silentConfig.fault = Fault::Silent;
+    InstrumentThread silent(silentConfig);
+    TForm2 dialog;
+    dialog.session.SetFixedPort(silent.portPath());
+    // Well past the answer timer: still waiting, port open.
+    QTimer::singleShot(1000, dialog.Button1, [&] {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.session.CommPortDriver1.Connected());
+        dialog.Button1->click();
+    });
+    EXPECT_EQ(Run(dialog), QDialog::Rejected);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(dialog.session.CommPortDriver1.Connected());
+    EXPECT_EQ(silent.received(), "V");
+}
+
+TEST_F(ReceiveDialog, HeadlessDownloadWritesTheImageOnlyOnSuccess) {
+    QTemporaryDir dir;
+    {
+        InstrumentThread instrument({});
+        const QString path = dir.filePath("ok.bin");
+        EXPECT_EQ(comload::RunReceive(path, instrument.portPath()), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), instrument.image());
+    }
+    for (const Fault fault : {Fault::Silent, Fault::HangUp, Fault::OddData}) {
+        SCOPED_TRACE(int(fault));
+        InstrumentConfig config;
+        config.fault = fault;
+        InstrumentThread instrument(config);
+        const QString path = dir.filePath("failed.bin");
+        EXPECT_EQ(comload::RunReceive(path, instrument.portPath(), 500), 1);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+} // namespace
