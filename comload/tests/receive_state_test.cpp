@@ -15,9 +15,6 @@ namespace {
 std::span<const char> Chars(const QByteArray& text) {
     return {text.constData(), size_t(text.size())};
 }
-std::span<const char> Chars(const std::string& text) {
-    return {text.data(), text.size()};
-}
 
 QByteArray Stream(const QByteArray& image) {
     return "S" + comsim::EncodeBytes(image) + "P";

@@ -1,0 +1,121 @@
+// Receiving a full flash image of 65535 bytes: 131072 characters ("S", the pairs, "P") in chunks
+// of 48 characters, as they come at 9600 baud with a 50 ms poll. The wire itself needs
+// 131072 / 960 = 136.5 s; the program's own cost should stay under 1 % of that (1.37 s). Measured
+// for the receive state alone and through the download dialog with its progress bars (offscreen),
+// then end to end: an unpaced download from the simulated instrument over a pseudo-terminal.
+#include "comload/core/receivestate.h"
+#include "comload/forms/tform2.h"
+#include "tools/comsim/image.h"
+#include "tools/comsim/instrument.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kChunk = 48;
+constexpr double kWireSeconds = 131072.0 / 960.0;
+
+void EnsureApplication() {
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "comload_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv); // lives until the process ends
+}
+
+// Three sections that fill the image to its last byte: 6 + 47 × 1000 + 47 × 300 + 30 × 147 = 65516,
+// padded with a larger third section to 65535 bytes.
+QByteArray FullImage() {
+    QByteArray image = comsim::GenerateImage(3, {1000, 300, 147});
+    image.append(QByteArray(int(comload::kMaxImageLength) - image.size(), '\x11'));
+    return image;
+}
+
+const QByteArray& FullStream() {
+    static const QByteArray stream = "S" + comsim::EncodeBytes(FullImage()) + "P";
+    return stream;
+}
+
+const QByteArray kAnswer = comsim::IdentificationAnswer(0x10, '3', {7, 2, 19});
+
+void ReportWireShare(benchmark::State& state) {
+    state.counters["percent_of_wire"] =
+        benchmark::Counter(kWireSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * FullStream().size());
+}
+
+void BM_ReceiveState_FullImage(benchmark::State& state) {
+    const QByteArray& stream = FullStream();
+    auto receive = std::make_unique<comload::ReceiveState>();
+    for (auto _ : state) {
+        receive->StartIdentification();
+        receive->Receive({kAnswer.constData(), size_t(kAnswer.size())});
+        comload::ReceiveEvent last = comload::ReceiveEvent::None;
+        for (qsizetype at = 0; at < stream.size(); at += kChunk) {
+            last = receive
+                       ->Receive({stream.constData() + at,
+                                  size_t(qMin<qsizetype>(kChunk, stream.size() - at))})
+                       .event;
+            for (int i = 0; i < comload::kSectionCount; ++i)
+                benchmark::DoNotOptimize(receive->Progress(i));
+        }
+        if (last != comload::ReceiveEvent::Complete || receive->image().ImageLength != 65535)
+            state.SkipWithError("download not complete");
+    }
+    ReportWireShare(state);
+}
+BENCHMARK(BM_ReceiveState_FullImage)->Unit(benchmark::kMillisecond);
+
+// The dialog's own handler with its widgets: every chunk moves three bars and the count text.
+void BM_Dialog_FullImage(benchmark::State& state) {
+    EnsureApplication();
+    const QByteArray& stream = FullStream();
+    comload::TForm2 dialog;
+    dialog.session.SetFixedPort(QStringLiteral("/dev/comload-bench-absent"));
+    for (auto _ : state) {
+        dialog.FormShow(); // no port: the chunks below stand for what it would deliver
+        dialog.CommPortDriver1ReceiveData(kAnswer);
+        for (qsizetype at = 0; at < stream.size(); at += kChunk)
+            dialog.CommPortDriver1ReceiveData(stream.mid(at, kChunk));
+        if (dialog.result() != QDialog::Accepted || dialog.image().ImageLength != 65535)
+            state.SkipWithError("download not complete");
+        dialog.setResult(QDialog::Rejected);
+    }
+    dialog.session.Stop();
+    ReportWireShare(state);
+}
+BENCHMARK(BM_Dialog_FullImage)->Unit(benchmark::kMillisecond);
+
+// End to end through the dialog, its serial port and a pseudo-terminal, the instrument unpaced.
+void BM_Dialog_UnpacedDownloadOverPty(benchmark::State& state) {
+    EnsureApplication();
+    comsim::InstrumentConfig config;
+    config.image = FullImage();
+    comsim::InstrumentThread instrument(config);
+    if (!instrument.opened()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    for (auto _ : state) {
+        comload::TForm2 dialog;
+        dialog.session.SetFixedPort(instrument.portPath());
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        dialog.open();
+        loop.exec();
+        if (dialog.result() != QDialog::Accepted || dialog.image().ImageLength != 65535)
+            state.SkipWithError("download not complete");
+    }
+    state.SetBytesProcessed(state.iterations() * FullStream().size());
+}
+BENCHMARK(BM_Dialog_UnpacedDownloadOverPty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
