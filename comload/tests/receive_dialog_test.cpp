@@ -9,6 +9,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tools/comsim/instrument.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -57,6 +58,13 @@ private:
 
 class ReceiveDialog : public ::testing::Test {
 protected:
+    // A test that ended the application's loop (the main window's "Выход") leaves every later
+    // event loop returning at once; running the application's loop once clears that.
+    void SetUp() override {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
     // Opens the dialog and lets the event loop run until it ends; the dialog's result.
     int Run(TForm2& dialog, int limitMs = 20000) {
         dialog.session.SetAnswerTimeout(300);
