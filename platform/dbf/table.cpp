@@ -108,7 +108,9 @@ Status ioError(const QFileDevice& file) {
 
 } // namespace
 
-Status readLayout(std::span<const std::uint8_t> file, Layout* layout) {
+Status readLayout(std::span<const std::uint8_t> file, std::uint64_t fileSize, Layout* layout) {
+    if (file.size() > fileSize)
+        file = file.first(static_cast<std::size_t>(fileSize));
     if (file.size() < static_cast<std::size_t>(kHeaderSize + kDescriptorSize + 1))
         return damaged(QStringLiteral("файл короче заголовка"));
     if (file[0] != kVersion)
@@ -162,7 +164,7 @@ Status readLayout(std::span<const std::uint8_t> file, Layout* layout) {
             QStringLiteral("длина записи %1 не равна сумме полей").arg(result.recordLength));
     const std::uint64_t recordsEnd =
         headerLength + static_cast<std::uint64_t>(result.recordCount) * result.recordLength;
-    if (recordsEnd > file.size())
+    if (recordsEnd > fileSize)
         return damaged(
             QStringLiteral("число записей %1 больше, чем вмещает файл").arg(result.recordCount));
     *layout = std::move(result);
@@ -333,13 +335,27 @@ Status Table::open(const QString& path) {
             QStringLiteral("Не удается открыть файл %1: %2").arg(path, file->errorString()));
     if (!lockExclusively(*file))
         return inUse(path);
-    QByteArray data = file->readAll();
+    // The header first: a file that is no table is refused before its records are read.
+    const auto fileSize = static_cast<std::uint64_t>(file->size());
+    QByteArray data = file->read(kHeaderSize);
+    if (data.size() == kHeaderSize) {
+        const int headerLength = static_cast<unsigned char>(data[kHeaderLengthAt]) |
+                                 static_cast<unsigned char>(data[kHeaderLengthAt + 1]) << 8;
+        data += file->read(std::max(0, headerLength - kHeaderSize));
+    }
     Layout layout;
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                          static_cast<std::size_t>(data.size()));
-    if (Status read = readLayout(bytes, &layout); !read)
+    if (Status read = readLayout({reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                  static_cast<std::size_t>(data.size())},
+                                 fileSize, &layout);
+        !read)
         return read;
-    data.truncate(layout.headerLength + layout.recordCount * layout.recordLength);
+    // Read in place: one copy of the records in memory, also at the peak.
+    const qsizetype recordsSize = layout.recordCount * layout.recordLength;
+    data.resize(layout.headerLength + recordsSize);
+    if (file->read(data.data() + layout.headerLength, recordsSize) != recordsSize)
+        return Status::fail(
+            Status::Kind::Io,
+            QStringLiteral("Не удается прочитать файл %1: %2").arg(path, file->errorString()));
     data_ = std::move(data);
     layout_ = std::move(layout);
     file_ = std::move(file);
@@ -436,7 +452,7 @@ Status Table::restoreFile(const QByteArray& contents) {
     Layout layout;
     readLayout({reinterpret_cast<const std::uint8_t*>(data_.constData()),
                 static_cast<std::size_t>(data_.size())},
-               &layout);
+               static_cast<std::uint64_t>(data_.size()), &layout);
     layout_ = std::move(layout);
     QByteArray withEnd = contents;
     withEnd.append(kEndOfFile);

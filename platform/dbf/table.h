@@ -67,9 +67,10 @@ struct Layout {
     QDate lastUpdate;
 };
 
-// Reads the layout of a table file's bytes; never reads outside them. A file whose header, field
-// descriptors or record count do not fit its size gives Status::Kind::Damaged.
-Status readLayout(std::span<const std::uint8_t> file, Layout* layout);
+// Reads the layout of a table file from its first bytes (at least the header, when the file has
+// that many) and its size; never reads outside the bytes. A file whose header, field descriptors
+// or record count do not fit its size gives Status::Kind::Damaged.
+Status readLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize, Layout* layout);
 
 // The header and descriptors that create() writes for these fields (record count 0).
 QByteArray headerFor(const std::vector<Field>& fields, std::int64_t recordCount, QDate date);
