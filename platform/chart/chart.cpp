@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 
@@ -67,7 +66,7 @@ bool Chart::savePicture(const QString& path, const char* format, QString* error)
     return true;
 }
 
-void Chart::print(QPrinter& printer, const PrintOptions& options) const {
+bool Chart::print(QPrinter& printer, const PrintOptions& options) const {
     printer.setFullPage(true);
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double margin = std::clamp(options.marginPercent, 0.0, 45.0) / 100;
@@ -77,18 +76,11 @@ void Chart::print(QPrinter& printer, const PrintOptions& options) const {
         QSizeF fitted = QSizeF(size()).scaled(area.size(), Qt::KeepAspectRatio);
         area = QRectF(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     }
-    QPainter painter(&printer);
-    if (painter.isActive())
-        ChartPainter(model_).paint(painter, area);
-}
-
-void Chart::printPreview(const PrintOptions& options) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, options](QPrinter* target) { print(*target, options); });
-    preview.exec();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    ChartPainter(model_).paint(painter, area);
+    return painter.end();
 }
 
 } // namespace platform::chart

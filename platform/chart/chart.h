@@ -1,6 +1,6 @@
 #pragma once
-// The chart widget of the programs: a chart model painted on screen, printed with page margins,
-// previewed before printing and saved as a picture.
+// The chart widget of the programs: a chart model painted on screen, printed with page margins
+// and saved as a picture.
 
 #include "platform/chart/chartmodel.h"
 
@@ -17,8 +17,7 @@ struct PrintOptions {
 };
 
 // The picture format that a file name's extension names, among those a chart is written in:
-// "JPEG" for .jpg and .jpeg, "PNG" for .png, and "BMP" for .bmp and for every other name
-// (metafiles, .emf and .wmf, cannot be written here; they get a bitmap).
+// "JPEG" for .jpg and .jpeg, "PNG" for .png, and "BMP" for .bmp and for every other name.
 const char* pictureFormatFor(const QString& path);
 
 class Chart : public QWidget {
@@ -37,10 +36,9 @@ public:
     // The same in the given format ("BMP", "PNG", "JPEG"), whatever the file's extension.
     bool savePicture(const QString& path, const char* format, QString* error = nullptr) const;
 
-    // Paints the chart on one page of the printer, inside the margins.
-    void print(QPrinter& printer, const PrintOptions& options) const;
-    // The modal print preview window (landscape), from which the user prints.
-    void printPreview(const PrintOptions& options);
+    // Paints the chart on one page of the printer, inside the margins. False when the printer
+    // could not be started or finished (no such printer, an output file that cannot be written).
+    [[nodiscard]] bool print(QPrinter& printer, const PrintOptions& options) const;
 
     QSize sizeHint() const override { return {600, 400}; }
 

@@ -100,12 +100,38 @@ TEST(ChartLayout, LineOnTheTopAxisSpansItsOwnRange) {
     EXPECT_DOUBLE_EQ(l.bottom.min, -0.5);
 }
 
-TEST(ChartLayout, OutlandishValuesNeitherHangNorBreakThePainting) {
+namespace {
+
+// Pixels where red clearly dominates (antialiased edges included).
+int reddishPixels(const QImage& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ChartLayout, OutlandishValuesNeitherHangNorSpoilTheSoundOnes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::vector<double>> cases = {
-        {}, {0}, {nan, 5}, {inf, -inf, 3}, {1e308, -1e308}, {1e-300, 2e-300}, {-5, -7}};
-    for (const auto& values : cases) {
+    // Beside the outlandish blue bars and line points, one sound red bar of height 1 far to the
+    // right (increment 1 would ask for 1e12 labels); it is drawn unless a value dwarfs it.
+    const struct {
+        std::vector<double> values;
+        bool soundBarSeen;
+    } cases[] = {{{}, true},
+                 {{0}, true},
+                 {{nan, 5}, true},
+                 {{inf, -inf, 3}, true},
+                 {{1e308, -1e308}, false},
+                 {{1e-300, 2e-300}, true},
+                 {{-5, -7}, true}};
+    for (const auto& [values, soundBarSeen] : cases) {
         Chart chart;
         chart.resize(300, 200);
         chart.model().bottomAxis.increment = 1;
@@ -117,11 +143,11 @@ TEST(ChartLayout, OutlandishValuesNeitherHangNorBreakThePainting) {
             bars.add(v, Qt::blue);
             line.add(v);
         }
-        bars.addXY(1e12, 1, Qt::red); // a bar far away: increment 1 would ask for 1e12 labels
+        bars.addXY(1e12, 1, Qt::red);
         const ChartLayout l = ChartPainter(chart.model()).layout(QSizeF(chart.size()));
         EXPECT_LE(l.bottom.ticks().size(), 201u);
         EXPECT_LE(l.values.ticks().size(), 201u);
-        EXPECT_FALSE(chart.picture().isNull());
+        EXPECT_EQ(reddishPixels(chart.picture()) > 0, soundBarSeen) << values.size();
     }
 }
 
@@ -136,8 +162,6 @@ TEST(ChartPicture, WritesTheFormatTheExtensionNamesAndABitmapForTheRest) {
         {"d.JPEG", QByteArray("\xFF\xD8\xFF", 3)},
         {"d.png", QByteArray("\x89PNG", 4)},
         {"d.bmp", QByteArray("BM")},
-        {"d.emf", QByteArray("BM")},
-        {"d.wmf", QByteArray("BM")},
         {"d.gif", QByteArray("BM")},
         {"noextension", QByteArray("BM")},
     };
@@ -181,7 +205,7 @@ TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setPageOrientation(QPageLayout::Landscape);
-    c.chart.print(printer, PrintOptions{20, false});
+    ASSERT_TRUE(c.chart.print(printer, PrintOptions{20, false}));
     ASSERT_TRUE(QFile::exists(pdf));
 
     QProcess pdftotext;
@@ -210,4 +234,13 @@ TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
         EXPECT_LE(m.captured(4).toDouble(), height * 0.8 + 1);
     }
     EXPECT_GT(words, 6);
+}
+
+TEST(ChartPrint, AFailedPrinterIsReported) {
+    PointsAndMean c({30, 28});
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/chart.pdf")));
+    EXPECT_FALSE(c.chart.print(printer, PrintOptions{}));
 }

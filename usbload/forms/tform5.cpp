@@ -11,7 +11,7 @@ namespace usbload {
 
 const QString kSavePictureFilter = QStringLiteral(
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Portable Network Graphics "
-    "(*.png)|*.png|Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+    "(*.png)|*.png|Bitmaps (*.bmp)|*.bmp");
 const QString kSavePictureDefaultExtension = QStringLiteral("JPG");
 
 namespace {
@@ -123,8 +123,9 @@ void TForm5::N1Click() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(windowTitle());
-    if (platform::ui::dialogs().printerSetup(this, printer))
-        Chart1->print(printer, platform::chart::PrintOptions{kPrintMarginPercent, false});
+    if (platform::ui::dialogs().printerSetup(this, printer) &&
+        !Chart1->print(printer, platform::chart::PrintOptions{kPrintMarginPercent, false}))
+        platform::ui::fail(this, QStringLiteral("Не удалось напечатать диаграмму."));
 }
 
 // "Экспорт"
@@ -134,7 +135,7 @@ void TForm5::N2Click() {
     const std::optional<QString> path = platform::ui::dialogs().saveFile(this, SavePictureDialog1);
     if (!path)
         return;
-    // The picture in the format its extension names; metafiles get a bitmap.
+    // The picture in the format its extension names; other names get a bitmap.
     QString error;
     if (!Chart1->savePicture(*path, &error))
         platform::ui::fail(this, error);

@@ -119,9 +119,7 @@ TEST(DiagramWindow, ExportWritesThePictureFormatOfTheChosenExtension) {
         QByteArray magic;
     } cases[] = {{"d.jpg", QByteArray("\xFF\xD8\xFF", 3)},
                  {"d.png", QByteArray("\x89PNG", 4)},
-                 {"d.bmp", QByteArray("BM")},
-                 {"d.emf", QByteArray("BM")},
-                 {"d.wmf", QByteArray("BM")}};
+                 {"d.bmp", QByteArray("BM")}};
     for (const auto& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         script.answerFile(path);
@@ -137,8 +135,7 @@ TEST(DiagramWindow, ExportWritesThePictureFormatOfTheChosenExtension) {
     EXPECT_EQ(request.filterIndex, 1);
     EXPECT_EQ(request.filter,
               QStringLiteral("JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-                             "Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|"
-                             "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"));
+                             "Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp"));
 
     // Cancelled: nothing; a folder that does not exist: the reason in a box, no file.
     form.N2->trigger();
@@ -170,6 +167,11 @@ TEST(DiagramWindow, PrintAsksForThePrinterAndPrintsTheChart) {
                                  "Среднее (35,2)", "№ Удара", "R, МПа", "3276,8", "40"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                 << text.toStdString();
+    // A printer that cannot print: the failure in a box.
+    EXPECT_TRUE(script.messages.empty());
+    script.answerPrinterSetup(true, dir.filePath(QStringLiteral("no/such/diagram.pdf")));
+    form.N1->trigger();
+    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Не удалось напечатать диаграмму.")});
 }
 
 // A double click on a row, the Enter key in the table and "Диаграмма измерений" show the diagram
