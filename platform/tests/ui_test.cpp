@@ -24,10 +24,28 @@ TEST(Dialogs, ScriptedDoubleAnswersInOrderAndRecords) {
     EXPECT_FALSE(script.files[1].save);
 }
 
+TEST(Dialogs, ScriptedDoublePutsBackTheServiceItReplaced) {
+    Dialogs* const real = &dialogs();
+    {
+        ScriptedDialogs outer;
+        {
+            ScriptedDialogs inner;
+            ASSERT_EQ(&dialogs(), &inner);
+        }
+        // The real box would wait for a user; the outer double must answer it.
+        ASSERT_EQ(&dialogs(), &outer);
+        fail(nullptr, QStringLiteral("Ошибка"));
+        EXPECT_EQ(outer.messageTexts(), QStringList{QStringLiteral("Ошибка")});
+    }
+    EXPECT_EQ(&dialogs(), real);
+}
+
 TEST(Dialogs, FilterTranslation) {
-    EXPECT_EQ(toQtFilter(QStringLiteral("Bin files (*.bin)|*.bin")), QStringLiteral("Bin files (*.bin)"));
+    EXPECT_EQ(toQtFilter(QStringLiteral("Bin files (*.bin)|*.bin")),
+              QStringLiteral("Bin files (*.bin)"));
     EXPECT_EQ(toQtFilter(QStringLiteral("Архив|*.db")), QStringLiteral("Архив (*.db)"));
-    EXPECT_EQ(toQtFilter(QStringLiteral("A|*.a|B|*.b;*.c")), QStringLiteral("A (*.a);;B (*.b *.c)"));
+    EXPECT_EQ(toQtFilter(QStringLiteral("A|*.a|B|*.b;*.c")),
+              QStringLiteral("A (*.a);;B (*.b *.c)"));
 }
 
 TEST(ProgramSettings, KeepsTextValuesUnderTheVersionGroup) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QUrl>
+#include <utility>
 
 namespace platform::ui {
 
@@ -125,7 +126,7 @@ Dialogs& dialogs() {
     return installed ? *installed : desktop();
 }
 
-void install(Dialogs* replacement) { current() = replacement; }
+Dialogs* install(Dialogs* replacement) { return std::exchange(current(), replacement); }
 
 static Button show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                    Buttons buttons) {

@@ -47,7 +47,8 @@ public:
 
 // The service the programs call; the real dialogs unless a test installed another one.
 Dialogs& dialogs();
-void install(Dialogs* replacement); // nullptr restores the real dialogs
+// Installs `replacement` (nullptr: the real dialogs) and returns the service it replaced.
+Dialogs* install(Dialogs* replacement);
 
 // The program's title, the caption of boxes that name none ("ЗОРБЕЛ").
 void setApplicationTitle(const QString& title);

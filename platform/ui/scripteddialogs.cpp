@@ -4,8 +4,10 @@
 
 namespace platform::ui {
 
-ScriptedDialogs::ScriptedDialogs() { install(this); }
-ScriptedDialogs::~ScriptedDialogs() { install(nullptr); }
+ScriptedDialogs::ScriptedDialogs() : replaced_(install(this)) {}
+ScriptedDialogs::~ScriptedDialogs() {
+    install(replaced_);
+}
 
 QStringList ScriptedDialogs::messageTexts() const {
     QStringList texts;

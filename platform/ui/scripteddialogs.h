@@ -1,6 +1,7 @@
 #pragma once
 // A scripted stand-in for the modal dialogs: it answers from queues that a test fills and
-// records everything a user would have been shown. Installed for its lifetime.
+// records everything a user would have been shown. Installed for its lifetime; afterwards the
+// service it replaced is back (the real dialogs, or an outer scripted double).
 
 #include "platform/ui/dialogs.h"
 
@@ -33,10 +34,10 @@ public:
         printerAnswers_.push_back({confirm, std::move(outputFile)});
     }
 
-    std::vector<Message> messages;  // every box shown, in order
-    std::vector<FileShown> files;   // every file dialog shown
-    QStringList openedDocuments;    // every document handed to the desktop
-    int printerSetups = 0;          // printer dialogs shown
+    std::vector<Message> messages; // every box shown, in order
+    std::vector<FileShown> files;  // every file dialog shown
+    QStringList openedDocuments;   // every document handed to the desktop
+    int printerSetups = 0;         // printer dialogs shown
 
     QStringList messageTexts() const;
 
@@ -57,6 +58,7 @@ private:
         QString outputFile;
     };
     std::deque<PrinterAnswer> printerAnswers_;
+    Dialogs* replaced_ = nullptr;
 };
 
 } // namespace platform::ui
