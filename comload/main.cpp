@@ -1,10 +1,12 @@
-// comload: downloads the archive of the ЗОРБЕЛ.01, .02 and .03 over a serial port.
+// comload: downloads the archive of the ЗОРБЕЛ.01, .02 and .03 over a serial port into dBase
+// measurement tables.
 #include "comload/forms/commandline.h"
 #include "comload/forms/receiveheadless.h"
-#include "comload/forms/tform2.h"
+#include "comload/forms/tablebatch.h"
+#include "comload/forms/tform1.h"
 
 #include <QApplication>
-#include <QPushButton>
+#include <QTextStream>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -21,14 +23,24 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("comload"));
+    if (line.batch.requested()) {
+        QTextStream out(stdout), err(stderr);
+        return comload::RunTableBatch(
+            line.batch,
+            [](const QString& port, comload::InstrumentImage& image, QString* error) {
+                if (comload::ReceiveImage(port, image))
+                    return true;
+                *error = QStringLiteral("Данные не приняты");
+                return false;
+            },
+            out, err);
+    }
     if (line.headless())
         return comload::RunReceive(line.receiveTo, line.port);
 
-    // The main window takes this place; until then one button opens the download dialog.
-    QPushButton start(QStringLiteral("Создать"));
-    comload::TForm2 Form2;
-    QObject::connect(&start, &QPushButton::clicked, &Form2, [&] { Form2.exec(); });
-    start.resize(300, 80);
-    start.show();
+    comload::TForm1 Form1;
+    Form1.show();
+    if (!line.table.isEmpty())
+        Form1.Open_DB(line.table);
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace comload {
 
@@ -62,7 +63,7 @@ private:
 
 } // namespace
 
-int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
+bool ReceiveImage(const QString& port, InstrumentImage& image, int idleLimitMs) {
     StderrView view;
     ReceiveSession session(view);
     session.SetFixedPort(port);
@@ -82,10 +83,17 @@ int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
     if (!view.finished)
         view.loop.exec();
     idle.stop();
-    if (!view.result)
+    if (view.result)
+        image = session.image();
+    return view.result;
+}
+
+int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
+    auto image = std::make_unique<InstrumentImage>();
+    if (!ReceiveImage(port, *image, idleLimitMs))
         return 1;
     QSaveFile file(imagePath);
-    const auto bytes = session.image().bytes();
+    const auto bytes = image->bytes();
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
             qint64(bytes.size()) ||

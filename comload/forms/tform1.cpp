@@ -2,6 +2,7 @@
 
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
+#include "comload/forms/tform2.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
 
@@ -46,6 +47,14 @@ constexpr std::array<TabSpec, 6> kTabs = {{
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<InstrumentImage>()) {
+    // The download dialog "Передача данных"; OK leaves a complete image.
+    download_ = [](QWidget* owner, InstrumentImage& image) {
+        TForm2 Form2(owner);
+        if (Form2.exec() != QDialog::Accepted)
+            return false;
+        image = Form2.image();
+        return true;
+    };
     buildCommands();
     buildTabs();
     FormCreate();

@@ -1,5 +1,6 @@
 // "Создать" and "Дополнить" without a window: from image files and from a download.
 
+#include "comload/forms/commandline.h"
 #include "comload/forms/tablebatch.h"
 #include "platform/testing/readers.h"
 
@@ -191,4 +192,41 @@ TEST(TableBatch, OptionCombinations) {
         b.image = "i.bin";
         b.port = "/dev/ttyS0";
     }));
+}
+
+TEST(TableBatch, CommandLineForms) {
+    struct Case {
+        QStringList args;
+        bool ok;
+        bool create, append;
+        const char* table;
+    };
+    const Case cases[] = {
+        {{"--create", "t.db", "--image", "i.bin", "--generation", "2"}, true, true, false, "t.db"},
+        {{"--create", "t.db", "--port", "/dev/ttyUSB0"}, true, true, false, "t.db"},
+        {{"t.db", "--append", "--image", "i.bin", "--software-version", "070219"},
+         true,
+         false,
+         true,
+         "t.db"},
+        {{"t.db", "--append"}, true, false, true, "t.db"},
+        {{"--append", "--image", "i.bin"}, false, false, true, ""}, // no table
+        {{"t.db", "--create", "u.db"}, false, true, false, "u.db"}, // two tables
+        {{"--create", "t.db", "--receive", "i.bin"}, false, true, false, "t.db"},
+        {{"--create", "t.db", "--image", "i.bin", "--port", "p"}, false, true, false, "t.db"},
+        {{"t.db", "--generation", "1"}, false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.error.isEmpty(), c.ok) << c.args.join(' ').toStdString();
+        if (!c.ok)
+            continue;
+        EXPECT_TRUE(line.headless());
+        EXPECT_EQ(line.batch.create, c.create);
+        EXPECT_EQ(line.batch.append, c.append);
+        EXPECT_EQ(line.batch.table, QString::fromLatin1(c.table));
+        EXPECT_TRUE(line.table.isEmpty());
+    }
+    EXPECT_EQ(ParseCommandLine({"t.db"}).table, "t.db");
+    EXPECT_FALSE(ParseCommandLine({"t.db"}).headless());
 }

@@ -9,6 +9,8 @@
 #include "platform/ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
@@ -292,6 +294,9 @@ TEST_F(MainWindow, ClosingTheWindowWritesTheDefaultFolderButExitDoesNot) {
     form_.setModified(true);
     form_.Dsjl1Click(); // "Выход"
     form_.close();
+    // "Выход" ended the application's loop; running it once leaves later loops working.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), QDir::currentPath());
 
