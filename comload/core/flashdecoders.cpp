@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kCountSize = 2;
 
-// ЗОРБЕЛ.03 records. Offsets that differ between the basic layouts are in Zorb03Basic.
+// ЗОРБЕЛ.03 records. The offsets that differ between the layouts are in Offsets: the earlier basic
+// record is 46 bytes long, its hardening byte at 9 and its time, date and impacts directly after
+// it, so that every record of an image is read whole and none reaches into the next one.
 namespace z03 {
 constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kProduct = 4, kMaterial = 5,
                       kVariation = 6, kStandardDeviation = 7, kClassCode = 9;
