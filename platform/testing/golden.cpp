@@ -1,5 +1,7 @@
 #include "platform/testing/golden.h"
 
+#include "platform/testing/readers.h"
+
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -31,6 +33,13 @@ QProcessEnvironment commandLineEnvironment(const QString& home) {
             env.insert(name, outer.value(name));
     }
     return env;
+}
+
+QByteArray workbookText(const QString& path) {
+    QByteArray text;
+    for (const QStringList& row : workbookRows(path))
+        text += row.join(QLatin1Char('\t')).toUtf8() + '\n';
+    return text;
 }
 
 // The first line's date and time written as their formats; `printedOn` gets the date found.
@@ -76,8 +85,8 @@ void expectGoldenOutput(const QString& program, const QStringList& arguments, co
         << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString()
         << " failed: " << process.readAllStandardError().toStdString();
 
-    QByteArray actual = readFile(output);
-    if (kind == GoldenOutput::Report) {
+    QByteArray actual = kind == GoldenOutput::Workbook ? workbookText(output) : readFile(output);
+    if (kind != GoldenOutput::Plain) {
         QDate printedOn;
         actual = withoutPrintingMoment(actual, printedOn);
         EXPECT_TRUE(printedOn == before || printedOn == after)

@@ -8,8 +8,10 @@
 namespace platform::testing {
 
 enum class GoldenOutput {
-    Plain,  // compared as it is
-    Report, // a CSV report: its first line holds the moment of printing, which must be today
+    Plain,    // compared as it is
+    Report,   // a CSV report: its first line holds the moment of printing, which must be today
+    Workbook, // a workbook report, compared as the cells openpyxl reads: a line per row, a tab
+              // between cells, each cell "n:<number>" or "s:<text>"; its first row as Report's
 };
 
 // Runs `program` with `arguments` as tools/golden/regenerate.sh does (a bare environment, the comma

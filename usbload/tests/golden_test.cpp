@@ -1,5 +1,5 @@
-// The command line's CSV report of every sample archive file against the golden files of
-// samples/golden, byte for byte.
+// The command line's CSV and workbook reports of every sample archive file against the golden
+// files of samples/golden: the CSV byte for byte, the workbook cell by cell.
 #include "platform/testing/golden.h"
 
 #include <QDir>
@@ -18,10 +18,15 @@ TEST(GoldenFiles, EverySampleExportsAsCommitted) {
     const QTemporaryDir out;
     for (const QString& archive : archives) {
         SCOPED_TRACE(archive.toStdString());
-        const QString name = QFileInfo(archive).completeBaseName() + QStringLiteral(".csv");
-        expectGoldenOutput(
-            QStringLiteral(USBLOAD_EXECUTABLE),
-            {samples.filePath(archive), QStringLiteral("--export"), out.filePath(name)},
-            out.filePath(name), golden.filePath(name), GoldenOutput::Report);
+        const QString name = QFileInfo(archive).completeBaseName();
+        for (const auto& [extension, goldenExtension, kind] :
+             {std::tuple{".csv", ".csv", GoldenOutput::Report},
+              std::tuple{".xlsx", ".xlsx.txt", GoldenOutput::Workbook}}) {
+            const QString output = out.filePath(name + QLatin1String(extension));
+            expectGoldenOutput(QStringLiteral(USBLOAD_EXECUTABLE),
+                               {samples.filePath(archive), QStringLiteral("--export"), output},
+                               output, golden.filePath(name + QLatin1String(goldenExtension)),
+                               kind);
+        }
     }
 }
