@@ -1,9 +1,22 @@
 #include "comload/forms/commandline.h"
 
+#include "comload/forms/receiveheadless.h"
+#include "comload/forms/tform1.h"
+
+#include <QApplication>
+#include <QTextStream>
+
 namespace comload {
 
+const platform::app::ProgramInfo& Program() {
+    static const platform::app::ProgramInfo program{
+        QStringLiteral("comload"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral(ZORB_PROGRAM_VERSION)};
+    return program;
+}
+
 QString Usage() {
-    return QStringLiteral("usage: comload [TABLE.db] | comload --receive IMAGE.bin [--port PORT]\n"
+    return QStringLiteral("usage: comload [TABLE.db] | comload --help | comload --version\n"
+                          "       comload --receive IMAGE.bin [--port PORT]\n"
                           "       comload --create TABLE.db [--port PORT]\n"
                           "       comload --create TABLE.db --image IMAGE.bin [--generation 1|2|3] "
                           "[--software-version NNNNNN]\n"
@@ -14,10 +27,17 @@ QString Usage() {
 
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
+    line.program = Program().name;
+    line.versionText = Program().name + QLatin1Char(' ') + Program().version;
+    line.usage = Usage() + QLatin1Char('\n');
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--receive") && hasValue && line.receiveTo.isEmpty()) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            line.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            line.version = true;
+        } else if (arg == QLatin1String("--receive") && hasValue && line.receiveTo.isEmpty()) {
             line.receiveTo = args[++i];
         } else if (arg == QLatin1String("--port") && hasValue && line.port.isEmpty()) {
             line.port = args[++i];
@@ -34,8 +54,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
         } else if (arg == QLatin1String("--software-version") && hasValue &&
                    line.batch.softwareVersion.isEmpty()) {
             line.batch.softwareVersion = args[++i];
-        } else if (arg.startsWith(QLatin1String("--")) || !line.table.isEmpty()) {
-            line.error = Usage();
+        } else if (arg.startsWith(QLatin1String("-")) || !line.table.isEmpty()) {
+            line.fail(QStringLiteral("%1: unknown, repeated or without its value.").arg(arg));
             return line;
         } else {
             line.table = arg;
@@ -49,10 +69,33 @@ CommandLine ParseCommandLine(const QStringList& args) {
     line.batch.port = line.port;
     if ((line.headless() && !line.table.isEmpty()) || (!line.port.isEmpty() && !line.headless()) ||
         (!line.receiveTo.isEmpty() && line.batch.requested()))
-        line.error = Usage();
+        line.fail(QStringLiteral("these options do not go together."));
     else if (const QString fault = checkTableBatch(line.batch); !fault.isEmpty())
-        line.error = fault + '\n' + Usage();
+        line.fail(fault);
     return line;
+}
+
+int Start(const CommandLine& line) {
+    if (line.batch.requested()) {
+        QTextStream out(stdout), err(stderr);
+        return RunTableBatch(
+            line.batch,
+            [](const QString& port, InstrumentImage& image, QString* error) {
+                if (ReceiveImage(port, image))
+                    return true;
+                *error = QStringLiteral("Данные не приняты");
+                return false;
+            },
+            out, err);
+    }
+    if (line.headless())
+        return RunReceive(line.receiveTo, line.port);
+
+    TForm1 Form1;
+    Form1.show();
+    if (!line.table.isEmpty())
+        Form1.Open_DB(line.table);
+    return QApplication::exec();
 }
 
 } // namespace comload

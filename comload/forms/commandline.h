@@ -1,5 +1,5 @@
 #pragma once
-// comload's command line:
+// comload's command line (with --help and --version of every program) and start:
 //   comload [TABLE.db]                        the window
 //   comload --receive IMAGE.bin [--port PORT] downloads the instrument's image, no window
 //   comload --create TABLE.db [--port PORT | --image IMAGE.bin [--generation G]
@@ -7,17 +7,21 @@
 //   comload TABLE.db --append [...the same]     "Дополнить" without a window
 
 #include "comload/forms/tablebatch.h"
+#include "platform/app/commandline.h"
+#include "platform/app/programinfo.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace comload {
 
-struct CommandLine {
+// comload's name, title "ЗОРБЕЛ" and version.
+const platform::app::ProgramInfo& Program();
+
+struct CommandLine : platform::app::CommandLine {
     QString table;     // the table to open in the window
     QString receiveTo; // the image file a headless download writes
     QString port;      // a port named by its path; empty: the ports are searched
-    QString error;     // a usage fault
     TableBatch batch;  // "Создать" or "Дополнить" without a window
 
     bool headless() const { return !receiveTo.isEmpty() || batch.requested(); }
@@ -26,5 +30,9 @@ struct CommandLine {
 // args without the program name.
 CommandLine ParseCommandLine(const QStringList& args);
 QString Usage();
+
+// The program after its set-up: the batch work of the line, or the main window and the message
+// loop; gives the exit status.
+int Start(const CommandLine& line);
 
 } // namespace comload
