@@ -1,8 +1,11 @@
 #include "platform/testing/readers.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <cmath>
+#include <freexl.h>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
@@ -76,6 +79,73 @@ std::vector<QStringList> dbfRows(const QString& path, bool deleted) {
                                      "print(json.dumps(rows))")
                           .arg(deleted ? "True" : "False"),
                       path);
+}
+
+std::vector<QStringList> xlsRowsByXlrd(const QString& path) {
+    return pythonRows(
+        QStringLiteral("import json, sys, xlrd\n"
+                       "ws = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                       "def text(c):\n"
+                       "    if c.ctype == xlrd.XL_CELL_NUMBER:\n"
+                       "        v = c.value\n"
+                       "        return 'n:' + (str(int(v)) if v == int(v) else repr(v))\n"
+                       "    if c.ctype == xlrd.XL_CELL_TEXT: return 's:' + c.value\n"
+                       "    return ''\n"
+                       "rows = []\n"
+                       "for r in range(ws.nrows):\n"
+                       "    cells = [text(c) for c in ws.row(r)]\n"
+                       "    while cells and cells[-1] == '': cells.pop()\n"
+                       "    rows.append(cells)\n"
+                       "print(json.dumps(rows))"),
+        path);
+}
+
+std::vector<QStringList> xlsRowsByFreexl(const QString& path) {
+    const auto number = [](double value) {
+        return value == std::trunc(value) && std::abs(value) < 1e15
+                   ? QString::number(static_cast<qint64>(value))
+                   : QString::number(value, 'g', QLocale::FloatingPointShortest);
+    };
+    std::vector<QStringList> rows;
+    const void* book = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    unsigned int rowCount = 0;
+    unsigned short columnCount = 0;
+    int status = freexl_open(name.constData(), &book);
+    if (status == FREEXL_OK)
+        status = freexl_select_active_worksheet(book, 0);
+    if (status == FREEXL_OK)
+        status = freexl_worksheet_dimensions(book, &rowCount, &columnCount);
+    for (unsigned int r = 0; status == FREEXL_OK && r < rowCount; ++r) {
+        QStringList cells;
+        for (unsigned short c = 0; status == FREEXL_OK && c < columnCount; ++c) {
+            FreeXL_CellValue value;
+            status = freexl_get_cell_value(book, r, c, &value);
+            if (status != FREEXL_OK)
+                break;
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                cells.append(QStringLiteral("n:") + number(value.value.int_value));
+                break;
+            case FREEXL_CELL_DOUBLE:
+                cells.append(QStringLiteral("n:") + number(value.value.double_value));
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                cells.append(QStringLiteral("s:") + QString::fromUtf8(value.value.text_value));
+                break;
+            default:
+                cells.append(QString());
+            }
+        }
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows.push_back(cells);
+    }
+    freexl_close(book);
+    if (status != FREEXL_OK)
+        ADD_FAILURE() << "libfreexl failed on " << path.toStdString() << ": " << status;
+    return rows;
 }
 
 bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {

@@ -27,6 +27,12 @@ std::vector<QStringList> workbookRows(const QString& path);
 // lists the records marked deleted instead of the live ones.
 std::vector<QStringList> dbfRows(const QString& path, bool deleted = false);
 
+// The first worksheet of an Excel 97–2003 workbook (.xls) as python3-xlrd reads it, and as
+// libfreexl (a C reader) reads it; cells as workbookRows writes them (a whole number without
+// decimals), blank cells "", trailing blanks left out.
+std::vector<QStringList> xlsRowsByXlrd(const QString& path);
+std::vector<QStringList> xlsRowsByFreexl(const QString& path);
+
 // True when the non-empty texts of every line appear in `text` in their order (white space
 // folded); a test failure names the first one missing.
 bool containsInOrder(const QString& text, const std::vector<QStringList>& lines);
