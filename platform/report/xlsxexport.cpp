@@ -203,9 +203,14 @@ private:
 
 std::optional<double> cellNumber(const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^-?(0|[1-9][0-9]*)$"));
-    const QString separator = QRegularExpression::escape(text::decimalSeparator());
-    const QRegularExpression withDecimals(QStringLiteral("^-?(0|[1-9][0-9]*)") + separator +
-                                          QStringLiteral("[0-9]+$"));
+    // Compiled once per separator: compiling it for every cell took most of a workbook's time.
+    thread_local QString separator;
+    thread_local QRegularExpression withDecimals;
+    if (separator != text::decimalSeparator()) {
+        separator = text::decimalSeparator();
+        withDecimals.setPattern(QStringLiteral("^-?(0|[1-9][0-9]*)") +
+                                QRegularExpression::escape(separator) + QStringLiteral("[0-9]+$"));
+    }
     if (!whole.match(text).hasMatch() && !withDecimals.match(text).hasMatch())
         return std::nullopt;
     if (std::count_if(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); }) >
