@@ -376,7 +376,11 @@ private:
             const auto [first, last] = columns[i];
             SheetCell cell;
             cell.column = first;
-            const std::optional<double> number = cellNumber(prepared.text);
+            // A number begins with a digit or a minus; most texts are told apart by that alone.
+            const QChar lead = prepared.text.isEmpty() ? QChar() : prepared.text.front();
+            const std::optional<double> number = lead.isDigit() || lead == QLatin1Char('-')
+                                                     ? cellNumber(prepared.text)
+                                                     : std::nullopt;
             int decimals = -1; // text
             if (number) {
                 cell.kind = CellKind::Number;
