@@ -9,6 +9,7 @@
 #include "tools/comsim/instrument.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -44,16 +45,19 @@ const QByteArray& FullStream() {
 
 const QByteArray kAnswer = comsim::IdentificationAnswer(0x10, '3', {7, 2, 19});
 
-void ReportWireShare(benchmark::State& state) {
-    state.counters["percent_of_wire"] =
-        benchmark::Counter(kWireSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+// Wall time per download as a share of the wire's 136.5 s.
+// Wall time per download as a share of the wire's 136.5 s.
+void ReportWireShare(benchmark::State& state, const QElapsedTimer& clock) {
+    const double seconds = clock.nsecsElapsed() / 1e9 / double(state.iterations());
+    state.counters["percent_of_wire"] = 100.0 * seconds / kWireSeconds;
     state.SetBytesProcessed(state.iterations() * FullStream().size());
 }
 
 void BM_ReceiveState_FullImage(benchmark::State& state) {
     const QByteArray& stream = FullStream();
     auto receive = std::make_unique<comload::ReceiveState>();
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         receive->StartIdentification();
         receive->Receive({kAnswer.constData(), size_t(kAnswer.size())});
@@ -69,7 +73,7 @@ void BM_ReceiveState_FullImage(benchmark::State& state) {
         if (last != comload::ReceiveEvent::Complete || receive->image().ImageLength != 65535)
             state.SkipWithError("download not complete");
     }
-    ReportWireShare(state);
+    ReportWireShare(state, clock);
 }
 BENCHMARK(BM_ReceiveState_FullImage)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +83,8 @@ void BM_Dialog_FullImage(benchmark::State& state) {
     const QByteArray& stream = FullStream();
     comload::TForm2 dialog;
     dialog.session.SetFixedPort(QStringLiteral("/dev/comload-bench-absent"));
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         dialog.FormShow(); // no port: the chunks below stand for what it would deliver
         dialog.CommPortDriver1ReceiveData(kAnswer);
@@ -89,7 +95,7 @@ void BM_Dialog_FullImage(benchmark::State& state) {
         dialog.setResult(QDialog::Rejected);
     }
     dialog.session.Stop();
-    ReportWireShare(state);
+    ReportWireShare(state, clock);
 }
 BENCHMARK(BM_Dialog_FullImage)->Unit(benchmark::kMillisecond);
 
