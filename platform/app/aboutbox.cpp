@@ -1,12 +1,14 @@
 #include "platform/app/aboutbox.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace platform::app {
 
 namespace {
 constexpr int kFontPixels = 11;
 constexpr int kMargin = 24;
+constexpr QSize kButtonSize(75, 25);
 } // namespace
 
 AboutBox::AboutBox(const AboutTexts& texts, QSize size, QWidget* parent) : QDialog(parent) {
@@ -28,6 +30,13 @@ AboutBox::AboutBox(const AboutTexts& texts, QSize size, QWidget* parent) : QDial
     // The purpose may reach closer to the right edge.
     Label3 = new QLabel(texts.purpose, this);
     Label3->setGeometry(kMargin, 96, size.width() - kMargin - 10, 18);
+    if (!texts.button.isEmpty()) {
+        Button1 = new QPushButton(texts.button, this);
+        Button1->setGeometry(QRect(QPoint(size.width() - kButtonSize.width() - 10,
+                                          size.height() - kButtonSize.height() - 10),
+                                   kButtonSize));
+        connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    }
 }
 
 AboutBox::~AboutBox() = default;

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 
 namespace platform::app {
 
@@ -15,6 +16,7 @@ struct AboutTexts {
     QString name;        // large ("ЗОРБЕЛ")
     QString versionLine; // "Версия: 1.1.0"
     QString purpose;     // one line on what the program does
+    QString button = {}; // the caption of a button that closes the box ("Ок"); empty: none
 };
 
 class AboutBox : public QDialog {
@@ -26,9 +28,10 @@ public:
     AboutBox(const AboutTexts& texts, QSize size, QWidget* parent = nullptr);
     ~AboutBox() override;
 
-    QLabel* Label1 = nullptr; // the name
-    QLabel* Label2 = nullptr; // the version line
-    QLabel* Label3 = nullptr; // the purpose
+    QLabel* Label1 = nullptr;       // the name
+    QLabel* Label2 = nullptr;       // the version line
+    QLabel* Label3 = nullptr;       // the purpose
+    QPushButton* Button1 = nullptr; // closes the box; only with a button caption
 };
 
 } // namespace platform::app

@@ -1,5 +1,6 @@
 // The start-up every program shares: the command line, Qt's Russian texts and the timed splash.
 
+#include "platform/app/aboutbox.h"
 #include "platform/app/application.h"
 #include "platform/app/commandline.h"
 #include "platform/app/splashwindow.h"
@@ -123,6 +124,17 @@ TEST(AppSplash, CentredAndModalUntilItsTimerFiresEscapeDoesNotCloseIt) {
     EXPECT_FALSE(splash.Timer1->isActive());
     const QPoint screenCentre = splash.screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
+}
+
+// A box with a button closes by it; one without has none.
+TEST(AppAbout, ButtonClosesTheBox) {
+    platform::app::AboutBox plain({"ЗОРБЕЛ", "Версия 1", "purpose"}, QSize(344, 139));
+    EXPECT_EQ(plain.Button1, nullptr);
+    platform::app::AboutBox box({"ЗОРБЕЛ", "Версия 1", "purpose", "Ок"}, QSize(515, 151));
+    ASSERT_NE(box.Button1, nullptr);
+    EXPECT_TRUE(box.rect().contains(box.Button1->geometry()));
+    QTimer::singleShot(0, box.Button1, &QPushButton::click);
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
 }
 
 } // namespace
