@@ -1,16 +1,24 @@
 #include "diskview/core/archivebuffer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 namespace diskview {
 
 bool ArchiveBuffer::ReadFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 read = file.read(reinterpret_cast<char*>(bytes_.data()), kCapacity);
-    size_ = read > 0 ? static_cast<std::size_t>(read) : 0;
+    // Read aside first: a read that fails half way leaves the buffer as it was.
+    std::vector<std::uint8_t> bytes(kCapacity);
+    const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), kCapacity);
+    if (read < 0)
+        return false;
+    Assign({bytes.data(), static_cast<std::size_t>(read)});
     return true;
 }
 
@@ -36,6 +44,10 @@ std::size_t ArchiveBuffer::RecordCount() const {
     if (size_ < layout::kHeaderSize)
         return 0;
     return std::min((size_ - layout::kHeaderSize) / layout::kRecordSize, layout::kMaxRecords);
+}
+
+QString ReadFailureText(const QString& path) {
+    return QStringLiteral("Не удалось прочитать файл \"%1\".").arg(path);
 }
 
 } // namespace diskview

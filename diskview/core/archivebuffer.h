@@ -16,7 +16,9 @@ class ArchiveBuffer {
 public:
     static constexpr std::size_t kCapacity = 315685;
 
-    // Reads the file from its start. False when it cannot be opened; the buffer is then unchanged.
+    // Reads the file from its start. Only a regular file is read (a folder, a pipe or a device
+    // never is: a pipe would wait for a writer, a device never end). False when the file cannot
+    // be read whole; the buffer then keeps the bytes it had.
     bool ReadFile(const QString& path);
     // Takes bytes as if they were a file of that size.
     void Assign(std::span<const std::uint8_t> file);
@@ -36,5 +38,8 @@ private:
     std::array<std::uint8_t, kCapacity> bytes_{};
     std::size_t size_ = 0; // bytes read into the buffer
 };
+
+// The message for a file that ReadFile refused, naming the file.
+QString ReadFailureText(const QString& path);
 
 } // namespace diskview

@@ -2,11 +2,14 @@
 
 #include "platform/drives/driveroots.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace diskview {
 
-void ListDrives(QStringList& list) { list = platform::logicalDriveRoots(); }
+void ListDrives(QStringList& list) {
+    list = platform::logicalDriveRoots();
+}
 
 QString FindOnDrives(const QString& name) {
     QStringList roots;
@@ -16,9 +19,15 @@ QString FindOnDrives(const QString& name) {
 
 QString FindOnDrives(const QString& name, const QStringList& roots) {
     for (const QString& root : roots) {
-        const QString path = root + name;
-        if (QFileInfo(path).isFile())
-            return path;
+        const QString exact = root + name;
+        if (QFileInfo(exact).isFile())
+            return exact;
+        const QFileInfoList entries =
+            QDir(root).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName().compare(name, Qt::CaseInsensitive) == 0 && entry.isFile())
+                return root + entry.fileName();
+        }
     }
     return {};
 }

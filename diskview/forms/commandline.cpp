@@ -52,7 +52,7 @@ CommandLine ParseCommandLine(const QStringList& args) {
 int RunSaveAs(const QString& archivePath, const QString& out) {
     auto buffer = std::make_unique<ArchiveBuffer>();
     if (!buffer->ReadFile(archivePath)) {
-        std::fprintf(stderr, "diskview: cannot read %s\n", qPrintable(archivePath));
+        std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
         return 1;
     }
     if (!WriteLines(out, MainTableLines(DecodeArchive(*buffer)))) {

@@ -190,7 +190,7 @@ int RunExport(const QString& archivePath, const QString& out) {
     }
     auto buffer = std::make_unique<ArchiveBuffer>();
     if (!buffer->ReadFile(archivePath)) {
-        std::fprintf(stderr, "diskview: cannot read %s\n", qPrintable(archivePath));
+        std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
         return 1;
     }
     ResultTableModel table(MainColumns(), Column::Direction);

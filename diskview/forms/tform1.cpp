@@ -188,21 +188,23 @@ QTableView& TForm1::activeView() {
 }
 
 bool TForm1::LoadArchive(const QString& path) {
-    const bool opened = buffer_->ReadFile(path);
-    if (opened) {
-        DecodedArchive archive = DecodeArchive(*buffer_);
-        const std::vector<bool> shown =
-            ApplyVisibility(platform::table::shownColumns(*NextGrid62), archive);
-        mainModel_->setRows(std::move(archive.rows));
-        platform::table::showColumns(*NextGrid62, shown);
-        PageControl1->setTabVisible(0, true);
-        PageControl1->setCurrentIndex(0);
+    if (!buffer_->ReadFile(path)) {
+        // Nothing was read: the window stays as it was, its tabs, rows and commands alike.
+        platform::ui::fail(this, ReadFailureText(path));
+        return false;
     }
+    DecodedArchive archive = DecodeArchive(*buffer_);
+    const std::vector<bool> shown =
+        ApplyVisibility(platform::table::shownColumns(*NextGrid62), archive);
+    mainModel_->setRows(std::move(archive.rows));
+    platform::table::showColumns(*NextGrid62, shown);
+    PageControl1->setTabVisible(0, true);
+    PageControl1->setCurrentIndex(0);
     StatusPanel0->clear();
     ProgressBar1->setValue(0);
     N9Click();
     EnableDataCommands();
-    return opened;
+    return true;
 }
 
 void TForm1::N8Click() {
@@ -216,13 +218,14 @@ void TForm1::N8Click() {
 }
 
 void TForm1::FileOpen1Execute() {
-    const auto path =
-        platform::ui::dialogs().openFile(this, {QStringLiteral("Открыть файл..."),
-                                                QStringLiteral("Bin files (*.bin)|*.bin"),
-                                                1,
-                                                QStringLiteral("bin"),
-                                                {}});
-    if (path)
+    platform::ui::FileRequest request{QStringLiteral("Открыть файл..."),
+                                      QStringLiteral("Bin files (*.bin)|*.bin"),
+                                      1,
+                                      QStringLiteral("bin"),
+                                      {}};
+    // Any name is accepted; FileOpen1Accept answers a name that names no file.
+    request.existingOnly = false;
+    if (const auto path = platform::ui::dialogs().openFile(this, request))
         FileOpen1Accept(*path);
 }
 

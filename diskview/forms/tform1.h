@@ -23,8 +23,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Reads the archive file and refills the main table. False when the file could not be
-    // opened: the table then keeps its rows (the data commands are enabled all the same).
+    // Reads the archive file and refills the main table. A file that cannot be read (a folder, a
+    // pipe, no permission) is named in a message and leaves the window as it was: false.
     bool LoadArchive(const QString& path);
 
     int activePageIndex() const;

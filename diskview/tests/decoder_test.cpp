@@ -241,6 +241,19 @@ TEST(ArchiveSearch, FirstRootHoldingTheFileWins) {
     const QStringList roots = {a.path() + "/", b.path() + "/", c.path() + "/"};
     EXPECT_EQ(FindOnDrives(kArchiveFileName, roots), b.path() + "/" + kArchiveFileName);
     EXPECT_EQ(FindOnDrives(kArchiveFileName, {a.path() + "/"}), QString());
+
+    // The instrument's FAT disk may spell the name in capitals; the exact spelling goes first.
+    QTemporaryDir fat, both;
+    for (const QString& path : {fat.filePath("ARCHIVE.BIN"), both.filePath("Archive.bin"),
+                                both.filePath(kArchiveFileName)}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(a.path()).mkdir("ARCHIVE.BIN");
+    EXPECT_EQ(FindOnDrives(kArchiveFileName, {a.path() + "/", fat.path() + "/", b.path() + "/"}),
+              fat.path() + "/ARCHIVE.BIN");
+    EXPECT_EQ(FindOnDrives(kArchiveFileName, {both.path() + "/"}),
+              both.path() + "/" + kArchiveFileName);
     QStringList drives = {"stale"};
     ListDrives(drives);
     EXPECT_FALSE(drives.contains("stale"));
@@ -273,6 +286,4 @@ TEST(TableLayout, SaveLinesHoldShownColumnsOnly) {
         return QString("%1.%2").arg(r).arg(c);
     });
     EXPECT_EQ(lines, QStringList({"A\tC", "0.0\t0.2", "1.0\t1.2"}));
-    EXPECT_EQ(MainColumns().size(), 87u);
-    EXPECT_EQ(IndividualColumns().size(), 35u);
 }

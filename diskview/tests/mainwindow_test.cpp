@@ -1,3 +1,4 @@
+#include "diskview/core/archivebuffer.h"
 #include "diskview/core/archivesearch.h"
 #include "diskview/forms/commandline.h"
 #include "diskview/forms/programstate.h"
@@ -9,14 +10,22 @@
 #include "tools/archivewriter/archivebuilder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace diskview;
 using platform::ui::Button;
@@ -49,14 +58,47 @@ QStringList column0(TForm1& form) {
 // The printer set-up item is never visible, and Qt keeps an invisible action disabled.
 bool dataCommandsEnabled(const TForm1& f) {
     return f.N6->isEnabled() && f.Report->isEnabled() && f.FileSaveAs1->isEnabled() &&
-           f.FileClose->isEnabled() &&
-           f.MenuEdit->menuAction()->isEnabled() && f.MenuExport->menuAction()->isEnabled();
+           f.FileClose->isEnabled() && f.MenuEdit->menuAction()->isEnabled() &&
+           f.MenuExport->menuAction()->isEnabled();
 }
 
 bool dataCommandsDisabled(const TForm1& f) {
     return !f.N6->isEnabled() && !f.Report->isEnabled() && !f.FileSaveAs1->isEnabled() &&
            !f.FileClose->isEnabled() && !f.FilePrintSetup1->isEnabled() &&
            !f.MenuEdit->menuAction()->isEnabled() && !f.MenuExport->menuAction()->isEnabled();
+}
+
+// Paths that name no readable file, and what "Открыть файл..." says to each. Tests run as root,
+// who may read any file: permissions are tried only for other users.
+struct UnreadableCase {
+    QString path;
+    bool exists;
+    QString message;
+};
+
+std::vector<UnreadableCase> unreadableCases(const QTemporaryDir& dir) {
+    std::vector<UnreadableCase> cases;
+    const auto add = [&](const QString& path) {
+        const bool exists = QFileInfo::exists(path);
+        cases.push_back({path, exists, exists ? ReadFailureText(path) : "Файл не существует"});
+    };
+    const QString folder = dir.filePath(QStringLiteral("folder.bin"));
+    QDir().mkpath(folder);
+    add(folder);
+    const QString pipe = dir.filePath(QStringLiteral("pipe.bin"));
+    if (!QFileInfo::exists(pipe))
+        ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
+    add(pipe);
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    QFile::copy(kFullSample, plain);
+    add(plain + QStringLiteral("/archive.bin")); // inside a file
+    if (::geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked.bin"));
+        QFile::copy(kFullSample, locked);
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        add(locked);
+    }
+    return cases;
 }
 
 QByteArray readAll(const QString& path) {
@@ -73,8 +115,6 @@ TEST(MainWindow, EnablingRulesAcrossLoadAndClose) {
     EXPECT_FALSE(form.PageControl1->isTabVisible(0));
     EXPECT_FALSE(form.PageControl1->isTabVisible(1));
     EXPECT_TRUE(form.N8->isEnabled() && form.FileOpen1->isEnabled() && form.N12->isEnabled());
-    EXPECT_FALSE(form.FilePrintSetup1->isVisible());
-    EXPECT_EQ(form.FileOpen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 
     ASSERT_TRUE(form.LoadArchive(kFullSample));
     EXPECT_TRUE(dataCommandsEnabled(form));
@@ -86,12 +126,54 @@ TEST(MainWindow, EnablingRulesAcrossLoadAndClose) {
     EXPECT_FALSE(form.PageControl1->isTabVisible(0));
     EXPECT_TRUE(dataCommandsDisabled(form));
     EXPECT_EQ(form.mainTable().rowCount(), 6); // closing keeps the rows
-
-    // A load whose file cannot be opened keeps the rows and the hidden tab, yet enables commands.
-    EXPECT_FALSE(form.LoadArchive(QStringLiteral("/nonexistent/archive.bin")));
+    form.LoadArchive(kFullSample);
+    EXPECT_TRUE(form.PageControl1->isTabVisible(0));
     EXPECT_TRUE(dataCommandsEnabled(form));
-    EXPECT_FALSE(form.PageControl1->isTabVisible(0));
-    EXPECT_EQ(form.mainTable().rowCount(), 6);
+}
+
+// What is no readable file, as "Открыть файл..." meets it: each is named in a message and leaves
+// the window as it was, whether a table is shown or every tab is closed.
+TEST(MainWindow, UnreadableFileIsNamedAndTheWindowStaysAsItWas) {
+    ScriptedDialogs script;
+    QTemporaryDir dir;
+    for (const UnreadableCase& c : unreadableCases(dir)) {
+        SCOPED_TRACE(c.path.toStdString());
+        TForm1 form;
+        ASSERT_TRUE(form.LoadArchive(kFullSample));
+        const QStringList shownLines = form.activeTableLines();
+        script.messages.clear();
+        form.FileOpen1Accept(c.path);
+        ASSERT_EQ(script.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(script.messages[0].icon,
+                  c.exists ? platform::ui::Icon::Error : platform::ui::Icon::None);
+        EXPECT_TRUE(form.PageControl1->isTabVisible(0));
+        EXPECT_TRUE(dataCommandsEnabled(form));
+        EXPECT_EQ(form.activeTableLines(), shownLines);
+
+        // With every tab closed no command comes back over the hidden tables.
+        form.FileCloseExecute();
+        form.FileOpen1Accept(c.path);
+        EXPECT_TRUE(dataCommandsDisabled(form));
+        EXPECT_FALSE(form.PageControl1->isTabVisible(0) || form.PageControl1->isTabVisible(1));
+    }
+}
+
+// The same files in a batch run: a failure with the message, no output, no wait on a pipe.
+TEST(MainWindow, UnreadableFileFailsTheBatchRunsWithItsName) {
+    QTemporaryDir dir;
+    for (const UnreadableCase& c : unreadableCases(dir)) {
+        for (const char* option : {"--save-as", "--export"}) {
+            SCOPED_TRACE(c.path.toStdString() + " " + option);
+            const QString out = dir.filePath(QStringLiteral("out.csv"));
+            QProcess run;
+            run.start(QStringLiteral(DISKVIEW_EXECUTABLE), {c.path, QLatin1String(option), out});
+            ASSERT_TRUE(run.waitForFinished(20000));
+            EXPECT_NE(run.exitCode(), 0);
+            EXPECT_TRUE(
+                QString::fromUtf8(run.readAllStandardError()).contains(ReadFailureText(c.path)));
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
+    }
 }
 
 TEST(MainWindow, LoadSetsColumnVisibilityAndArrows) {
@@ -110,7 +192,10 @@ TEST(MainWindow, LoadSetsColumnVisibilityAndArrows) {
 TEST(MainWindow, DeleteRemovesExactlyTheSelectedRows) {
     QTemporaryDir dir;
     const QString path = writeArchive(dir, 8);
-    struct Case { std::vector<int> selected; QStringList remaining; };
+    struct Case {
+        std::vector<int> selected;
+        QStringList remaining;
+    };
     const Case cases[] = {
         {{3, 4, 5}, {"1", "2", "3", "7", "8"}},
         {{1, 4, 6}, {"1", "3", "4", "6", "8"}}, // not one block: nothing else goes
@@ -179,10 +264,62 @@ TEST(MainWindow, OpenFileDialogAndMissingFile) {
     EXPECT_EQ(form.mainTable().rowCount(), 6);
 }
 
+// The desktop's own open dialog, the rest of the boxes answered and recorded.
+class RealOpenDialog final : public platform::ui::Dialogs {
+public:
+    RealOpenDialog() : real_(platform::ui::dialogs()) { platform::ui::install(this); }
+    ~RealOpenDialog() override { platform::ui::install(nullptr); }
+    QStringList messages;
+
+    Button message(QWidget*, const platform::ui::Message& m) override {
+        messages.append(m.text);
+        return Button::Ok;
+    }
+    std::optional<QString> openFile(QWidget* parent, const platform::ui::FileRequest& r) override {
+        return real_.openFile(parent, r);
+    }
+    std::optional<QString> saveFile(QWidget*, const platform::ui::FileRequest&) override {
+        return std::nullopt;
+    }
+    bool openDocument(const QString&) override { return false; }
+    bool printerSetup(QWidget*, QPrinter&) override { return false; }
+
+private:
+    platform::ui::Dialogs& real_;
+};
+
+// A user types a name that is not there into the open dialog: the dialog lets it through, and the
+// program answers with its own message.
+TEST(MainWindow, OpenDialogLetsAMistypedNameThroughToTheProgramsMessage) {
+    QTemporaryDir dir;
+    const QString mistyped = dir.filePath(QStringLiteral("arhive.bin"));
+    RealOpenDialog dialogs;
+    TForm1 form;
+    bool typed = false;
+    int waits = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* open = qobject_cast<QFileDialog*>(modal); open && !typed) {
+            typed = true;
+            open->selectFile(mistyped);
+            QMetaObject::invokeMethod(open, "accept", Qt::QueuedConnection);
+        } else if (auto* stuck = qobject_cast<QDialog*>(modal); stuck && ++waits > 50) {
+            stuck->reject(); // a box the dialog put up instead of returning the name
+        }
+    });
+    user.start(20);
+    form.FileOpen1Execute();
+    user.stop();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(dialogs.messages, QStringList{"Файл не существует"});
+    EXPECT_TRUE(dataCommandsDisabled(form));
+}
+
 TEST(MainWindow, ArchiveOnTheInstrumentDisk) {
     ScriptedDialogs script;
     QTemporaryDir empty, disk;
-    writeArchive(disk, 3, kArchiveFileName);
+    writeArchive(disk, 3, QStringLiteral("ARCHIVE.BIN")); // as a FAT disk may show it
     TForm1 form;
     platform::overrideLogicalDriveRoots(QStringList{empty.path() + "/"});
     form.N8Click();

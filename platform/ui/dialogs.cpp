@@ -83,8 +83,9 @@ private:
                                       QFileDialog::AcceptMode mode) {
         QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
         dialog.setAcceptMode(mode);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                           : QFileDialog::AnyFile);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen && r.existingOnly
+                               ? QFileDialog::ExistingFile
+                               : QFileDialog::AnyFile);
         // The programs ask their own overwrite question.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog.setDefaultSuffix(r.defaultExtension);

@@ -31,6 +31,7 @@ struct FileRequest {
     int filterIndex = 1;    // counted from 1
     QString defaultExtension; // without dot; appended when the user types a name without one
     QString fileName;       // proposed name or folder
+    bool existingOnly = true; // open: false lets any name through for the program to check
 };
 
 class Dialogs {
