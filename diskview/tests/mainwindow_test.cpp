@@ -267,8 +267,8 @@ TEST(MainWindow, OpenFileDialogAndMissingFile) {
 // The desktop's own open dialog, the rest of the boxes answered and recorded.
 class RealOpenDialog final : public platform::ui::Dialogs {
 public:
-    RealOpenDialog() : real_(platform::ui::dialogs()) { platform::ui::install(this); }
-    ~RealOpenDialog() override { platform::ui::install(nullptr); }
+    RealOpenDialog() : real_(platform::ui::dialogs()), previous_(platform::ui::install(this)) {}
+    ~RealOpenDialog() override { platform::ui::install(previous_); }
     QStringList messages;
 
     Button message(QWidget*, const platform::ui::Message& m) override {
@@ -286,6 +286,7 @@ public:
 
 private:
     platform::ui::Dialogs& real_;
+    platform::ui::Dialogs* previous_;
 };
 
 // A user types a name that is not there into the open dialog: the dialog lets it through, and the
