@@ -16,6 +16,9 @@ public:
     bool contains(const QString& name) const;
     QString text(const QString& name, const QString& fallback = {}) const;
     void setText(const QString& name, const QString& value);
+    // A boolean kept as the number 0 or 1 (a DWORD in the registry).
+    bool flag(const QString& name, bool fallback = false) const;
+    void setFlag(const QString& name, bool value);
 
     // Tests keep settings in a folder of their own; an empty folder restores the real location.
     static void redirectTo(const QString& folder);

@@ -1,0 +1,107 @@
+#pragma once
+// "Расчет Sm и Vm": Sm and Vm of a section ("Участок": one letter) or of a construction
+// ("Конструкция": four letters or more) over the rows of the open table that carry the letters.
+// The main window gives its table, the tab shown and the order of its rows; the dialog offers
+// the letters of that tab, reads r and St (typed, or fixed and from the table) and shows the
+// results. Nothing is written into the table. Its settings are V_MODE, KP, ST, KP_MAN, ST_MAN.
+
+#include "comload/core/strengthstats.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+
+namespace comload {
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // What the main window gives before showing the dialog: its open table, the tab shown
+    // (1..6, whose filter "MODE=0" or "MODE=1" decides the letters offered) and the order in
+    // which its rows are visited (file order when empty).
+    void setTable(const platform::dbf::Table* table, int tab, std::vector<std::int64_t> order = {});
+    // Given back to the main table after the dialog: its filter (always the one it had) and the
+    // row the dialog left current (the first row of the tab after opening; after a calculation
+    // the first row of the last group computed when the tab shows it).
+    QString savedFilter() const { return saved_filter; }
+    std::optional<std::int64_t> currentRow() const { return currentRow_; }
+
+    // Components.
+    QGroupBox* GroupBox1 = nullptr;       // "Исходные данные "
+    QRadioButton* RadioButton1 = nullptr; // "Участок"
+    QRadioButton* RadioButton2 = nullptr; // "Конструкция"
+    QListWidget* CheckListBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr; // "r && Sт"
+    QLabel* Label1 = nullptr;       // "r"
+    QLineEdit* Edit2 = nullptr;     // r
+    QLabel* Label2 = nullptr;       // "Sт, МПа"
+    QLineEdit* Edit1 = nullptr;     // Sт
+    QCheckBox* CheckBox1 = nullptr; // "Задать в ручную"
+    QGroupBox* GroupBox3 = nullptr; // "S && V"
+    QLabel* Label5 = nullptr;       // Sm result
+    QLabel* Label6 = nullptr;       // Vm result
+    QPushButton* Button1 = nullptr; // "Расчитать"
+
+    // Handlers.
+    void FormShow();
+    void FormHide();
+    void RadioButton1Click(); // "Участок"
+    void RadioButton2Click(); // "Конструкция"
+    void CheckListBox1ClickCheck();
+    void CheckBox1Click(); // "Задать в ручную"
+    bool Edit1Exit();      // leaving the Sт box; false when its value was refused
+    bool Edit2Exit();      // leaving the r box; false when its value was refused
+    bool Edit1KeyPress(QLineEdit* edit, QKeyEvent* key); // both boxes; true when handled
+    void Button1Click();                                 // "Расчитать"
+
+    void set_up();
+    void koeff_vis();
+    void cl_check();
+    void check_st();
+    void check_kp();
+    void calc_uch();
+    void calc_const();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool sectionMode() const;
+    bool manualEntry() const;
+    QString checkedLetters() const;
+    void setAllItemsEnabled(bool enabled, bool keepChecked);
+    void setManualEntry(bool on);
+    void showError(const QString& text, const QString& caption);
+    void showResult(const StatsResult& result, const QString& lastLetter);
+
+    const platform::dbf::Table* table_ = nullptr;
+    int tab_ = 1;
+    std::vector<std::int64_t> order_;
+    std::optional<StatsTable> rows_;
+    std::optional<std::int64_t> currentRow_;
+
+    QString saved_filter;
+    double St = 0;
+    double r = kFixedR;
+    bool st_valid = false;
+    bool kp_valid = false;
+    bool single_locked = false;
+    bool multipleChoice_ = false; // the list's choice mode: single in section mode
+};
+
+} // namespace comload

@@ -1,0 +1,315 @@
+// "Расчет Sm и Vm" as a user drives it: letters checked with the keyboard, typed boxes,
+// "Расчитать", the locks, the settings kept between openings; and the command line on the same
+// tables giving the same texts.
+
+#include "comload/forms/headlessstats.h"
+#include "comload/forms/tform3.h"
+#include "comload/tests/stats_tables.h"
+#include "platform/settings/programsettings.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+using comload::testing::groupRows;
+using comload::testing::StatsRow;
+using platform::ui::Icon;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+std::vector<StatsRow> concat(std::initializer_list<std::vector<StatsRow>> parts) {
+    std::vector<StatsRow> rows;
+    for (const auto& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+void key(QWidget* target, int code, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+class StatsDialog : public ::testing::Test {
+protected:
+    void openTable(const std::vector<StatsRow>& rows) {
+        path_ = dir_.filePath(QStringLiteral("t.db"));
+        table_.close();
+        ASSERT_TRUE(comload::testing::writeStatsTable(path_, rows));
+        ASSERT_TRUE(table_.open(path_));
+    }
+    void show(int tab) {
+        tab_ = tab;
+        form_.setTable(&table_, tab);
+        form_.show();
+        QApplication::setActiveWindow(&form_);
+        QApplication::processEvents();
+    }
+    void hide() {
+        form_.hide();
+        QApplication::processEvents();
+    }
+    QStringList letters() const {
+        QStringList list;
+        for (int i = 0; i < form_.CheckListBox1->count(); ++i)
+            list << form_.CheckListBox1->item(i)->text();
+        return list;
+    }
+    QListWidgetItem* item(const QString& letter) const {
+        const auto found = form_.CheckListBox1->findItems(letter, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    bool enabled(const QString& letter) const {
+        return item(letter)->flags().testFlag(Qt::ItemIsEnabled);
+    }
+    bool checked(const QString& letter) const { return item(letter)->checkState() == Qt::Checked; }
+    // The user moves to the letter and presses the space bar, which toggles its check mark.
+    void toggle(const QString& letter) {
+        form_.CheckListBox1->setFocus();
+        form_.CheckListBox1->setCurrentItem(item(letter));
+        key(form_.CheckListBox1, Qt::Key_Space, QStringLiteral(" "));
+        QApplication::processEvents();
+    }
+    // The user selects the box's text and types over it.
+    void type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        for (QChar c : text)
+            key(edit, c.toUpper().unicode(), QString(c));
+    }
+    void calculate() {
+        form_.Button1->click();
+        QApplication::processEvents();
+    }
+    QString results() const { return form_.Label5->text() + " " + form_.Label6->text(); }
+    // The same calculation from the command line.
+    QString commandLine(const QString& mode, const QString& groups, const QString& r = {},
+                        const QString& st = {}) {
+        // The dialog's table is held open by it: the command line gets a copy of the file.
+        const QString copy = dir_.filePath(QStringLiteral("copy.db"));
+        QFile::remove(copy);
+        QFile::copy(path_, copy);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int status =
+            RunStats({copy, mode, groups, QString::number(tab_), r, st}, outStream, errStream);
+        return QString::number(status) + "|" + out.trimmed().replace('\n', ' ') + "|" +
+               err.trimmed();
+    }
+
+    platform::testing::SettingsScope settings_;
+    ScriptedDialogs dialogs_;
+    QTemporaryDir dir_;
+    QString path_;
+    platform::dbf::Table table_;
+    int tab_ = 1;
+    TForm3 form_;
+};
+
+} // namespace
+
+TEST_F(StatsDialog, SectionOnABasicTabWithTheSingleLetterLock) {
+    // A is the worked example (R 10, 20, 30, 40); its rows carry S_T 5, which a basic tab does not
+    // use. B has 4 rows, C only 3; D lies on the individual tab only.
+    openTable(concat({groupRows("A", {10, 20, 30, 40}, 0, 5), groupRows("B", {1, 2, 3, 4}),
+                      groupRows("C", {1, 2, 3}), groupRows("D", {1, 2, 3, 4}, 1)}));
+    show(1);
+    EXPECT_EQ(form_.windowTitle(), "Расчет Sm и Vm");
+    EXPECT_EQ(form_.size(), QSize(457, 299));
+    EXPECT_TRUE(form_.RadioButton1->isChecked());
+    EXPECT_EQ(letters(), QStringList({"A", "B"}));
+    EXPECT_FALSE(form_.Button1->isEnabled());
+    EXPECT_EQ(form_.currentRow(), 0);
+
+    toggle("A");
+    EXPECT_TRUE(checked("A"));
+    EXPECT_FALSE(enabled("B"));
+    EXPECT_TRUE(form_.Button1->isEnabled());
+    EXPECT_EQ(form_.Edit1->text(), "5"); // the letter's S_T, shown but not used here
+    toggle("B");                         // locked: nothing happens
+    EXPECT_FALSE(checked("B"));
+
+    calculate();
+    EXPECT_EQ(results(), "=16,34 МПа =65,4%");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(commandLine("section", "A"), "0|Sm =16,34 МПа Vm =65,4%|");
+    EXPECT_EQ(form_.savedFilter(), "MODE=0");
+
+    toggle("A"); // unchecked: every letter free again, results reset
+    EXPECT_TRUE(enabled("B"));
+    EXPECT_FALSE(form_.Button1->isEnabled());
+    EXPECT_EQ(results(), "= =");
+}
+
+TEST_F(StatsDialog, ConstructionOnAnIndividualTabFromFourLetters) {
+    openTable(comload::testing::constructionRows());
+    show(2);
+    form_.RadioButton2->click();
+    EXPECT_FALSE(form_.Label1->isEnabled());
+    EXPECT_EQ(letters(), QStringList({"A", "B", "C", "D"}));
+    for (const char* letter : {"A", "B", "C"})
+        toggle(letter);
+    EXPECT_TRUE(enabled("D")); // no lock in construction mode
+    EXPECT_FALSE(form_.Button1->isEnabled());
+    toggle("D");
+    EXPECT_TRUE(form_.Button1->isEnabled());
+    EXPECT_EQ(form_.Edit1->text(), "3"); // S_T of D's first individual row
+    calculate();
+    EXPECT_EQ(results(), "=5,34 МПа =20,5%"); // worked by hand in constructionRows()
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(commandLine("construction", "D,C,B,A"), "0|Sm =5,34 МПа Vm =20,5%|");
+    EXPECT_TRUE(commandLine("construction", "A,B,C").startsWith("1||"));
+    EXPECT_TRUE(commandLine("section", "A,B").startsWith("1||"));
+    EXPECT_TRUE(commandLine("section", "E").startsWith("1||Буква E не предлагается"));
+    // Back to section mode: the marks are cleared.
+    form_.RadioButton1->click();
+    EXPECT_FALSE(checked("D"));
+    EXPECT_FALSE(form_.Button1->isEnabled());
+}
+
+TEST_F(StatsDialog, ManualEntryOfRAndSt) {
+    // St 3 over N - 1 = 3 and r 1: Sm = (12.9099 + 1) / 1 = 13.91, Vm 55.6.
+    openTable(groupRows("A", {10, 20, 30, 40}, 1, 2));
+    show(2);
+    // Which boxes a user can type into.
+    struct Case {
+        bool section, manual, rBox, stBox, rLabel;
+    };
+    const Case cases[] = {{true, true, true, true, true},
+                          {true, false, false, false, true},
+                          {false, true, false, true, false},
+                          {false, false, false, false, false}};
+    for (const Case& c : cases) {
+        (c.section ? form_.RadioButton1 : form_.RadioButton2)->click();
+        form_.CheckBox1->setChecked(c.manual);
+        EXPECT_EQ(form_.Edit2->isEnabled(), c.rBox) << c.section << c.manual;
+        EXPECT_EQ(form_.Edit1->isEnabled(), c.stBox) << c.section << c.manual;
+        EXPECT_EQ(form_.Label1->isEnabled(), c.rLabel) << c.section << c.manual;
+        EXPECT_TRUE(form_.Label2->isEnabled());
+    }
+    form_.RadioButton1->click();
+    form_.CheckBox1->setChecked(true);
+    toggle("A");
+    EXPECT_EQ(form_.Edit1->text(), "2");
+
+    type(form_.Edit2, "0.69");
+    EXPECT_EQ(form_.Edit2->text(), "0,69"); // "." typed becomes ","
+    calculate();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Вне диапазона (не менее 0.7) !");
+    EXPECT_EQ(dialogs_.messages[0].caption, "Дополнение");
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Error);
+    EXPECT_EQ(results(), "= =");
+    EXPECT_EQ(commandLine("section", "A", "0.69"), "1||Вне диапазона (не менее 0.7) !");
+
+    type(form_.Edit2, "1");
+    for (const char* bad : {"100,01", "-1", "x"}) {
+        type(form_.Edit1, bad);
+        calculate();
+        EXPECT_EQ(results(), "= =") << bad;
+    }
+    EXPECT_EQ(dialogs_.messageTexts().mid(1),
+              QStringList({"Вне диапазона (от 0 до 100 МПа) !", "Вне диапазона (от 0 до 100 МПа) !",
+                           "Неверный формат данных!"}));
+    type(form_.Edit1, "100");
+    calculate();
+    EXPECT_EQ(dialogs_.messages.size(), 4u);
+    type(form_.Edit1, "3");
+    calculate();
+    EXPECT_EQ(results(), "=13,91 МПа =55,6%");
+    EXPECT_EQ(commandLine("section", "A", "1", "3"), "0|Sm =13,91 МПа Vm =55,6%|");
+    EXPECT_EQ(commandLine("section", "A", "1", "100.01"), "1||Вне диапазона (от 0 до 100 МПа) !");
+
+    // Enter in a box checks St and moves on to the letters; leaving the r box checks r.
+    type(form_.Edit1, "1.5");
+    EXPECT_EQ(form_.Edit1->text(), "1,5");
+    key(form_.Edit1, Qt::Key_Return);
+    EXPECT_TRUE(form_.GroupBox1->hasFocus());
+    EXPECT_EQ(dialogs_.messages.size(), 4u);
+    type(form_.Edit2, "0,5");
+    form_.Edit1->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.messageTexts().back(), "Вне диапазона (не менее 0.7) !");
+    EXPECT_TRUE(form_.Edit2->hasFocus());
+}
+
+TEST_F(StatsDialog, SettingsWrittenAtOnceAndKeptOnReopening) {
+    openTable(concat({groupRows("A", {10, 20, 30, 40}, 1, 2), groupRows("B", {1, 2, 3, 4}, 1),
+                      groupRows("C", {1, 2, 3, 4}, 1), groupRows("D", {1, 2, 3, 4}, 1)}));
+    show(2);
+    {
+        platform::ProgramSettings settings("ZORB");
+        for (const char* name : {"V_MODE", "KP", "ST", "KP_MAN"})
+            EXPECT_TRUE(settings.contains(name)) << name;
+        EXPECT_TRUE(settings.flag("V_MODE"));
+        EXPECT_EQ(settings.text("KP"), "0,7");
+        EXPECT_EQ(settings.text("ST"), "0,00");
+        EXPECT_FALSE(settings.flag("KP_MAN"));
+    }
+    EXPECT_EQ(form_.Edit2->text(), "0,7");
+    EXPECT_EQ(form_.Edit1->text(), "0,00");
+    toggle("A");
+    calculate();
+    const QString sectionResults = results();
+
+    form_.RadioButton2->click();
+    EXPECT_FALSE(form_.CheckBox1->isChecked());
+    form_.CheckBox1->click(); // ST_MAN on
+    type(form_.Edit1, "2,5");
+    hide();
+    {
+        platform::ProgramSettings settings("ZORB");
+        EXPECT_FALSE(settings.flag("V_MODE"));
+        EXPECT_TRUE(settings.flag("ST_MAN"));
+        EXPECT_FALSE(settings.flag("KP_MAN"));
+        EXPECT_EQ(settings.text("ST"), "2,5");
+    }
+    show(2);
+    EXPECT_TRUE(form_.RadioButton2->isChecked());
+    EXPECT_TRUE(form_.CheckBox1->isChecked());
+    EXPECT_EQ(form_.Edit1->text(), "2,5");
+    EXPECT_EQ(form_.Edit2->text(), "0,7");
+    EXPECT_EQ(results(), sectionResults); // the last results stay until a mark changes
+    form_.RadioButton1->click();
+    EXPECT_FALSE(form_.CheckBox1->isChecked()); // section mode has its own flag
+    hide();
+}
+
+TEST_F(StatsDialog, DifferentDependenciesCloseTheDialog) {
+    openTable(concat({groupRows("A", {1, 2, 3, 4}, 1, 0, "1"), groupRows("B", {1, 2}, 1, 0, "2"),
+                      groupRows("B", {3, 4}, 1, 0, "3")}));
+    show(2);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              "Измерения проведены с разными индивидуальными зависимостями");
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Error);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_EQ(form_.savedFilter(), "MODE=1");
+    EXPECT_EQ(form_.currentRow(), 0);
+    EXPECT_EQ(commandLine("section", "A"),
+              "1||Измерения проведены с разными индивидуальными зависимостями");
+}
+
+TEST_F(StatsDialog, ZeroMeanStrengthShowsSmAndAMessageInPlaceOfVm) {
+    openTable(groupRows("A", {0, 0, 0, 0}, 1, 3));
+    show(2);
+    toggle("A");
+    calculate();
+    EXPECT_EQ(form_.Label5->text(), "=1,27 МПа"); // s = 3 / 3, Sm = 1 / 0.79
+    EXPECT_EQ(form_.Label6->text(), kVmUndefined);
+    EXPECT_EQ(commandLine("section", "A"), "0|Sm =1,27 МПа Vm " + kVmUndefined + "|");
+}
