@@ -14,6 +14,21 @@ const platform::app::ProgramInfo& Program() {
     return program;
 }
 
+// The statistics options: --stats, --groups, --tab, --r, --st.
+static QString* statsOption(StatsBatch& stats, const QString& arg) {
+    if (arg == QLatin1String("--stats"))
+        return &stats.mode;
+    if (arg == QLatin1String("--groups"))
+        return &stats.groups;
+    if (arg == QLatin1String("--tab"))
+        return &stats.tab;
+    if (arg == QLatin1String("--r"))
+        return &stats.r;
+    if (arg == QLatin1String("--st"))
+        return &stats.st;
+    return nullptr;
+}
+
 QString Usage() {
     return QStringLiteral("usage: comload [TABLE.db] | comload --help | comload --version\n"
                           "       comload --receive IMAGE.bin [--port PORT]\n"
@@ -22,7 +37,9 @@ QString Usage() {
                           "[--software-version NNNNNN]\n"
                           "       comload TABLE.db --append [--port PORT]\n"
                           "       comload TABLE.db --append --image IMAGE.bin [--generation 1|2|3] "
-                          "[--software-version NNNNNN]");
+                          "[--software-version NNNNNN]\n"
+                          "       comload TABLE.db --stats section|construction --groups A[,B,...] "
+                          "[--tab 1..6] [--r R] [--st ST]");
 }
 
 CommandLine ParseCommandLine(const QStringList& args) {
@@ -54,6 +71,9 @@ CommandLine ParseCommandLine(const QStringList& args) {
         } else if (arg == QLatin1String("--software-version") && hasValue &&
                    line.batch.softwareVersion.isEmpty()) {
             line.batch.softwareVersion = args[++i];
+        } else if (QString* stats = statsOption(line.stats, arg);
+                   stats && hasValue && stats->isEmpty()) {
+            *stats = args[++i];
         } else if (arg.startsWith(QLatin1String("-")) || !line.table.isEmpty()) {
             line.fail(QStringLiteral("%1: unknown, repeated or without its value.").arg(arg));
             return line;
@@ -61,21 +81,35 @@ CommandLine ParseCommandLine(const QStringList& args) {
             line.table = arg;
         }
     }
-    // "Дополнить" works on the table named as the file argument.
+    // "Дополнить" and the statistics work on the table named as the file argument.
+    const bool statsOptions =
+        !(line.stats.groups + line.stats.tab + line.stats.r + line.stats.st).isEmpty();
+    if (line.stats.requested() || statsOptions) {
+        line.stats.table = line.table;
+        line.table.clear();
+    }
     if (line.batch.append) {
         line.batch.table = line.table;
         line.table.clear();
     }
     line.batch.port = line.port;
     if ((line.headless() && !line.table.isEmpty()) || (!line.port.isEmpty() && !line.headless()) ||
-        (!line.receiveTo.isEmpty() && line.batch.requested()))
+        (!line.receiveTo.isEmpty() && line.batch.requested()) ||
+        (line.stats.requested() && (line.batch.requested() || !line.receiveTo.isEmpty())) ||
+        (statsOptions && !line.stats.requested()))
         line.fail(QStringLiteral("these options do not go together."));
     else if (const QString fault = checkTableBatch(line.batch); !fault.isEmpty())
         line.fail(fault);
+    else if (line.stats.requested())
+        line.fail(checkStatsBatch(line.stats));
     return line;
 }
 
 int Start(const CommandLine& line) {
+    if (line.stats.requested()) {
+        QTextStream out(stdout), err(stderr);
+        return RunStats(line.stats, out, err);
+    }
     if (line.batch.requested()) {
         QTextStream out(stdout), err(stderr);
         return RunTableBatch(

@@ -5,7 +5,10 @@
 //   comload --create TABLE.db [--port PORT | --image IMAGE.bin [--generation G]
 //           [--software-version NNNNNN]]        "Создать" without a window
 //   comload TABLE.db --append [...the same]     "Дополнить" without a window
+//   comload TABLE.db --stats section|construction --groups A[,B,…] [--tab 1..6] [--r R] [--st ST]
+//                                               "Расчет S && V" without a window
 
+#include "comload/forms/headlessstats.h"
 #include "comload/forms/tablebatch.h"
 #include "platform/app/commandline.h"
 #include "platform/app/programinfo.h"
@@ -23,8 +26,9 @@ struct CommandLine : platform::app::CommandLine {
     QString receiveTo; // the image file a headless download writes
     QString port;      // a port named by its path; empty: the ports are searched
     TableBatch batch;  // "Создать" or "Дополнить" without a window
+    StatsBatch stats;  // "Расчет S && V" without a window
 
-    bool headless() const { return !receiveTo.isEmpty() || batch.requested(); }
+    bool headless() const { return !receiveTo.isEmpty() || batch.requested() || stats.requested(); }
 };
 
 // args without the program name.

@@ -93,10 +93,8 @@ int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
     const QString letters = *parseLetters(batch.groups);
     for (QChar letter : letters)
         if (!offered.letters.contains(letter))
-            return refuse(QStringLiteral("Буква %1 не предлагается на вкладке %2: нужно "
-                                         "больше 3 измерений с этой буквой на вкладке")
-                              .arg(letter)
-                              .arg(tab));
+            return refuse(
+                QStringLiteral("Буква %1 не предлагается на вкладке %2").arg(letter).arg(tab));
     const bool section = batch.mode == kSection;
     if (section && letters.size() != 1)
         return refuse(QStringLiteral("Для участка отмечается одна буква"));

@@ -3,6 +3,7 @@
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
+#include "comload/forms/tform3.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
 
@@ -100,7 +101,7 @@ void TForm1::buildCommands() {
     N20->setIcon(icon(QStyle::SP_BrowserReload));
     Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
     N37 = action(QStringLiteral("Перенумировать"), nullptr);
-    SV1 = action(QStringLiteral("Расчет S && V"), nullptr);
+    SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("Диаграмма"), nullptr);
 
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -406,6 +407,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
         Close_DB();
     }
     event->accept();
+}
+
+// "Расчет S && V"
+void TForm1::SV1Click() {
+    if (!tableOpen())
+        return;
+    auto* Form3 = findChild<TForm3*>();
+    if (!Form3)
+        Form3 = new TForm3(this);
+    Form3->setTable(&Dbf1, PageControl1->currentIndex() + 1);
+    Form3->exec();
 }
 
 } // namespace comload

@@ -42,6 +42,7 @@ public:
     void N6Click();    // "Закрыть"
     void bin1Click();  // "Загрузить bin файл" (hidden)
     void Dsjl1Click(); // "Выход"
+    void SV1Click(); // "Расчет S && V": the statistics dialog over the current tab's letters
 
     // Creates the table file from the image (whole or not at all) and opens it.
     bool Create_DB(const QString& fileName);

@@ -2,6 +2,7 @@
 // "Расчитать", the locks, the settings kept between openings; and the command line on the same
 // tables giving the same texts.
 
+#include "comload/forms/commandline.h"
 #include "comload/forms/headlessstats.h"
 #include "comload/forms/tform3.h"
 #include "comload/tests/stats_tables.h"
@@ -312,4 +313,29 @@ TEST_F(StatsDialog, ZeroMeanStrengthShowsSmAndAMessageInPlaceOfVm) {
     EXPECT_EQ(form_.Label5->text(), "=1,27 МПа"); // s = 3 / 3, Sm = 1 / 0.79
     EXPECT_EQ(form_.Label6->text(), kVmUndefined);
     EXPECT_EQ(commandLine("section", "A"), "0|Sm =1,27 МПа Vm " + kVmUndefined + "|");
+}
+
+TEST(StatsCommandLine, OptionsAndTheirFaults) {
+    const CommandLine line = ParseCommandLine(
+        {"t.db", "--stats", "construction", "--groups", "A,B,C,D", "--tab", "2", "--st", "1.5"});
+    EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    EXPECT_TRUE(line.headless());
+    EXPECT_TRUE(line.table.isEmpty()); // no window
+    EXPECT_EQ(line.stats.table, "t.db");
+    EXPECT_EQ(line.stats.mode, "construction");
+    EXPECT_EQ(line.stats.groups, "A,B,C,D");
+    EXPECT_EQ(line.stats.tab, "2");
+    EXPECT_EQ(line.stats.st, "1.5");
+    const QStringList faults[] = {
+        {"t.db", "--stats", "sections", "--groups", "A"},
+        {"t.db", "--stats", "section"},
+        {"t.db", "--stats", "section", "--groups", "a"},
+        {"t.db", "--stats", "section", "--groups", "A,A"},
+        {"t.db", "--stats", "section", "--groups", "A", "--tab", "7"},
+        {"--stats", "section", "--groups", "A"},
+        {"t.db", "--groups", "A"},
+        {"t.db", "--stats", "section", "--groups", "A", "--append"},
+    };
+    for (const QStringList& args : faults)
+        EXPECT_FALSE(ParseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
 }
