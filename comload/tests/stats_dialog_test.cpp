@@ -45,6 +45,13 @@ void key(QWidget* target, int code, const QString& text = {}) {
     QApplication::sendEvent(target, &release);
 }
 
+// With ZORB_SCREENSHOTS set to a folder, the dialog's look is saved there for a person to check.
+void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZORB_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 class StatsDialog : public ::testing::Test {
 protected:
     void openTable(const std::vector<StatsRow>& rows) {
@@ -145,6 +152,7 @@ TEST_F(StatsDialog, SectionOnABasicTabWithTheSingleLetterLock) {
     EXPECT_FALSE(checked("B"));
 
     calculate();
+    screenshot(&form_, "stats-section");
     EXPECT_EQ(results(), "=16,34 МПа =65,4%");
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(commandLine("section", "A"), "0|Sm =16,34 МПа Vm =65,4%|");
@@ -170,6 +178,7 @@ TEST_F(StatsDialog, ConstructionOnAnIndividualTabFromFourLetters) {
     EXPECT_TRUE(form_.Button1->isEnabled());
     EXPECT_EQ(form_.Edit1->text(), "3"); // S_T of D's first individual row
     calculate();
+    screenshot(&form_, "stats-construction");
     EXPECT_EQ(results(), "=5,34 МПа =20,5%"); // worked by hand in constructionRows()
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(commandLine("construction", "D,C,B,A"), "0|Sm =5,34 МПа Vm =20,5%|");
@@ -312,6 +321,7 @@ TEST_F(StatsDialog, ZeroMeanStrengthShowsSmAndAMessageInPlaceOfVm) {
     calculate();
     EXPECT_EQ(form_.Label5->text(), "=1,27 МПа"); // s = 3 / 3, Sm = 1 / 0.79
     EXPECT_EQ(form_.Label6->text(), kVmUndefined);
+    screenshot(&form_, "stats-zero-mean");
     EXPECT_EQ(commandLine("section", "A"), "0|Sm =1,27 МПа Vm " + kVmUndefined + "|");
 }
 
