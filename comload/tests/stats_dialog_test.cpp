@@ -4,12 +4,14 @@
 
 #include "comload/forms/commandline.h"
 #include "comload/forms/headlessstats.h"
+#include "comload/forms/tform1.h"
 #include "comload/forms/tform3.h"
 #include "comload/tests/stats_tables.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -20,7 +22,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace comload;
@@ -348,4 +352,36 @@ TEST(StatsCommandLine, OptionsAndTheirFaults) {
     };
     for (const QStringList& args : faults)
         EXPECT_FALSE(ParseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
+}
+
+TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
+    platform::testing::SettingsScope settings;
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.db");
+    // A on the basic tab, B on the individual tab of a ЗОРБЕЛ.03 table.
+    ASSERT_TRUE(comload::testing::writeStatsTable(
+        path, concat({groupRows("A", {10, 20, 30, 40}), groupRows("B", {1, 2, 3, 4}, 1)})));
+    TForm1 Form1;
+    ASSERT_TRUE(Form1.Open_DB(path));
+    ASSERT_TRUE(Form1.SV1->isEnabled());
+    for (int tab : {1, 2}) {
+        Form1.PageControl1->setCurrentIndex(tab - 1);
+        QStringList offered, results;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            for (int i = 0; i < form->CheckListBox1->count(); ++i)
+                offered << form->CheckListBox1->item(i)->text();
+            form->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+            form->Button1->click();
+            results << form->Label5->text() << form->Label6->text();
+            form->close();
+        });
+        Form1.SV1->trigger();
+        EXPECT_EQ(offered, QStringList(tab == 1 ? "A" : "B"));
+        if (tab == 1)
+            EXPECT_EQ(results, QStringList({"=16,34 МПа", "=65,4%"}));
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
 }
