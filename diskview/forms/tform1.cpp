@@ -54,7 +54,10 @@ QWidget* tabPage(QTableView* view) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), buffer_(std::make_unique<ArchiveBuffer>()) {
     setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
-    QFont font(QStringLiteral("Tahoma"));
+    // Tahoma, or where it is missing a font of its width (not the wider one fontconfig would
+    // pick), so that dates and times fit the widths "Выровнить ячейки" gives them.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
     buildTables();

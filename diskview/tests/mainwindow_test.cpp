@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
@@ -296,23 +297,24 @@ TEST(MainWindow, OpenDialogLetsAMistypedNameThroughToTheProgramsMessage) {
     const QString mistyped = dir.filePath(QStringLiteral("arhive.bin"));
     RealOpenDialog dialogs;
     TForm1 form;
-    bool typed = false;
-    int waits = 0;
+    int polls = 0;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* open = qobject_cast<QFileDialog*>(modal); open && !typed) {
-            typed = true;
-            open->selectFile(mistyped);
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        if (++polls > 100) {
+            modal->reject(); // the dialog kept the name to itself
+        } else if (auto* open = qobject_cast<QFileDialog*>(modal)) {
+            // Typed into the name field, as a user does, and "Open" pressed.
+            if (auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(mistyped);
             QMetaObject::invokeMethod(open, "accept", Qt::QueuedConnection);
-        } else if (auto* stuck = qobject_cast<QDialog*>(modal); stuck && ++waits > 50) {
-            stuck->reject(); // a box the dialog put up instead of returning the name
         }
     });
     user.start(20);
     form.FileOpen1Execute();
     user.stop();
-    EXPECT_TRUE(typed);
     EXPECT_EQ(dialogs.messages, QStringList{"Файл не существует"});
     EXPECT_TRUE(dataCommandsDisabled(form));
 }
