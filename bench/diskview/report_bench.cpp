@@ -29,25 +29,27 @@ void BM_PrepareReport998(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareReport998)->Unit(benchmark::kMillisecond);
 
-void writeReport(benchmark::State& state, diskview::ReportFormat format, const QString& name) {
+// format: 0 PDF, 1 CSV, as the program offers them.
+void writeReport(benchmark::State& state, std::size_t format, const QString& name) {
     LargestTable largest;
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
+    const platform::report::ReportExports exports = diskview::frxReport1Exports();
     for (auto _ : state) {
         diskview::DiskviewReport report;
         report.PrepareDataSet(largest.table);
-        if (!diskview::WriteReport(path, report.PrepareReport(), format))
+        if (!exports.formats[format].write(path, report.PrepareReport(), exports.settings))
             state.SkipWithError("the report could not be written");
     }
 }
 
 void BM_PrepareAndWritePdf998(benchmark::State& state) {
-    writeReport(state, diskview::ReportFormat::Pdf, QStringLiteral("report.pdf"));
+    writeReport(state, 0, QStringLiteral("report.pdf"));
 }
 BENCHMARK(BM_PrepareAndWritePdf998)->Unit(benchmark::kMillisecond);
 
 void BM_PrepareAndWriteCsv998(benchmark::State& state) {
-    writeReport(state, diskview::ReportFormat::Csv, QStringLiteral("report.csv"));
+    writeReport(state, 1, QStringLiteral("report.csv"));
 }
 BENCHMARK(BM_PrepareAndWriteCsv998)->Unit(benchmark::kMillisecond);
 

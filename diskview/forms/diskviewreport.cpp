@@ -3,13 +3,12 @@
 #include "diskview/core/archivedecoder.h"
 #include "diskview/core/tablelayout.h"
 #include "diskview/core/valuetexts.h"
-#include "platform/ui/dialogs.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace diskview {
 
@@ -55,59 +54,35 @@ constexpr std::array<ReportColumn, 14> kColumns = {{
 constexpr int kDirectionCell = 8;
 const char* const kArrowFont = "DejaVu Sans";
 
-Cell textCell(const QString& name, double left, double width, double height, const QString& text,
-              const QString& family, bool bold, Qt::Alignment alignment, unsigned frame) {
-    Cell cell;
-    cell.name = name;
-    cell.geometry = QRectF(left, 0, width, height);
-    cell.text = text;
-    cell.font = CellFont{family, kFontPixels, bold, false};
-    cell.alignment = alignment;
-    cell.frame = frame;
-    cell.shrinkToFit = frame != Frame::None; // the table's cells: long texts stay inside the frame
-    return cell;
-}
-
 ReportTemplate buildTemplate() {
     ReportTemplate layout;
     layout.page = PageSetup::a4(Orientation::Landscape, kMargin);
-    const QString arial = QStringLiteral("Arial");
+    const CellFont arial{QStringLiteral("Arial"), kFontPixels, false, false};
+    const CellFont arialBold{QStringLiteral("Arial"), kFontPixels, true, false};
+    const CellFont arrows{QString::fromLatin1(kArrowFont), kFontPixels, false, false};
 
     Band& title =
         layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), kTitleHeight);
     title.cells.push_back(textCell(QStringLiteral("Memo38"), 226, 25, kTitleHeight,
-                                   QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Segoe UI"), true,
+                                   QStringLiteral("ЗОРБЕЛ"),
+                                   CellFont{QStringLiteral("Segoe UI"), kFontPixels, true, false},
                                    Qt::AlignRight | Qt::AlignVCenter, Frame::None));
     title.cells.push_back(textCell(QStringLiteral("Memo40"), 251, 26, kTitleHeight, QString(),
-                                   arial, false, Qt::AlignRight | Qt::AlignVCenter, Frame::None));
-    title.cells.back().expressions = false; // a date, never a variable
+                                   arial, Qt::AlignRight | Qt::AlignVCenter, Frame::None));
 
     Band& header = layout.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), kHeaderHeight);
     Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
         const ReportColumn& c = kColumns[i];
         header.cells.push_back(textCell({}, c.left, c.width, kHeaderHeight,
-                                        QString::fromUtf8(c.header), arial, true, Qt::AlignCenter,
+                                        QString::fromUtf8(c.header), arialBold, Qt::AlignCenter,
                                         Frame::All));
         data.cells.push_back(textCell(QStringLiteral("Memo%1").arg(i + 1), c.left, c.width,
                                       kDataHeight, QStringLiteral("[Cell%1]").arg(i + 1),
-                                      i == kDirectionCell ? QString::fromLatin1(kArrowFont) : arial,
-                                      false, Qt::AlignCenter, Frame::All));
+                                      i == kDirectionCell ? arrows : arial, Qt::AlignCenter,
+                                      Frame::All));
     }
     return layout;
-}
-
-// "Cell1" .. "Cell14" without regard to case: the index of the report column, else -1.
-int reportColumnOf(const QString& name) {
-    static const QLatin1String prefix("Cell");
-    if (!name.startsWith(prefix, Qt::CaseInsensitive))
-        return -1;
-    bool ok = false;
-    const int number = QStringView(name).mid(prefix.size()).toInt(&ok);
-    if (!ok || number < 1 || number > static_cast<int>(kColumns.size()) ||
-        QStringView(name).mid(prefix.size()) != QString::number(number))
-        return -1;
-    return number - 1;
 }
 
 } // namespace
@@ -121,9 +96,11 @@ void DiskviewReport::PrepareDataSet(const ResultTableModel& table, const QDate& 
 }
 
 QVariant DiskviewReport::frxReport1GetValue(const QString& name, int row) const {
-    const int column = reportColumnOf(name);
-    if (column < 0 || !table_ || row < 0 || row >= table_->rowCount())
+    const std::optional<int> variable = cellVariable(name);
+    if (!variable || *variable > static_cast<int>(kColumns.size()) || !table_ || row < 0 ||
+        row >= table_->rowCount())
         return {};
+    const int column = *variable - 1;
     const int tableColumn = kColumns[column].tableColumn;
     return column == kDirectionCell ? table_->shownText(row, tableColumn)
                                     : table_->text(row, tableColumn);
@@ -135,77 +112,42 @@ PreparedReport DiskviewReport::PrepareReport() const {
         [this](const QString& name, int row) { return frxReport1GetValue(name, row); });
 }
 
-PdfInfo frxPDFExport1() {
-    return PdfInfo{
-        QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar"), {}, QStringLiteral("diskview")};
-}
+namespace {
 
-CsvOptions frxCSVExport1() {
-    CsvOptions options;
-    options.separator = QLatin1Char(';');
-    options.fallback = [](QChar ch) { return DirectionSymbol(ch); };
-    return options;
-}
-
-WriteOutcome WriteReport(const QString& path, const PreparedReport& report, ReportFormat format) {
-    return format == ReportFormat::Pdf ? writePdf(path, report, frxPDFExport1())
-                                       : writeCsv(path, report, frxCSVExport1());
-}
-
-std::optional<QString> AskReportFile(QWidget* parent, ReportFormat format) {
-    const platform::ui::FileRequest request =
-        format == ReportFormat::Pdf
-            ? platform::ui::FileRequest{{},
-                                        QStringLiteral("PDF files (*.pdf)|*.pdf"),
-                                        1,
-                                        QStringLiteral("pdf"),
-                                        {}}
-            : platform::ui::FileRequest{QStringLiteral("Сохранить в CSV"),
-                                        QStringLiteral("Excel files (*.csv)|*.csv"),
-                                        1,
-                                        QStringLiteral("csv"),
-                                        {}};
-    std::optional<QString> path = platform::ui::dialogs().saveFile(parent, request);
-    if (!path)
-        return std::nullopt;
-    if (QFileInfo::exists(*path) &&
-        !platform::ui::confirm(parent, QStringLiteral("Файл ") + *path +
-                                           QStringLiteral(" существует! Перезаписать?")))
-        return std::nullopt;
-    return path;
-}
-
-void SaveReport(QWidget* parent, const QString& path, const PreparedReport& report,
-                ReportFormat format) {
-    if (!WriteReport(path, report, format))
-        platform::ui::fail(parent, QStringLiteral("Ошибка сохранения файла!"));
-}
-
-int RunExport(const QString& archivePath, const QString& out) {
-    const QString suffix = QFileInfo(out).suffix().toLower();
-    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("csv")) {
-        std::fprintf(stderr, "diskview: the export file must end in .pdf or .csv: %s\n",
-                     qPrintable(out));
-        return 1;
-    }
+// The report of an archive file's main table, as the command line exports it; nothing, and the
+// reason on stderr, when the file cannot be read.
+std::optional<PreparedReport> mainTableReport(const QString& archivePath) {
     auto buffer = std::make_unique<ArchiveBuffer>();
     if (!buffer->ReadFile(archivePath)) {
         std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
-        return 1;
+        return std::nullopt;
     }
     ResultTableModel table(MainColumns(), Column::Direction);
     table.setRows(DecodeArchive(*buffer).rows);
     DiskviewReport report;
     report.PrepareDataSet(table);
-    const WriteOutcome written =
-        WriteReport(out, report.PrepareReport(),
-                    suffix == QLatin1String("pdf") ? ReportFormat::Pdf : ReportFormat::Csv);
-    if (!written) {
-        std::fprintf(stderr, "diskview: cannot write %s: %s\n", qPrintable(out),
-                     qPrintable(written.error));
-        return 1;
-    }
-    return 0;
+    return report.PrepareReport();
+}
+
+} // namespace
+
+ReportExports frxReport1Exports() {
+    ExportFormat pdf = exportFormat(u"pdf"); // SaveDialog1: the system's default title
+    pdf.title.clear();
+    pdf.filter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+    ExportFormat csv = exportFormat(u"csv"); // SaveDialog2
+    csv.title = QStringLiteral("Сохранить в CSV");
+    csv.filter = QStringLiteral("Excel files (*.csv)|*.csv");
+    ReportExports exports{QStringLiteral("diskview"), {pdf, csv}, {}};
+    exports.settings.document =
+        PdfInfo{QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar"), {}, QStringLiteral("diskview")};
+    exports.settings.csv.fallback = [](QChar ch) { return DirectionSymbol(ch); };
+    return exports;
+}
+
+int RunExport(const QString& archivePath, const QString& out) {
+    return exportWithoutWindow(frxReport1Exports(), out,
+                               [&] { return mainTableReport(archivePath); });
 }
 
 } // namespace diskview

@@ -11,28 +11,21 @@ using platform::report::PreviewWindow;
 
 namespace {
 
-// The preview window of frxReport1: created with the first "Отчет", then reused; its export
-// buttons ask for the file as "PDF" and "CSV" of the menu do.
-PreviewWindow& frxReport1Preview(TForm1& form) {
-    return PreviewWindow::of(form, QStringLiteral("ЗОРБЕЛ"), [] {
-        const auto exporter = [](ReportFormat format) {
-            return [format](QWidget* parent, const PreparedReport& report) {
-                if (const std::optional<QString> path = AskReportFile(parent, format))
-                    SaveReport(parent, *path, report, format);
-            };
-        };
-        return std::vector<PreviewWindow::Exporter>{
-            {QStringLiteral("PDF"), exporter(ReportFormat::Pdf)},
-            {QStringLiteral("CSV"), exporter(ReportFormat::Csv)}};
-    });
+// The report of a table as the commands prepare it: the data set, then the report.
+PreparedReport prepareReportOf(const ResultTableModel& table) {
+    DiskviewReport report;
+    report.PrepareDataSet(table);
+    return report.PrepareReport();
 }
 
-// "PDF" and "CSV": the data set, the save dialog and the overwrite question, then the report.
-void exportActiveTable(TForm1& form, ReportFormat format) {
-    DiskviewReport report;
-    report.PrepareDataSet(form.activeTable());
-    if (const std::optional<QString> path = AskReportFile(&form, format))
-        SaveReport(&form, *path, report.PrepareReport(), format);
+// "PDF" and "CSV": the save dialog and the overwrite question, then the report of the active
+// table.
+// format: 0 PDF, 1 CSV.
+void exportActiveTable(TForm1& form, std::size_t format) {
+    const ResultTableModel& table = form.activeTable();
+    const platform::report::ReportExports exports = frxReport1Exports();
+    platform::report::exportReport(&form, exports, exports.formats[format],
+                                   [&] { return prepareReportOf(table); });
 }
 
 } // namespace
@@ -43,23 +36,23 @@ void TForm1::N6Click() {
         platform::ui::showMessage(this, QStringLiteral("Нет данных"));
         return;
     }
-    DiskviewReport report;
-    report.PrepareDataSet(activeTable());
-    PreviewWindow& preview = frxReport1Preview(*this);
-    preview.setReport(report.PrepareReport());
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    // The preview window of frxReport1: made by the first "Отчет", then reused. It follows the
+    // table it shows: another archive, or deleted rows, prepare the report again.
+    const ResultTableModel& table = activeTable();
+    PreviewWindow::present(
+        *this, QStringLiteral("ЗОРБЕЛ"),
+        [] { return platform::report::previewExporters(frxReport1Exports()); }, table,
+        [&table] { return prepareReportOf(table); });
 }
 
 // "PDF"
 void TForm1::PDF1Click() {
-    exportActiveTable(*this, ReportFormat::Pdf);
+    exportActiveTable(*this, 0);
 }
 
 // "CSV"
 void TForm1::CSV1Click() {
-    exportActiveTable(*this, ReportFormat::Csv);
+    exportActiveTable(*this, 1);
 }
 
 } // namespace diskview

@@ -8,23 +8,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace diskview;
-using platform::report::PreparedLine;
-using platform::report::PreparedReport;
-using platform::report::PreviewWindow;
+using namespace platform::report;
+using namespace platform::testing;
 using platform::ui::Button;
 using platform::ui::ScriptedDialogs;
-
-using platform::testing::runTool;
-using platform::testing::pdfText;
-using platform::testing::csvRows;
-using platform::testing::containsInOrder;
 
 namespace {
 
@@ -49,8 +45,11 @@ const QStringList kHeaderTexts = {"№",
 // The table columns behind Cell1 .. Cell14.
 constexpr int kReportColumns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 17};
 
-QString today() {
-    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+// The day the commands print on, fixed so that a test that runs across midnight still knows it.
+const QDateTime kPrintingTime(QDate(2031, 7, 15), QTime(23, 59, 59));
+
+QString printedDate() {
+    return QLocale().toString(kPrintingTime.date(), QLocale::ShortFormat);
 }
 
 // Five records, one per direction code 0 to 4 (↑ ↗ → ↘ ↓).
@@ -69,9 +68,6 @@ QString writeFiveRows(const QTemporaryDir& dir) {
     return f.fileName();
 }
 
-
-
-
 // The texts a report line must show for row r of the table, left to right.
 QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
     QStringList texts;
@@ -79,14 +75,6 @@ QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
         texts.append(arrows ? table.shownText(r, column) : table.text(r, column));
     return texts;
 }
-
-QStringList lineTexts(const PreparedLine& line) {
-    QStringList texts;
-    for (const auto& cell : line.cells)
-        texts.append(cell.text);
-    return texts;
-}
-
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -140,16 +128,17 @@ TEST(DiskviewReport, FiveRowsOnOnePageAnd998RowsOnceEachInOrder) {
         std::vector<PreparedLine> lines;
         prepared.forEachLine([&](const PreparedLine& line) { lines.push_back(line); });
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.rows + 2)); // the header prints once
-        EXPECT_EQ(lineTexts(lines[0]), QStringList({"ЗОРБЕЛ", "02.01.2030"}));
-        EXPECT_EQ(lineTexts(lines[1]), kHeaderTexts);
+        EXPECT_EQ(lines[0].texts(), QStringList({"ЗОРБЕЛ", "02.01.2030"}));
+        EXPECT_EQ(lines[1].texts(), kHeaderTexts);
         for (int r = 0; r < c.rows; ++r) {
             EXPECT_EQ(lines[r + 2].row, r);
-            EXPECT_EQ(lineTexts(lines[r + 2]), rowTexts(table, r, true)) << r;
+            EXPECT_EQ(lines[r + 2].texts(), rowTexts(table, r, true)) << r;
         }
     }
 }
 
 TEST(DiskviewReport, ReportCommandShowsNoDataOrAPreviewBesideTheWindow) {
+    const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
     form.N6Click();
@@ -167,20 +156,64 @@ TEST(DiskviewReport, ReportCommandShowsNoDataOrAPreviewBesideTheWindow) {
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("ЗОРБЕЛ"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the main window stays usable
     EXPECT_EQ(preview->report().pageCount(), 1);
-    EXPECT_EQ(lineTexts(preview->report().pages()[0].lines[0]).value(1), today());
+    EXPECT_EQ(preview->report().pages()[0].lines[0].texts().value(1), printedDate());
     ASSERT_EQ(preview->exportActions().size(), 2u);
     EXPECT_EQ(preview->exportActions()[0]->text(), QStringLiteral("PDF"));
     EXPECT_EQ(preview->exportActions()[1]->text(), QStringLiteral("CSV"));
 
     // A new "Отчет" prepares the report again in the same window.
-    form.LoadArchive(kFullSample);
     form.N6Click();
     EXPECT_EQ(form.findChildren<PreviewWindow*>().size(), 1);
-    EXPECT_EQ(preview->report().pages()[0].lines.size(), 2u + 6u);
     EXPECT_EQ(script.messages.size(), 1u);
 }
 
+// The preview follows the table it was made from: another archive opened, or rows deleted, and
+// what it shows, prints and exports is what the table now holds, without a new "Отчет".
+TEST(DiskviewReport, PreviewFollowsTheTableAfterASecondArchiveIsOpened) {
+    const FixedPrintingTime printing(kPrintingTime);
+    ScriptedDialogs script;
+    TForm1 form;
+    QTemporaryDir dir;
+    ASSERT_TRUE(form.LoadArchive(writeFiveRows(dir)));
+    form.N6Click();
+    auto* preview = form.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    const auto tableLines = [&] {
+        std::vector<QStringList> lines;
+        for (int r = 0; r < form.mainTable().rowCount(); ++r)
+            lines.push_back(rowTexts(form.mainTable(), r, true));
+        return lines;
+    };
+    ASSERT_EQ(dataLineTexts(preview->report()).size(), 5u);
+
+    form.FileOpen1Accept(kFullSample);
+    ASSERT_EQ(form.mainTable().rowCount(), 6);
+    EXPECT_EQ(dataLineTexts(preview->report()), tableLines());
+    QCoreApplication::processEvents(); // the page on the screen is the new report's too
+    EXPECT_EQ(preview->currentPage(), 0);
+    EXPECT_EQ(preview->report().pageCount(), 1);
+
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    script.answerPrinterSetup(true, printed);
+    preview->printAction()->trigger();
+    std::vector<QStringList> expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
+    const std::vector<QStringList> rows = tableLines();
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_TRUE(containsInOrder(pdfText(printed), expected));
+    const QString csv = dir.filePath(QStringLiteral("exported.csv"));
+    script.answerFile(csv);
+    preview->exportActions()[1]->trigger();
+    EXPECT_EQ(csvRows(csv).size(), 2u + 6u);
+
+    form.NextGrid62->selectRow(0);
+    form.N11Click(); // "Удалить строки"
+    ASSERT_EQ(form.mainTable().rowCount(), 5);
+    EXPECT_EQ(dataLineTexts(preview->report()), tableLines());
+    EXPECT_TRUE(script.messages.empty());
+}
+
 TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
+    const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
     ASSERT_TRUE(form.LoadArchive(kFullSample));
@@ -199,7 +232,7 @@ TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Velmar\n"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\n"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595"))));
-    std::vector<QStringList> expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    std::vector<QStringList> expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
     for (int r = 0; r < table.rowCount(); ++r)
         expected.push_back(rowTexts(table, r, true));
     EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
@@ -212,7 +245,7 @@ TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
     EXPECT_EQ(script.files[1].request.filter, QStringLiteral("Excel files (*.csv)|*.csv"));
     EXPECT_EQ(script.files[1].request.defaultExtension, QStringLiteral("csv"));
     // The direction is the stored "Wingdings 3" character; '"' (→) comes back whole.
-    expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
     for (int r = 0; r < table.rowCount(); ++r)
         expected.push_back(rowTexts(table, r, false));
     EXPECT_EQ(csvRows(csv), expected);
@@ -266,6 +299,7 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
 }
 
 TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
+    const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
     QTemporaryDir dir;
@@ -275,7 +309,7 @@ TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
     form.CSV1Click();
     script.answerFile(pdf);
     form.PDF1Click();
-    const std::vector<QStringList> expected = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    const std::vector<QStringList> expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
     EXPECT_EQ(csvRows(csv), expected);
     EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
     EXPECT_TRUE(script.messages.empty());
@@ -305,6 +339,7 @@ TEST(DiskviewReport, PreviewButtonsExportAndPrint) {
 }
 
 TEST(DiskviewReport, CommandLineExport) {
+    const FixedPrintingTime printing(kPrintingTime);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
     const QString csv = dir.filePath(QStringLiteral("all.csv"));
@@ -315,7 +350,7 @@ TEST(DiskviewReport, CommandLineExport) {
     ASSERT_TRUE(buffer->ReadFile(k998Sample));
     ResultTableModel table(MainColumns(), Column::Direction);
     table.setRows(DecodeArchive(*buffer).rows);
-    std::vector<QStringList> shown = {{"ЗОРБЕЛ", today()}, kHeaderTexts};
+    std::vector<QStringList> shown = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
     std::vector<QStringList> stored = shown;
     for (int r = 0; r < table.rowCount(); ++r) {
         shown.push_back(rowTexts(table, r, true));

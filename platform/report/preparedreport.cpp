@@ -9,6 +9,14 @@
 
 namespace platform::report {
 
+QStringList PreparedLine::texts() const {
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(cells.size()));
+    for (const PreparedCell& cell : cells)
+        result.append(cell.text);
+    return result;
+}
+
 PreparedReport::PreparedReport(ReportTemplate layout, std::vector<PreparedPage> pages)
     : layout_(std::make_shared<const ReportTemplate>(std::move(layout))), pages_(std::move(pages)) {
 }
@@ -175,6 +183,38 @@ private:
 };
 
 } // namespace
+
+namespace {
+std::optional<QDateTime> fixedPrintingTime;
+} // namespace
+
+QDateTime printingTime() {
+    return fixedPrintingTime ? *fixedPrintingTime : QDateTime::currentDateTime();
+}
+
+FixedPrintingTime::FixedPrintingTime(const QDateTime& moment) : previous_(fixedPrintingTime) {
+    fixedPrintingTime = moment;
+}
+
+FixedPrintingTime::~FixedPrintingTime() {
+    fixedPrintingTime = previous_;
+}
+
+std::optional<int> cellVariable(QStringView name) {
+    static const QLatin1String prefix("Cell");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView digits = name.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 9 || digits.front() == QLatin1Char('0'))
+        return std::nullopt;
+    int number = 0;
+    for (const QChar digit : digits) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return std::nullopt;
+        number = number * 10 + (digit.unicode() - u'0');
+    }
+    return number;
+}
 
 QString formatValue(const QVariant& value, const QString& numberFormat) {
     if (!value.isValid() || value.isNull())

@@ -6,11 +6,15 @@
 
 #include "platform/report/reporttemplate.h"
 
+#include <QDateTime>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::report {
@@ -19,6 +23,26 @@ namespace platform::report {
 // to no row). Names arrive as the template writes them; programs compare them without regard to
 // case. An invalid QVariant leaves the variable empty. Numbers are formatted by the cell.
 using ValueEvent = std::function<QVariant(const QString& name, int row)>;
+
+// The number n of a program's variable "Cell<n>" (without regard to case, n from 1 without leading
+// zeros), or nothing for any other name.
+std::optional<int> cellVariable(QStringView name);
+
+// The moment of printing that a report's title shows: the system clock, unless a test has fixed it.
+QDateTime printingTime();
+
+// Fixes printingTime() for its lifetime, so that a test knows the date a command prints even
+// when it runs across midnight.
+class FixedPrintingTime {
+public:
+    explicit FixedPrintingTime(const QDateTime& moment);
+    ~FixedPrintingTime();
+    FixedPrintingTime(const FixedPrintingTime&) = delete;
+    FixedPrintingTime& operator=(const FixedPrintingTime&) = delete;
+
+private:
+    std::optional<QDateTime> previous_;
+};
 
 // Variables the layer answers itself (compared without regard to case).
 inline constexpr char kPageNumberVariable[] = "PAGE#";
@@ -36,6 +60,8 @@ struct PreparedLine {
     double top = 0.0; // on the sheet, mm
     double height = 0.0;
     std::vector<PreparedCell> cells; // left to right
+
+    QStringList texts() const; // of the cells, left to right
 };
 
 struct PreparedPage {
@@ -70,9 +96,9 @@ private:
 };
 
 // Lays the template out for rowCount rows of the data source: the report title at the top of the
-// first page, page headers (below the title) and footers on every page, the column header before the first data row
-// (and on every page when it reprints), one master data band per row, a new page whenever the
-// next band would run into the page footer. Always gives at least one page.
+// first page, page headers (below the title) and footers on every page, the column header before
+// the first data row (and on every page when it reprints), one master data band per row, a new page
+// whenever the next band would run into the page footer. Always gives at least one page.
 PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const ValueEvent& values);
 
 // The text a value takes in a cell with that number format.

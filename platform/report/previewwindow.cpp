@@ -3,6 +3,7 @@
 #include "platform/report/reportpainter.h"
 #include "platform/ui/dialogs.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -138,8 +140,69 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) 
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::setReport(PreparedReport report) {
+    stopFollowing();
     report_ = std::move(report);
     showPage(0);
+}
+
+void PreviewWindow::follow(const QAbstractItemModel& table,
+                           std::function<PreparedReport()> prepare) {
+    setReport(prepare());
+    prepare_ = std::move(prepare);
+    const auto changed = [this] { tableChanged(); };
+    tableConnections_ = {
+        connect(&table, &QAbstractItemModel::modelReset, this, changed),
+        connect(&table, &QAbstractItemModel::layoutChanged, this, changed),
+        connect(&table, &QAbstractItemModel::dataChanged, this, changed),
+        connect(&table, &QAbstractItemModel::headerDataChanged, this, changed),
+        connect(&table, &QAbstractItemModel::rowsInserted, this, changed),
+        connect(&table, &QAbstractItemModel::rowsRemoved, this, changed),
+        connect(&table, &QAbstractItemModel::rowsMoved, this, changed),
+        connect(&table, &QAbstractItemModel::columnsInserted, this, changed),
+        connect(&table, &QAbstractItemModel::columnsRemoved, this, changed),
+        connect(&table, &QObject::destroyed, this, [this] { stopFollowing(); }),
+    };
+}
+
+void PreviewWindow::stopFollowing() {
+    for (const QMetaObject::Connection& connection : tableConnections_)
+        disconnect(connection);
+    tableConnections_.clear();
+    prepare_ = nullptr;
+    stale_ = false;
+}
+
+void PreviewWindow::tableChanged() {
+    if (stale_)
+        return;
+    stale_ = true;
+    QTimer::singleShot(0, this, &PreviewWindow::prepareAgain);
+}
+
+// The report of the table as it is now, on the page the user was reading where it still exists.
+void PreviewWindow::prepareAgain() {
+    if (!stale_ || !prepare_)
+        return;
+    stale_ = false;
+    report_ = prepare_();
+    showPage(page_);
+}
+
+const PreparedReport& PreviewWindow::report() {
+    prepareAgain();
+    return report_;
+}
+
+PreviewWindow& PreviewWindow::present(QWidget& owner, const QString& caption,
+                                      const std::function<std::vector<Exporter>()>& exporters,
+                                      const QAbstractItemModel& table,
+                                      std::function<PreparedReport()> prepare) {
+    PreviewWindow& preview = of(owner, caption, exporters);
+    preview.follow(table, std::move(prepare));
+    preview.show();
+    preview.raise();
+    preview.activateWindow();
+    return preview;
 }
 
 PreviewWindow& PreviewWindow::of(QWidget& owner, const QString& caption,
@@ -163,7 +226,7 @@ void PreviewWindow::setExporters(std::vector<Exporter> exporters) {
         auto* action = new QAction(exporters_[i].caption, this);
         connect(action, &QAction::triggered, this, [this, i] {
             if (exporters_[i].run)
-                exporters_[i].run(this, report_);
+                exporters_[i].run(this, report());
         });
         toolBar_->insertAction(exportSeparator_, action);
         exportActions_.push_back(action);
@@ -198,6 +261,7 @@ void PreviewWindow::chooseZoom(int index) {
 }
 
 void PreviewWindow::print() {
+    prepareAgain();
     if (report_.pageCount() == 0)
         return;
     QPrinter printer(QPrinter::HighResolution);

@@ -6,9 +6,11 @@
 #include "platform/report/preparedreport.h"
 
 #include <QMainWindow>
+#include <QMetaObject>
 #include <functional>
 #include <vector>
 
+class QAbstractItemModel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -41,9 +43,24 @@ public:
     static PreviewWindow& of(QWidget& owner, const QString& caption,
                              const std::function<std::vector<Exporter>()>& exporters);
 
-    // Shows a newly prepared report from its first page; the previous one is discarded.
+    // "Отчет", "Печать": the owner's preview shows the report of `table` that `prepare` gives,
+    // from its first page, raised above the other windows, and follows that table (follow()).
+    static PreviewWindow& present(QWidget& owner, const QString& caption,
+                                  const std::function<std::vector<Exporter>()>& exporters,
+                                  const QAbstractItemModel& table,
+                                  std::function<PreparedReport()> prepare);
+
+    // Shows a newly prepared report from its first page; the previous one is discarded, and so is
+    // the table it followed.
     void setReport(PreparedReport report);
-    const PreparedReport& report() const { return report_; }
+
+    // Shows the report that `prepare` gives and prepares it again whenever `table` changes (rows
+    // set, added, removed or edited), so that what is shown, printed and exported is always what
+    // the table holds. Changes that come together are prepared once, on the next turn of the
+    // event loop or when the report is next asked for, whichever comes first.
+    void follow(const QAbstractItemModel& table, std::function<PreparedReport()> prepare);
+
+    const PreparedReport& report(); // prepared again first if its table has changed
 
     void setExporters(std::vector<Exporter> exporters);
 
@@ -67,8 +84,14 @@ protected:
 private:
     void updateView();
     void chooseZoom(int index);
+    void stopFollowing();
+    void tableChanged();
+    void prepareAgain();
 
     PreparedReport report_;
+    std::function<PreparedReport()> prepare_; // of the table the report follows
+    std::vector<QMetaObject::Connection> tableConnections_;
+    bool stale_ = false;
     int page_ = 0;
     double zoom_ = 1.0;
     Fit fit_ = Fit::None;

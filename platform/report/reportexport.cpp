@@ -111,13 +111,17 @@ QByteArray csvField(QString text, char separator, const text::Cp1251Fallback& fa
 std::vector<QStringList> lineTexts(const PreparedReport& report) {
     std::vector<QStringList> lines;
     report.forEachLine([&](const PreparedLine& line) {
-        if (line.cells.empty())
-            return;
-        QStringList texts;
-        texts.reserve(static_cast<qsizetype>(line.cells.size()));
-        for (const PreparedCell& cell : line.cells)
-            texts.append(cell.text);
-        lines.push_back(std::move(texts));
+        if (!line.cells.empty())
+            lines.push_back(line.texts());
+    });
+    return lines;
+}
+
+std::vector<QStringList> dataLineTexts(const PreparedReport& report) {
+    std::vector<QStringList> lines;
+    report.forEachLine([&](const PreparedLine& line) {
+        if (line.row >= 0)
+            lines.push_back(line.texts());
     });
     return lines;
 }

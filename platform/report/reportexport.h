@@ -36,6 +36,9 @@ struct WriteOutcome {
 // page), each line's cells from left to right: the rows and fields of a table export.
 std::vector<QStringList> lineTexts(const PreparedReport& report);
 
+// The texts of the data lines alone, one per row of the data source, in order.
+std::vector<QStringList> dataLineTexts(const PreparedReport& report);
+
 // The whole PDF document, one page per report page; empty if it could not be produced.
 QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info);
 

@@ -22,6 +22,20 @@ QRectF PageSetup::printableArea() const {
                   sheet.height() - margins.top - margins.bottom);
 }
 
+Cell textCell(const QString& name, double left, double width, double height, const QString& text,
+              const CellFont& font, Qt::Alignment alignment, unsigned frame) {
+    Cell cell;
+    cell.name = name;
+    cell.geometry = QRectF(left, 0, width, height);
+    cell.text = text;
+    cell.font = font;
+    cell.alignment = alignment;
+    cell.frame = frame;
+    cell.shrinkToFit = frame != Frame::None;
+    cell.expressions = frame != Frame::None;
+    return cell;
+}
+
 Band& ReportTemplate::addBand(BandKind kind, const QString& name, double height) {
     Band band;
     band.kind = kind;

@@ -66,6 +66,12 @@ struct Cell {
     bool expressions = true;  // false: the text is printed as it is, brackets included
 };
 
+// A text cell of a table report, `left` mm from the printable area's left edge, at the top of its
+// band. Framed cells are the table's: their texts may hold variables and shrink to stay inside
+// the frame. Frameless ones (titles, the date of printing) print their text as it is.
+Cell textCell(const QString& name, double left, double width, double height, const QString& text,
+              const CellFont& font, Qt::Alignment alignment, unsigned frame);
+
 enum class BandKind {
     ReportTitle,  // once, at the top of the first page
     PageHeader,   // at the top of every page

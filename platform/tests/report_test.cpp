@@ -1,3 +1,4 @@
+#include "platform/report/exportformats.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpainter.h"
@@ -75,10 +76,7 @@ std::vector<std::vector<LineSummary>> summarise(const PreparedReport& report) {
     for (const PreparedPage& page : report.pages()) {
         pages.emplace_back();
         for (const PreparedLine& line : page.lines) {
-            QStringList texts;
-            for (const PreparedCell& cell : line.cells)
-                texts.append(cell.text);
-            pages.back().push_back({report.bandOf(line).name, line.row, texts});
+            pages.back().push_back({report.bandOf(line).name, line.row, line.texts()});
         }
     }
     return pages;
@@ -414,6 +412,100 @@ TEST(ReportExport, XlsxThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(badSheet));
     EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("no/such/x.xlsx")), report, {}));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
+    const ReportExports exports{
+        QStringLiteral("prog"),
+        {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")}};
+    QTemporaryDir dir;
+    const struct {
+        const char* out;
+        bool readable; // whether the program could read its file
+        int status;
+        bool prepared;
+        const char* said;
+    } cases[] = {
+        {"a.CSV", true, 0, true, ""},
+        {"a.txt", true, 1, false, "prog: the export file must end in .pdf, .csv or .xlsx: "},
+        {"b.pdf", false, 1, true, ""},
+        {"no/such/c.xlsx", true, 1, true, "prog: cannot write "},
+    };
+    for (const auto& c : cases) {
+        const QString out = dir.filePath(QString::fromLatin1(c.out));
+        bool prepared = false;
+        testing::internal::CaptureStderr();
+        const int status =
+            exportWithoutWindow(exports, out, [&]() -> std::optional<PreparedReport> {
+                prepared = true;
+                if (!c.readable)
+                    return std::nullopt;
+                return prepareReport(listTemplate(), 2, listValue);
+            });
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.out;
+        EXPECT_EQ(prepared, c.prepared) << c.out;
+        EXPECT_EQ(QFile::exists(out), c.status == 0) << c.out;
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+    }
+    QFile csv(dir.filePath(QStringLiteral("a.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("1;"));
+}
+
+// The export of a button: the dialog's file names the format written (a dialog may offer more
+// than one), the overwrite question is the program's choice, and a failure shows the program's
+// text with the file and the reason.
+TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
+    platform::ui::ScriptedDialogs script;
+    ReportExports exports{QStringLiteral("prog"), {exportFormat(u"pdf"), exportFormat(u"csv")}};
+    const ExportFormat& pdf = exports.formats[0];
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    int prepared = 0;
+    const auto prepare = [&] {
+        ++prepared;
+        return prepareReport(listTemplate(), 2, listValue);
+    };
+    const auto content = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    script.answerFile(std::nullopt); // cancelled: nothing prepared, nothing written
+    exportReport(nullptr, exports, pdf, prepare);
+    EXPECT_EQ(prepared, 0);
+    EXPECT_EQ(script.files.at(0).request.defaultExtension, QStringLiteral("pdf"));
+
+    script.answerFile(path); // a CSV name from the PDF button: a CSV file
+    exportReport(nullptr, exports, pdf, prepare);
+    EXPECT_TRUE(content().contains("\r\n1;")) << content().toStdString();
+
+    script.answerFile(path); // asked, declined: the file stays
+    script.answerMessage(platform::ui::Button::No);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    exportReport(nullptr, exports, pdf, prepare);
+    EXPECT_EQ(content(), QByteArray("old"));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text, "Файл " + path + " существует! Перезаписать?");
+
+    exports.askOverwrite = false; // not asked: written over
+    script.answerFile(path);
+    exportReport(nullptr, exports, pdf, prepare);
+    EXPECT_NE(content(), QByteArray("old"));
+    EXPECT_EQ(script.messages.size(), 1u);
+
+    exports.failureText = QStringLiteral("Не записан %1: %2");
+    script.answerFile(dir.path()); // a folder: the write fails
+    exportReport(nullptr, exports, pdf, prepare);
+    ASSERT_EQ(script.messages.size(), 2u);
+    EXPECT_TRUE(script.messages[1].text.startsWith("Не записан " + dir.path() + ": "));
+    EXPECT_GT(script.messages[1].text.size(), ("Не записан " + dir.path() + ": ").size());
+    EXPECT_EQ(prepared, 3); // never for a cancelled or declined file
 }
 
 TEST(ReportPainting, FramesAndTextLandInsideTheirCells) {

@@ -10,11 +10,6 @@ using platform::report::PreviewWindow;
 
 namespace {
 
-// The preview window of frxReport1: made by the first "Печать", then reused for every report.
-PreviewWindow& frxReport1Preview(TForm1& form) {
-    return PreviewWindow::of(form, QStringLiteral("ЗОРБЕЛ.04"), ReportExporters);
-}
-
 // The diagram window: made with the first diagram, then shown again for every row.
 TForm5& Form5Of(TForm1& form) {
     auto* diagram = form.findChild<TForm5*>(QString(), Qt::FindDirectChildrenOnly);
@@ -24,14 +19,17 @@ TForm5& Form5Of(TForm1& form) {
 } // namespace
 
 // "Печать"
+// The preview window of frxReport1: made by the first "Печать", then reused. It follows the table:
+// a download, another archive file or a deleted row prepare the report again.
 void TForm1::ToolButton6Click() {
-    UsbloadReport report;
-    report.PrepareDataSet(table(), archive().ProtocolMajor);
-    PreviewWindow& preview = frxReport1Preview(*this);
-    preview.setReport(report.PrepareReport());
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    PreviewWindow::present(
+        *this, QStringLiteral("ЗОРБЕЛ.04"),
+        [] { return platform::report::previewExporters(frxReport1Exports()); }, table(),
+        [this] {
+            UsbloadReport report;
+            report.PrepareDataSet(table(), archive().ProtocolMajor);
+            return report.PrepareReport();
+        });
 }
 
 // The hidden toolbar button: exactly as "Печать".

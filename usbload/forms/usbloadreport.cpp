@@ -1,14 +1,13 @@
 #include "usbload/forms/usbloadreport.h"
 
-#include "platform/ui/dialogs.h"
 #include "usbload/core/archivecommands.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace usbload {
 
@@ -52,20 +51,6 @@ constexpr std::array<ReportColumn, 12> kColumns = {{
     {13, 12, 158.7, false},
 }};
 
-Cell textCell(const QString& name, double left, double width, double height, const QString& text,
-              const CellFont& font, Qt::Alignment alignment, unsigned frame) {
-    Cell cell;
-    cell.name = name;
-    cell.geometry = QRectF(left, 0, width, height);
-    cell.text = text;
-    cell.font = font;
-    cell.alignment = alignment;
-    cell.frame = frame;
-    cell.shrinkToFit = frame != Frame::None; // the table's texts stay inside their frames
-    cell.expressions = frame != Frame::None; // the title's texts are never variables
-    return cell;
-}
-
 ReportTemplate buildTemplate() {
     ReportTemplate layout;
     layout.page = PageSetup::a4(Orientation::Landscape, kMargin);
@@ -96,14 +81,9 @@ ReportTemplate buildTemplate() {
 
 // The report column of a variable "Cell<n>" (without regard to case), or nullptr.
 const ReportColumn* columnOf(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^cell([1-9][0-9]?)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch())
-        return nullptr;
-    const int variable = match.captured(1).toInt();
+    const std::optional<int> variable = cellVariable(name);
     for (const ReportColumn& column : kColumns) {
-        if (column.variable == variable)
+        if (variable == column.variable)
             return &column;
     }
     return nullptr;
@@ -162,15 +142,15 @@ PreparedReport UsbloadReport::PrepareReport() const {
     });
 }
 
-PdfInfo frxPDFExport1() {
-    return PdfInfo{kTitle, QStringLiteral("Velmar"), {}, QStringLiteral("usbload")};
-}
-
-CsvOptions frxCSVExport1() {
-    CsvOptions options;
-    options.separator = QLatin1Char(';');
+ReportExports frxReport1Exports() {
+    ReportExports exports{QStringLiteral("usbload"),
+                          {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")},
+                          {}};
+    exports.settings.document =
+        PdfInfo{kTitle, QStringLiteral("Velmar"), {}, QStringLiteral("usbload")};
+    exports.settings.sheetName = kTitle;
     // Code page 1251 has no arrows: each direction gets a character that still points its way.
-    options.fallback = [](QChar ch) -> std::optional<char> {
+    exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
         switch (ch.unicode()) {
         case 0x2191: // ↑
             return '^';
@@ -186,101 +166,28 @@ CsvOptions frxCSVExport1() {
             return std::nullopt;
         }
     };
-    return options;
-}
-
-XlsxOptions frxXLSExport1() {
-    return XlsxOptions{kTitle, kTitle, QStringLiteral("Velmar")};
-}
-
-std::optional<ReportFormat> ReportFormatOf(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("pdf"))
-        return ReportFormat::Pdf;
-    if (suffix == QLatin1String("csv"))
-        return ReportFormat::Csv;
-    if (suffix == QLatin1String("xlsx"))
-        return ReportFormat::Xlsx;
-    return std::nullopt;
-}
-
-WriteOutcome WriteReport(const QString& path, const PreparedReport& report, ReportFormat format) {
-    switch (format) {
-    case ReportFormat::Pdf:
-        return writePdf(path, report, frxPDFExport1());
-    case ReportFormat::Csv:
-        return writeCsv(path, report, frxCSVExport1());
-    case ReportFormat::Xlsx:
-        return writeXlsx(path, report, frxXLSExport1());
-    }
-    return {};
-}
-
-void ExportReport(QWidget* parent, const PreparedReport& report, ReportFormat format) {
-    static const std::array<platform::ui::FileRequest, 3> requests = {{
-        {QStringLiteral("Экспорт в PDF"),
-         QStringLiteral("PDF (*.pdf)|*.pdf"),
-         1,
-         QStringLiteral("pdf"),
-         {}},
-        {QStringLiteral("Экспорт в CSV"),
-         QStringLiteral("CSV (*.csv)|*.csv"),
-         1,
-         QStringLiteral("csv"),
-         {}},
-        {QStringLiteral("Экспорт в Excel"),
-         QStringLiteral("Excel (*.xlsx)|*.xlsx"),
-         1,
-         QStringLiteral("xlsx"),
-         {}},
-    }};
-    const std::optional<QString> path =
-        platform::ui::dialogs().saveFile(parent, requests[static_cast<std::size_t>(format)]);
-    if (!path)
-        return;
-    const WriteOutcome written = WriteReport(*path, report, format);
-    if (!written)
-        platform::ui::fail(
-            parent, QStringLiteral("Не удалось записать файл %1\n%2").arg(*path, written.error));
-}
-
-std::vector<PreviewWindow::Exporter> ReportExporters() {
-    const auto exporter = [](ReportFormat format) {
-        return [format](QWidget* parent, const PreparedReport& report) {
-            ExportReport(parent, report, format);
-        };
-    };
-    return {{QStringLiteral("PDF"), exporter(ReportFormat::Pdf)},
-            {QStringLiteral("CSV"), exporter(ReportFormat::Csv)},
-            {QStringLiteral("Excel"), exporter(ReportFormat::Xlsx)}};
+    exports.askOverwrite = false;
+    exports.failureText = QStringLiteral("Не удалось записать файл %1\n%2");
+    return exports;
 }
 
 int RunExport(const QString& archivePath, const QString& out) {
-    const std::optional<ReportFormat> format = ReportFormatOf(out);
-    if (!format) {
-        std::fprintf(stderr, "usbload: the export file must end in .pdf, .csv or .xlsx: %s\n",
-                     qPrintable(out));
-        return 1;
-    }
-    auto archive = std::make_unique<Archive>();
-    ExportReporter reporter;
-    if (!LoadArchiveFile(*archive, archivePath, reporter)) {
-        if (!reporter.said) // a protocol major other than 1 and 2 is refused without a word
-            std::fprintf(stderr, "usbload: %s holds no archive of protocol 1 or 2\n",
-                         qPrintable(archivePath));
-        return 1;
-    }
-    ResultsTable table;
-    table.fill(*archive);
-    UsbloadReport report;
-    report.PrepareDataSet(table, archive->ProtocolMajor);
-    const WriteOutcome written = WriteReport(out, report.PrepareReport(), *format);
-    if (!written) {
-        std::fprintf(stderr, "usbload: cannot write %s: %s\n", qPrintable(out),
-                     qPrintable(written.error));
-        return 1;
-    }
-    return 0;
+    const auto report = [&]() -> std::optional<PreparedReport> {
+        auto archive = std::make_unique<Archive>();
+        ExportReporter reporter;
+        if (!LoadArchiveFile(*archive, archivePath, reporter)) {
+            if (!reporter.said) // a protocol major other than 1 and 2 is refused without a word
+                std::fprintf(stderr, "usbload: %s holds no archive of protocol 1 or 2\n",
+                             qPrintable(archivePath));
+            return std::nullopt;
+        }
+        ResultsTable table;
+        table.fill(*archive);
+        UsbloadReport usbloadReport;
+        usbloadReport.PrepareDataSet(table, archive->ProtocolMajor);
+        return usbloadReport.PrepareReport();
+    };
+    return exportWithoutWindow(frxReport1Exports(), out, report);
 }
 
 } // namespace usbload

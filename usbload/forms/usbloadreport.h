@@ -6,23 +6,15 @@
 // A, is not printed and there is no Cell9). The export filters write PDF, CSV (";", code page
 // 1251) and an Excel workbook (.xlsx), from the preview's buttons or from the command line.
 
+#include "platform/report/exportformats.h"
 #include "platform/report/preparedreport.h"
-#include "platform/report/previewwindow.h"
-#include "platform/report/reportexport.h"
-#include "platform/report/xlsxexport.h"
 #include "usbload/forms/resultstable.h"
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <optional>
-#include <vector>
-
-class QWidget;
 
 namespace usbload {
-
-enum class ReportFormat { Pdf, Csv, Xlsx };
 
 // The user data set of the report: a counted range of records, one per grid row.
 struct UserDataSet {
@@ -38,7 +30,7 @@ public:
     // date and long time format; StringDS runs over every row of the grid, the titles row
     // included. `protocolMajor` is the Archive's, which decides about Cell8 and Cell10 .. Cell13.
     void PrepareDataSet(const ResultsTable& table, std::uint8_t protocolMajor,
-                        const QDateTime& now = QDateTime::currentDateTime());
+                        const QDateTime& now = platform::report::printingTime());
 
     // The value event: the text of the variable's column in grid row `record` (row 0 holds the
     // titles). Names are compared without regard to case; any other name, and Cell8, Cell10 ..
@@ -57,26 +49,10 @@ private:
     std::uint8_t protocolMajor_ = 0;
 };
 
-// Export filter settings.
-platform::report::PdfInfo frxPDFExport1();
-platform::report::CsvOptions frxCSVExport1();
-platform::report::XlsxOptions frxXLSExport1();
-
-// The format a file name's extension names (.pdf, .csv, .xlsx, without regard to case).
-std::optional<ReportFormat> ReportFormatOf(const QString& path);
-
-// Writes the prepared report in that format, whole or not at all.
-platform::report::WriteOutcome WriteReport(const QString& path,
-                                           const platform::report::PreparedReport& report,
-                                           ReportFormat format);
-
-// An export button of the preview: asks for the file in that format and writes it; a file that
-// cannot be written is reported in a box.
-void ExportReport(QWidget* parent, const platform::report::PreparedReport& report,
-                  ReportFormat format);
-
-// The export buttons of the preview window: "PDF", "CSV" and "Excel", each running ExportReport.
-std::vector<platform::report::PreviewWindow::Exporter> ReportExporters();
+// The export filters of the preview (frxPDFExport1, frxCSVExport1, frxXLSExport1): "PDF", "CSV"
+// (";", code page 1251, arrows as characters that point their way) and "Excel" (.xlsx). They ask
+// nothing before writing over a file; a file that cannot be written is reported in a box.
+platform::report::ReportExports frxReport1Exports();
 
 // usbload FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx: the report of FILE's table, without a
 // window. 0 when OUT was written; otherwise 1, nothing written, and the reason on stderr (for a

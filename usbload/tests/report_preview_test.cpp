@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace usbload;
+using platform::report::dataLineTexts;
 using platform::report::PreparedLine;
 using platform::report::PreparedReport;
 using platform::report::PreviewWindow;
@@ -49,13 +50,6 @@ Archive loadSample(const QString& name) {
     return archive;
 }
 
-QStringList lineTexts(const PreparedLine& line) {
-    QStringList texts;
-    for (const auto& cell : line.cells)
-        texts.append(cell.text);
-    return texts;
-}
-
 std::vector<PreparedLine> allLines(const PreparedReport& report) {
     std::vector<PreparedLine> lines;
     report.forEachLine([&](const PreparedLine& line) { lines.push_back(line); });
@@ -69,6 +63,14 @@ QStringList printedTexts(const ResultsTable& table, int gridRow) {
     for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12})
         texts.append(column < table.columnCount() ? table.text(gridRow, column) : QString());
     return texts;
+}
+
+// The printed cells of every grid row, titles first.
+std::vector<QStringList> printedLines(const ResultsTable& table) {
+    std::vector<QStringList> lines;
+    for (int r = 0; r < table.gridRowCount(); ++r)
+        lines.push_back(printedTexts(table, r));
+    return lines;
 }
 
 struct SampleReport {
@@ -88,7 +90,7 @@ struct SampleReport {
         std::vector<QStringList> texts;
         for (const PreparedLine& line : allLines(prepared)) {
             if (!line.cells.empty())
-                texts.push_back(lineTexts(line));
+                texts.push_back(line.texts());
         }
         return texts;
     }
@@ -192,13 +194,13 @@ TEST(UsbloadReport, SevenAndThirteenColumnTablesPrintTitlesFirstThenEveryRecord)
                               QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2)));
         const std::vector<PreparedLine> lines = allLines(report.PrepareReport());
         ASSERT_EQ(lines.size(), 1u + 4u + 1u) << sample; // title, titles row, 3 records, footer
-        EXPECT_EQ(lineTexts(lines[0]), QStringList({"ЗОРБЕЛ.04", "05.03.2024 09:07:02"}));
-        const QStringList titles = lineTexts(lines[1]);
+        EXPECT_EQ(lines[0].texts(), QStringList({"ЗОРБЕЛ.04", "05.03.2024 09:07:02"}));
+        const QStringList titles = lines[1].texts();
         EXPECT_EQ(titles, printedTexts(table, 0)) << sample;
         EXPECT_EQ(titles.count(QString()), archive.ProtocolMajor == 1 ? 5 : 0) << sample;
         EXPECT_FALSE(titles.contains(QStringLiteral("Aср, м.с.кв.")));
         for (int r = 1; r <= 3; ++r)
-            EXPECT_EQ(lineTexts(lines[1 + r]), printedTexts(table, r)) << sample << " row " << r;
+            EXPECT_EQ(lines[1 + r].texts(), printedTexts(table, r)) << sample << " row " << r;
         EXPECT_TRUE(lines[5].cells.empty()); // the empty page footer
     }
 }
@@ -253,7 +255,7 @@ TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
     const std::vector<QStringList> lines = sample.lines();
     ASSERT_EQ(lines.size(), 5u); // title, titles row, three records
     PreviewWindow preview;
-    preview.setExporters(ReportExporters());
+    preview.setExporters(platform::report::previewExporters(frxReport1Exports()));
     preview.setReport(sample.prepared);
     ASSERT_EQ(preview.exportActions().size(), 3u);
     QTemporaryDir dir;
@@ -311,12 +313,14 @@ TEST(ReportExport, AFileThatCannotBeWrittenIsReportedInABox) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/report.pdf"));
     script.answerFile(missing);
-    ExportReport(nullptr, sample.prepared, ReportFormat::Pdf);
+    const platform::report::ReportExports exports = frxReport1Exports();
+    const auto prepared = [&] { return sample.prepared; };
+    platform::report::exportReport(nullptr, exports, exports.formats[0], prepared);
     EXPECT_FALSE(QFile::exists(missing));
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Error);
     EXPECT_TRUE(script.messages[0].text.contains(missing));
-    ExportReport(nullptr, sample.prepared, ReportFormat::Csv); // cancelled: nothing
+    platform::report::exportReport(nullptr, exports, exports.formats[1], prepared); // cancelled
     EXPECT_EQ(script.messages.size(), 1u);
 }
 
@@ -407,6 +411,46 @@ TEST(ReportExport, PrintCommandPreviewsTheTableWithItsExportButtons) {
     EXPECT_EQ(form.findChildren<PreviewWindow*>().size(), 1);
     EXPECT_EQ(preview->report().pages().at(0).lines.at(1).cells.at(7).text,
               QStringLiteral("Pср, МПа"));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+// The preview follows the table: another archive file, a download or a deleted row, and the
+// preview shows, prints and exports what the table then holds, without a new "Печать".
+TEST(ReportExport, PreviewFollowsTheTableAfterAnotherArchiveADownloadOrADeletion) {
+    LocaleScope comma(LocaleScope::comma());
+    ScriptedDialogs script;
+    TForm1 form;
+    ASSERT_TRUE(form.OpenArchiveFile(dataFile(QStringLiteral("sample-v1.db"))));
+    form.ToolButton6Click();
+    auto* preview = form.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(dataLineTexts(preview->report()).size(), 4u);
+    EXPECT_EQ(dataLineTexts(preview->report()).at(0).at(7), QString()); // a 7-column table
+
+    ASSERT_TRUE(form.OpenArchiveFile(dataFile(QStringLiteral("sample-v2.db"))));
+    EXPECT_EQ(dataLineTexts(preview->report()), printedLines(form.table()));
+    EXPECT_EQ(dataLineTexts(preview->report()).at(0).at(7), QStringLiteral("Pср, МПа"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("exported.csv"));
+    script.answerFile(csv);
+    preview->exportActions()[1]->trigger();
+    EXPECT_EQ(csvRows(csv).size(), 1u + 4u);
+
+    Archive downloaded;
+    downloaded.ProtocolMajor = 2;
+    downloaded.RecordCount = 6;
+    for (std::size_t i = 0; i < 6; ++i) {
+        downloaded.Records[i][record::kDay] = static_cast<std::uint8_t>(i + 1);
+        downloaded.Records[i][record::kMonth] = 1;
+    }
+    form.acceptDownloadedArchive(downloaded);
+    ASSERT_EQ(form.table().gridRowCount(), 7);
+    EXPECT_EQ(dataLineTexts(preview->report()), printedLines(form.table()));
+
+    form.selectRow(2);
+    form.ToolButton8Click(); // "Удалить строку"
+    ASSERT_EQ(form.table().gridRowCount(), 6);
+    EXPECT_EQ(dataLineTexts(preview->report()), printedLines(form.table()));
     EXPECT_TRUE(script.messages.empty());
 }
 
