@@ -1,5 +1,6 @@
 #include "platform/report/exportformats.h"
 
+#include "platform/report/xlsexport.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/ui/dialogs.h"
 
@@ -24,6 +25,10 @@ WriteOutcome xlsxWriter(const QString& path, const PreparedReport& report,
     return writeXlsx(path, report, XlsxOptions{s.sheetName, s.document.title, s.document.author});
 }
 
+WriteOutcome xlsWriter(const QString& path, const PreparedReport& report, const ExportSettings& s) {
+    return writeXls(path, report, XlsOptions{s.sheetName});
+}
+
 // ".pdf, .csv or .xlsx"
 QString extensionList(const ReportExports& exports) {
     QStringList names;
@@ -44,6 +49,8 @@ const std::vector<ExportFormat>& exportFormats() {
          QStringLiteral("CSV (*.csv)|*.csv"), QStringLiteral("csv"), csvWriter},
         {QStringLiteral("Excel"), QStringLiteral("Экспорт в Excel"),
          QStringLiteral("Excel (*.xlsx)|*.xlsx"), QStringLiteral("xlsx"), xlsxWriter},
+        {QStringLiteral("Excel 97–2003"), QStringLiteral("Экспорт в Excel"),
+         QStringLiteral("Книга Excel|*.xls"), QStringLiteral("xls"), xlsWriter},
     };
     return formats;
 }

@@ -46,7 +46,7 @@ struct ExportFormat {
     ExportWriter write = nullptr;
 };
 
-// Every format the layer writes, one row each (pdf, csv, xlsx).
+// Every format the layer writes, one row each (pdf, csv, xlsx, xls).
 const std::vector<ExportFormat>& exportFormats();
 
 // The row of that extension (without regard to case); a row without a writer when there is none.

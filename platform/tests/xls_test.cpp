@@ -2,6 +2,7 @@
 // the C library libfreexl): every cell of the report, numbers as numbers, formats, bold headers,
 // widths and page breaks, long texts, empty reports, a file large enough to need more FAT sectors
 // than the container's header lists, and failures that leave no file.
+#include "platform/report/exportformats.h"
 #include "platform/report/xlsexport.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/testing/readers.h"
@@ -228,6 +229,21 @@ TEST(XlsExport, EveryCellOfAReportOfSeveralPagesAsBothReadersSeeIt) {
     EXPECT_EQ(cellLook(2, 4), QJsonArray({"0", false, 1}));                  // dependency number
     EXPECT_EQ(cellLook(2, 6), QJsonArray({"0.00", false, 1}));               // Kc
     EXPECT_EQ(cellLook(pageStarts[1], 0), QJsonArray({"General", true, 1})); // header again
+}
+
+// Programs offer the workbook as a row of the export formats, named by its extension.
+TEST(XlsExport, IsTheExportFormatOfTheXlsExtension) {
+    const ExportFormat format = exportFormat(u"XLS");
+    ASSERT_TRUE(format.write);
+    EXPECT_EQ(format.filter, QStringLiteral("Книга Excel|*.xls"));
+    const PreparedReport report = prepareReport(tableTemplate(), 0, tableValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("row.xls"));
+    ExportSettings settings;
+    settings.sheetName = QStringLiteral("Архив");
+    ASSERT_TRUE(format.write(path, report, settings));
+    EXPECT_EQ(xlrdLook(path)[QLatin1String("sheet")].toString(), QStringLiteral("Архив"));
+    EXPECT_EQ(xlsRowsByXlrd(path), expectedRows(report));
 }
 
 // Texts of every length land whole: ones that fill a record of the shared string table, ones
