@@ -1,22 +1,249 @@
 #include "comload/forms/measurementmodel.h"
 
 #include "comload/core/measurementtable.h"
+#include "comload/core/strengthstats.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/numbertext.h"
+
+#include <QDate>
+#include <algorithm>
+#include <optional>
 
 namespace comload {
 
-MeasurementModel::MeasurementModel(const platform::dbf::Table& table, int mode, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), mode_(mode) {}
+namespace {
+
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+
+TabColumn col(int field, const char* title, Qt::Alignment alignment = kCentre,
+              bool editable = false, bool hidden = false) {
+    return {field, QString::fromUtf8(title), editable, alignment, hidden};
+}
+
+const std::vector<std::vector<TabColumn>>& allTabColumns() {
+    using namespace column;
+    constexpr bool edit = true, hide = true;
+    static const std::vector<std::vector<TabColumn>> tabs = {
+        {// 1: ЗОРБЕЛ.03, basic
+         col(N, "N", kRight), col(DATE, "Дата"), col(TIME, "Время"),
+         col(GROUP, "Участок (Конструкция)", kCentre, edit), col(R, "Rср, МПа", kRight),
+         col(B_135, "Класс бетона B"), col(V_135, "Коэфициент вариации V,%", kRight, edit),
+         col(MATERIAL, "Материал"), col(ARTICLE, "Изделие"), col(DIR, "Направление удара"),
+         col(AGE, "Возраст"), col(COND, "Условия твердения"), col(K_C, "Kc", kRight),
+         col(COMMENT, "Примечание", kLeft, edit)},
+        {// 2: ЗОРБЕЛ.03, individual
+         col(N, "N", kRight), col(DATE, "Дата"), col(TIME, "Время"),
+         col(GROUP, "Участок (Конструкция)", kCentre, edit), col(R, "Rср, МПа", kRight),
+         col(B_135, "Класс бетона B"), col(V_135, "Коэффициент вариации V,%", kCentre, edit),
+         col(ARTICLE, "Индивидуальная зависимость №"),
+         col(MATERIAL, "Изделие (Материал)", kCentre, edit), col(DIR, "Направление удара"),
+         col(K_C, "Kc", kRight), col(S_T, "St, МПа", kRight),
+         col(COMMENT, "Примечание", kLeft, edit)},
+        {// 3: ЗОРБЕЛ.01, basic
+         col(N, "N"), col(GROUP, "Участок (Конструкция)", kCentre, edit),
+         col(R, "Rср, МПа", kRight), col(B_135, "Класс бетона B"),
+         col(V_135, "Коэффициент вариации V,%", kRight, edit), col(ARTICLE, "Изделие"),
+         col(DIR, "Направление удара"), col(K_C, "Kc", kRight),
+         col(COMMENT, "Примечание", kLeft, edit)},
+        {// 4: ЗОРБЕЛ.01, individual
+         col(N, "N"), col(GROUP, "Участок (Конструкция)", kCentre, edit),
+         col(R, "Rср, МПа", kRight), col(B_135, "Класс бетона B"),
+         col(V_135, "Коэффициент вариации V,%", kRight, edit),
+         col(ARTICLE, "Индивидуальная зависимость №"), col(MATERIAL, "Изделие"),
+         col(DIR, "Направление удара"), col(K_C, "Kc", kRight), col(S_T, "St, МПа", kRight),
+         col(COMMENT, "Примечание", kLeft, edit)},
+        {// 5: ЗОРБЕЛ.02, basic
+         col(N, "N", kRight), col(DATE, "Дата"), col(TIME, "Время"),
+         col(GROUP, "Участок (Конструкция)", kCentre, edit), col(R, "Rср, МПа", kRight),
+         col(B_135, "Class concrete B", kCentre, false, hide),
+         col(V_135, "Coefficient variation V,%", kRight, edit, hide),
+         col(MATERIAL, "Material", kCentre, false, hide),
+         col(ARTICLE, "Sample", kCentre, false, hide), col(DIR, "Impact direction"),
+         col(AGE, "Age", kCentre, false, hide),
+         col(COND, "Conditions harden", kCentre, false, hide), col(K_C, "Kc", kRight),
+         col(COMMENT, "Comment", kLeft, edit)},
+        {// 6: ЗОРБЕЛ.02, individual
+         col(N, "N", kRight), col(DATE, "Дата"), col(TIME, "Время"),
+         col(GROUP, "Участок (Конструкция)", kCentre, edit), col(R, "Rср, МПа", kRight),
+         col(B_135, "Класс бетона B", kCentre, false, hide),
+         col(V_135, "Коэффициент вариации V,%", kRight, edit, hide),
+         col(ARTICLE, "Индивидуальная зависимость №"),
+         col(MATERIAL, "Изделие (Материал)", kCentre, edit, hide), col(DIR, "Направление удара "),
+         col(K_C, "Kc", kRight), col(S_T, "St, МПа", kRight, false, hide),
+         col(COMMENT, "Примечание", kLeft, edit)},
+    };
+    return tabs;
+}
+
+// Decimals a numeric field shows with; -1 for the general notation.
+int shownDecimals(int field) {
+    switch (field) {
+    case column::R:
+    case column::V_135:
+        return 1;
+    case column::K_C:
+    case column::S_T:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The arrow a stored direction character stands for.
+QString directionArrow(const QString& stored) {
+    static const std::pair<QChar, QChar> arrows[] = {
+        {u'б', u'↑'}, {u'д', u'↗'}, {u'а', u'→'}, {u'ж', u'↘'}, {u'в', u'↓'}};
+    if (stored.size() == 1) {
+        for (const auto& [code, arrow] : arrows) {
+            if (stored[0] == code)
+                return QString(arrow);
+        }
+    }
+    return stored;
+}
+
+// A DD.MM.YYYY date as YYYYMMDD; empty for blanks or other text.
+std::optional<int> dateKey(const QString& text) {
+    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+QString refusal(const QString& title, const QString& rule) {
+    return QStringLiteral("Значение не подходит для столбца \"%1\": %2.")
+        .arg(title.trimmed(), rule);
+}
+
+} // namespace
+
+const std::vector<TabColumn>& tabColumns(int tab) {
+    return allTabColumns().at(static_cast<std::size_t>(tab - 1));
+}
+
+QString displayText(const platform::dbf::Table& table, std::int64_t row, int field) {
+    if (field == column::DIR)
+        return directionArrow(table.text(row, field));
+    if (table.fields()[static_cast<std::size_t>(field)].type != platform::dbf::FieldType::Numeric)
+        return table.text(row, field);
+    const std::optional<double> number = table.number(row, field);
+    if (!number)
+        return {};
+    const int decimals = shownDecimals(field);
+    if (decimals < 0)
+        return platform::text::formatGeneral(*number);
+    return QString::number(*number, 'f', decimals)
+        .replace(QLatin1Char('.'), platform::text::decimalSeparator());
+}
+
+MeasurementModel::MeasurementModel(platform::dbf::Table& table, int tab, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), tab_(tab), columns_(tabColumns(tab)),
+      colours_(columns_.size()) {
+    for (const TabColumn& c : columns_)
+        alignments_.push_back(c.alignment);
+}
 
 void MeasurementModel::reload() {
     beginResetModel();
     rows_.clear();
     if (table_.isOpen()) {
+        const double mode = tabMode(tab_);
         for (std::int64_t row = 0; row < table_.rowCount(); ++row) {
-            if (!table_.isDeleted(row) && table_.number(row, column::MODE) == double(mode_))
+            if (!table_.isDeleted(row) && table_.number(row, column::MODE) == mode)
                 rows_.push_back(row);
         }
+        applySort();
     }
     endResetModel();
+}
+
+void MeasurementModel::titleClicked(int column) {
+    const SortMark mark = column == sortColumn_ && sortMark_ == SortMark::SortedUp
+                              ? SortMark::SortedDown
+                              : SortMark::SortedUp;
+    sortBy(column, mark);
+}
+
+void MeasurementModel::sortBy(int column, SortMark mark) {
+    if (column < 0 || column >= columnCount() || mark == SortMark::None) {
+        clearSort();
+        return;
+    }
+    beginResetModel();
+    sortColumn_ = column;
+    sortMark_ = mark;
+    std::sort(rows_.begin(), rows_.end()); // file order, the base of a stable sort
+    applySort();
+    endResetModel();
+    emit sortChanged();
+}
+
+void MeasurementModel::clearSort() {
+    beginResetModel();
+    sortColumn_ = -1;
+    sortMark_ = SortMark::None;
+    std::sort(rows_.begin(), rows_.end());
+    endResetModel();
+    emit sortChanged();
+}
+
+void MeasurementModel::applySort() {
+    if (sortColumn_ < 0 || !table_.isOpen())
+        return;
+    const int field = columns_[static_cast<std::size_t>(sortColumn_)].field;
+    const bool descending = sortMark_ == SortMark::SortedUp;
+    const bool numeric =
+        table_.fields()[static_cast<std::size_t>(field)].type == platform::dbf::FieldType::Numeric;
+    // Keys computed once per row; an empty value is the smallest key.
+    struct Keyed {
+        std::optional<double> number;
+        QString text;
+        std::int64_t row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows_.size());
+    for (std::int64_t row : rows_) {
+        Keyed k{{}, {}, row};
+        if (numeric) {
+            k.number = table_.number(row, field);
+        } else if (field == column::DATE) {
+            if (const auto key = dateKey(table_.text(row, field)))
+                k.number = *key;
+        } else {
+            k.text = table_.text(row, field);
+        }
+        keyed.push_back(std::move(k));
+    }
+    const auto less = [numeric, field](const Keyed& a, const Keyed& b) {
+        if (numeric || field == column::DATE)
+            return a.number < b.number; // std::optional: empty before any value
+        return a.text < b.text;
+    };
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [&less](const Keyed& a, const Keyed& b) { return less(b, a); });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows_[i] = keyed[i].row;
+}
+
+void MeasurementModel::setColumnColour(int column, const QColor& colour) {
+    colours_.at(static_cast<std::size_t>(column)) = colour;
+    emit dataChanged(index(0, column), index(std::max(0, rowCount() - 1), column),
+                     {Qt::BackgroundRole});
+}
+
+void MeasurementModel::clearColours() {
+    std::fill(colours_.begin(), colours_.end(), QColor());
+    emit dataChanged(index(0, 0), index(std::max(0, rowCount() - 1), columnCount() - 1),
+                     {Qt::BackgroundRole});
+}
+
+void MeasurementModel::setColumnAlignment(int column, Qt::Alignment alignment) {
+    alignments_.at(static_cast<std::size_t>(column)) = alignment;
 }
 
 int MeasurementModel::rowCount(const QModelIndex& parent) const {
@@ -24,20 +251,98 @@ int MeasurementModel::rowCount(const QModelIndex& parent) const {
 }
 
 int MeasurementModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() || !table_.isOpen() ? 0 : static_cast<int>(table_.fields().size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant MeasurementModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() ||
-        static_cast<std::size_t>(index.row()) >= rows_.size() || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount() ||
+        !table_.isOpen())
         return {};
-    return table_.text(rows_[static_cast<std::size_t>(index.row())], index.column());
+    const auto c = static_cast<std::size_t>(index.column());
+    const std::int64_t row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(table_, row, columns_[c].field);
+    case Qt::EditRole:
+        return columns_[c].field == column::DIR ? table_.text(row, columns_[c].field)
+                                                : displayText(table_, row, columns_[c].field);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignments_[c]);
+    case Qt::BackgroundRole:
+        return colours_[c].isValid() ? QVariant(colours_[c]) : QVariant();
+    default:
+        return {};
+    }
 }
 
 QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= columnCount())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return table_.fields()[static_cast<std::size_t>(section)].name;
+    if (role == Qt::DisplayRole)
+        return columns_[static_cast<std::size_t>(section)].title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(kCentre);
+    return {};
+}
+
+Qt::ItemFlags MeasurementModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < columnCount() &&
+        columns_[static_cast<std::size_t>(index.column())].editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool MeasurementModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() ||
+        !(flags(index) & Qt::ItemIsEditable) || !table_.isOpen())
+        return false;
+    const TabColumn& c = columns_[static_cast<std::size_t>(index.column())];
+    const platform::dbf::Field& field = table_.fields()[static_cast<std::size_t>(c.field)];
+    const QString text = value.toString().trimmed();
+    platform::dbf::Value stored;
+    if (c.field == column::GROUP) {
+        if (!text.isEmpty() && (text.size() != 1 || text[0] < u'A' || text[0] > u'Z')) {
+            emit refused(refusal(c.title, QStringLiteral("одна буква от A до Z")));
+            return false;
+        }
+        if (!text.isEmpty())
+            stored = text;
+    } else if (field.type == platform::dbf::FieldType::Numeric) {
+        if (!text.isEmpty()) {
+            std::optional<double> number = platform::text::parseLocaleNumber(text);
+            if (!number) {
+                bool ok = false;
+                const double dotted = QString(text).replace(u',', u'.').toDouble(&ok);
+                if (ok)
+                    number = dotted;
+            }
+            if (!number) {
+                emit refused(refusal(c.title, QStringLiteral("нужно число")));
+                return false;
+            }
+            stored = *number;
+        }
+    } else {
+        if (text.size() > field.width) {
+            emit refused(refusal(c.title, QStringLiteral("не более %1 знаков").arg(field.width)));
+            return false;
+        }
+        if (!platform::text::fitsCp1251(text)) {
+            emit refused(
+                refusal(c.title, QStringLiteral("знак, которого нет в кодировке таблицы")));
+            return false;
+        }
+        if (!text.isEmpty())
+            stored = text;
+    }
+    const std::int64_t row = rows_[static_cast<std::size_t>(index.row())];
+    if (const platform::dbf::Status written = table_.setValue(row, c.field, stored); !written) {
+        emit refused(refusal(c.title, written.text));
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
 }
 
 } // namespace comload

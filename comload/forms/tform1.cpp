@@ -1,10 +1,14 @@
 #include "comload/forms/tform1.h"
 
+#include "comload/core/measurementtable.h"
+#include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
 #include "comload/forms/tform3.h"
 #include "platform/settings/programsettings.h"
+#include "platform/table/griddelegate.h"
+#include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
@@ -29,21 +33,6 @@ const QString kSettingsProgram = QStringLiteral("ZORB");
 const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
 const QString kErrorCaption = QStringLiteral("Ошибка");
-
-// Tabs 1..6: the generation (TYPE of the rows) and MODE each shows, with its caption.
-struct TabSpec {
-    int type;
-    int mode;
-    const char* caption;
-};
-constexpr std::array<TabSpec, 6> kTabs = {{
-    {3, 0, "Базовые"},
-    {3, 1, "Индивидуальные"},
-    {1, 0, "Базовые"},
-    {1, 1, "Индивидуальные"},
-    {2, 0, "Базовые"},
-    {2, 1, "Индивидуальные"},
-}};
 
 } // namespace
 
@@ -92,15 +81,15 @@ void TForm1::buildCommands() {
     ToolButton5->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     bin1 = action(QStringLiteral("Загрузить bin файл"), &TForm1::bin1Click);
     Dsjl1 = action(QStringLiteral("Выход"), &TForm1::Dsjl1Click);
-    N36 = action(QStringLiteral("Удалить строки"), nullptr);
-    N31 = action(QStringLiteral("Выровнять столбцы"), nullptr);
+    N36 = action(QStringLiteral("Удалить строки"), &TForm1::N36Click);
+    N31 = action(QStringLiteral("Выровнять столбцы"), &TForm1::N31Click);
     N28 = action(QStringLiteral("Задать цвет"), nullptr);
     N29 = action(QStringLiteral("Убрать цвет"), nullptr);
     N30 = action(QStringLiteral("Убрать все цвета"), nullptr);
-    N20 = action(QStringLiteral("Убрать сортировку"), nullptr);
+    N20 = action(QStringLiteral("Убрать сортировку"), &TForm1::N20Click);
     N20->setIcon(icon(QStyle::SP_BrowserReload));
     Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
-    N37 = action(QStringLiteral("Перенумировать"), nullptr);
+    N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("Диаграмма"), nullptr);
 
@@ -134,17 +123,146 @@ void TForm1::buildTabs() {
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(central);
-    for (std::size_t i = 0; i < kTabs.size(); ++i) {
-        models_[i] = new MeasurementModel(Dbf1, kTabs[i].mode, this);
-        DBGridPro[i] = new QTableView(PageControl1);
-        DBGridPro[i]->setModel(models_[i]);
-        DBGridPro[i]->setSelectionBehavior(QAbstractItemView::SelectRows);
-        DBGridPro[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        DBGridPro[i]->verticalHeader()->hide();
-        PageControl1->addTab(DBGridPro[i], QString::fromUtf8(kTabs[i].caption));
+    platform::table::GridLook look;
+    look.selection = QAbstractItemView::ExtendedSelection;
+    look.editTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed;
+    look.gridColour = QColor(192, 192, 192); // silver
+    look.sortMarks = true;
+    look.fitWidth = true;
+    QStringList letters;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        letters << QString(QLatin1Char(letter));
+    for (int tab = 1; tab <= 6; ++tab) {
+        auto* tabModel = new MeasurementModel(Dbf1, tab, this);
+        models_[tab - 1] = tabModel;
+        auto* grid = new QTableView(PageControl1);
+        DBGridPro[tab - 1] = grid;
+        platform::table::setUpGrid(*grid, look, tabModel);
+        grid->setAlternatingRowColors(false);
+        auto* delegate = new platform::table::GridDelegate(grid);
+        for (int c = 0; c < tabModel->columnCount(); ++c) {
+            const TabColumn& column = tabModel->columns()[static_cast<std::size_t>(c)];
+            if (column.field == column::GROUP)
+                delegate->setPickList(c, letters);
+            else if (column.editable)
+                delegate->setMaxLength(c, measurementFields()[column.field].width);
+            grid->setColumnHidden(c, column.hidden);
+        }
+        if (tab == 2 || tab == 6)
+            delegate->onEditStart([this] { DBGridPro2InitEdit(); });
+        grid->setItemDelegate(delegate);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, tab](int column) {
+                    if (Dbf1.isOpen())
+                        model(tab).titleClicked(column);
+                });
+        connect(tabModel, &MeasurementModel::sortChanged, this, [this, tab] { showSortMark(tab); });
+        connect(tabModel, &MeasurementModel::refused, this,
+                [this](const QString& reason) { platform::ui::fail(this, reason, kErrorCaption); });
+        PageControl1->addTab(grid, QString::fromUtf8(tab % 2 ? "Базовые" : "Индивидуальные"));
     }
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { TabSheetShow(index + 1); });
     layout->addWidget(PageControl1);
     setCentralWidget(central);
+}
+
+// The cell-edit start of the grids of tabs 2 and 6.
+void TForm1::DBGridPro2InitEdit() {
+    setModified(true);
+}
+
+void TForm1::showSortMark(int tab) {
+    const MeasurementModel& m = model(tab);
+    QHeaderView* titles = DBGridPro[tab - 1]->horizontalHeader();
+    // A title marked "sorted up" shows the up arrow (the header draws Qt's descending order so).
+    if (m.sortMark() == SortMark::None)
+        titles->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        titles->setSortIndicator(m.sortColumn(), m.sortMark() == SortMark::SortedUp
+                                                     ? Qt::DescendingOrder
+                                                     : Qt::AscendingOrder);
+}
+
+// Each tab's model keeps only its own method's rows, so showing a tab needs no filter change.
+void TForm1::TabSheetShow(int tab) {
+    if (tab >= 1 && tab <= 6 && Dbf1.isOpen())
+        platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
+}
+
+int TForm1::currentTab() const {
+    if (!PageControl1->isVisible() && PageControl1->isHidden())
+        return 0;
+    const int index = PageControl1->currentIndex();
+    return index >= 0 && PageControl1->isTabVisible(index) ? index + 1 : 0;
+}
+
+void TForm1::hideZorb01Columns() {
+    for (int tab : {3, 4}) {
+        DBGridPro[tab - 1]->setColumnHidden(3, true);
+        DBGridPro[tab - 1]->setColumnHidden(4, true);
+    }
+}
+
+void TForm1::clear_sort(int tab) {
+    model(tab).clearSort();
+}
+
+// "Убрать сортировку"
+void TForm1::N20Click() {
+    if (const int tab = currentTab(); Dbf1.isOpen() && tab)
+        clear_sort(tab);
+}
+
+void TForm1::fit_columns(int tab) {
+    platform::table::equalColumnWidths(*DBGridPro[tab - 1]);
+    platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
+}
+
+// "Выровнять столбцы"
+void TForm1::N31Click() {
+    if (const int tab = currentTab())
+        fit_columns(tab);
+}
+
+// "Удалить строки": the selected rows leave the file at once (packed), without a question.
+void TForm1::N36Click() {
+    const int tab = currentTab();
+    if (!Dbf1.isOpen() || !tab)
+        return;
+    QTableView* grid = DBGridPro[tab - 1];
+    const std::vector<int> selected = platform::table::selectedRows(*grid);
+    if (selected.empty())
+        return;
+    grid->setCurrentIndex(grid->currentIndex()); // ends a cell edit
+    std::vector<std::int64_t> rows;
+    for (int row : selected)
+        rows.push_back(model(tab).tableRow(row));
+    platform::dbf::Status status = Dbf1.markDeleted(rows);
+    if (status)
+        status = Dbf1.pack();
+    if (!status)
+        platform::ui::fail(this, status.text, kErrorCaption);
+    refreshViews();
+    grid->clearSelection();
+    setModified(true);
+}
+
+// "Перенумировать": the rows of the shown tab in their shown order get N = 1, 2, 3 …
+void TForm1::N37Click() {
+    const int tab = currentTab();
+    if (!Dbf1.isOpen() || !tab)
+        return;
+    MeasurementModel& m = model(tab);
+    for (int row = 0; row < m.rowCount(); ++row) {
+        if (const auto status = Dbf1.setValue(m.tableRow(row), column::N, double(row + 1));
+            !status) {
+            platform::ui::fail(this, status.text, kErrorCaption);
+            break;
+        }
+    }
+    refreshViews();
 }
 
 // Start of the main window.
@@ -158,6 +276,8 @@ void TForm1::FormCreate() {
         defaultDir_ = QDir::currentPath();
         settings.setText(kDefaultDir, defaultDir_);
     }
+    for (int tab = 1; tab <= 6; ++tab)
+        clear_sort(tab);
     dis_but();
     tab_vis_dis();
     bin1->setVisible(false);
@@ -215,9 +335,9 @@ void TForm1::tab_vis_en() {
         if (!Dbf1.isDeleted(row))
             type = Dbf1.number(row, column::TYPE);
     }
-    for (std::size_t i = 0; i < kTabs.size(); ++i) {
-        if (type == double(kTabs[i].type) && models_[i]->rowCount() > 0)
-            PageControl1->setTabVisible(static_cast<int>(i), true);
+    for (int tab = 1; tab <= 6; ++tab) {
+        if (type == double(tabGeneration(tab)) && model(tab).rowCount() > 0)
+            PageControl1->setTabVisible(tab - 1, true);
     }
     PageControl1->show();
 }
@@ -271,6 +391,8 @@ bool TForm1::Create_DB(const QString& fileName) {
         setTableLook(false);
         return false;
     }
+    if (InstrumentType == 1)
+        hideZorb01Columns();
     setTableLook(true);
     en_but();
     tab_vis_en();
@@ -319,6 +441,10 @@ bool TForm1::Open_DB(const QString& fileName) {
 void TForm1::N4Click() {
     if (!Dbf1.isOpen() || !runDownload())
         return;
+    for (int tab = 1; tab <= 6; ++tab)
+        clear_sort(tab);
+    if (InstrumentType == 1)
+        hideZorb01Columns();
     const TableOutcome appended = appendImage(Dbf1, image_->bytes(), InstrumentType, imageLayout());
     if (!appended.ok())
         platform::ui::fail(this, appended.error, kErrorCaption);
@@ -360,6 +486,8 @@ void TForm1::Close_DB() {
         Save_DB();
     setModified(false);
     Dbf1.close();
+    for (int tab = 1; tab <= 6; ++tab)
+        clear_sort(tab); // a sort lasts while its table stays open
     refreshViews();
     dis_but();
     tab_vis_dis();

@@ -55,6 +55,18 @@ public:
     void tab_vis_en();
     void tab_vis_dis();
 
+    // Commands of the views.
+    void N36Click(); // "Удалить строки", context "Удалить"
+    void N31Click(); // "Выровнять столбцы"
+    void N20Click(); // "Убрать сортировку"
+    void N37Click(); // "Перенумировать"
+    void clear_sort(int tab);
+    void fit_columns(int tab);
+
+    // The tab shown (1..6), 0 when none.
+    int currentTab() const;
+    MeasurementModel& model(int tab) { return *models_.at(static_cast<std::size_t>(tab - 1)); }
+
     bool tableOpen() const { return Dbf1.isOpen(); }
     bool modified() const { return modified_; }
     void setModified(bool modified); // an edit begun or rows deleted
@@ -101,6 +113,11 @@ private:
     void setTableLook(bool open);
     void setCaption(const QString& title);
     void refreshViews();
+    void TabSheetShow(int tab); // TabSheet1Show … TabSheet6Show
+    void showSortMark(int tab);
+    void DBGridPro2InitEdit();
+    // After a ЗОРБЕЛ.01 decoding the grids of tabs 3 and 4 hide their class and variation columns.
+    void hideZorb01Columns();
     // The image's decoding layout: the version of the last download, the current layout for an
     // image that came from a file without one.
     Zorb03Layout imageLayout() const;

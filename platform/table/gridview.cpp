@@ -1,5 +1,7 @@
 #include "platform/table/gridview.h"
 
+#include "platform/table/gridevents.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProxyStyle>
@@ -62,6 +64,45 @@ void setUpGrid(QTableView& view, const GridLook& look, QAbstractItemModel* model
     }
     if (look.gridColour.isValid())
         view.setStyle(new GridColourStyle(look.gridColour, &view));
+    if (look.fitWidth)
+        onResize(*view.viewport(), [&view] { fitColumnsToWidth(view); });
+}
+
+void fitColumnsToWidth(QTableView& view) {
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    QHeaderView* titles = view.horizontalHeader();
+    const int available = view.viewport()->width();
+    std::vector<int> shown;
+    long long total = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!view.isColumnHidden(c)) {
+            shown.push_back(c);
+            total += std::max(1, titles->sectionSize(c));
+        }
+    }
+    if (shown.empty() || available <= 0 || total == available)
+        return;
+    int used = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int c = shown[i];
+        const int width =
+            i + 1 == shown.size()
+                ? available - used
+                : static_cast<int>(std::max(1, titles->sectionSize(c)) * available / total);
+        titles->resizeSection(c, std::max(titles->minimumSectionSize(), width));
+        used += width;
+    }
+}
+
+void equalColumnWidths(QTableView& view) {
+    const int count = view.model() ? view.model()->columnCount() : 0;
+    if (count == 0)
+        return;
+    const int width = view.viewport()->width() / count;
+    for (int c = 0; c < count; ++c)
+        view.horizontalHeader()->resizeSection(c, std::max(1, width));
 }
 
 int selectedRow(const QAbstractItemView& view) {

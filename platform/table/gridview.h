@@ -29,6 +29,8 @@ struct GridLook {
     QColor gridColour;
     // Titles that show the sort mark of the sorted column and answer clicks.
     bool sortMarks = false;
+    // The shown columns keep filling the grid's width when it changes (widths scale in proportion).
+    bool fitWidth = false;
 };
 
 // Sets up `view` over `model` (when given) with the shared settings and the look.
@@ -39,6 +41,12 @@ int selectedRow(const QAbstractItemView& view);
 
 // Every selected row, in ascending order.
 std::vector<int> selectedRows(const QAbstractItemView& view);
+
+// Scales the shown columns' widths in proportion so that together they fill the grid's width.
+void fitColumnsToWidth(QTableView& view);
+
+// Gives every column, hidden ones included, the grid's width divided by the number of columns.
+void equalColumnWidths(QTableView& view);
 
 // Hides the columns whose flag is false and shows the others.
 void showColumns(QTableView& view, const std::vector<bool>& shown);

@@ -1,0 +1,351 @@
+// The six views of the measurement table as a user drives them: which tabs a table shows, the
+// columns of each tab, sorting by a title, renumbering, deleting rows and editing a cell.
+
+#include "comload/core/measurementtable.h"
+#include "comload/core/tablecommands.h"
+#include "comload/forms/measurementmodel.h"
+#include "comload/forms/tform1.h"
+#include "platform/testing/readers.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+using platform::testing::dbfRows;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QByteArray golden(const char* name) {
+    QFile file(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Views : public ::testing::Test {
+protected:
+    Views() {
+        form_.setDownloadStep([this](QWidget*, InstrumentImage& image) {
+            std::copy(image_.begin(), image_.end(), image.FlashImage.begin());
+            image.ImageLength = static_cast<std::uint16_t>(image_.size());
+            image.InstrumentType = static_cast<std::uint8_t>(type_);
+            image.VersionNumber = QStringLiteral("070219");
+            return true;
+        });
+        form_.resize(1400, 700);
+        form_.show();
+    }
+
+    // "Создать" with a download of this golden image.
+    void create(const char* image, int type) {
+        image_ = golden(image);
+        type_ = type;
+        dialogs_.answerFile(path());
+        form_.N2Click();
+        ASSERT_TRUE(form_.tableOpen());
+    }
+    // A table of these rows, opened with "Открыть".
+    void open(const std::vector<MeasurementRow>& rows) {
+        std::vector<platform::dbf::Row> tableRows;
+        for (const MeasurementRow& row : rows)
+            tableRows.push_back(toTableRow(row));
+        ASSERT_TRUE(platform::dbf::Table::create(path(), measurementFields(), tableRows));
+        dialogs_.answerFile(path());
+        form_.N3Click();
+        ASSERT_TRUE(form_.tableOpen());
+    }
+    QString path() const { return dir_.filePath("table.db"); }
+
+    QStringList visibleTabs() const {
+        QStringList tabs;
+        for (int i = 0; i < 6; ++i) {
+            if (form_.PageControl1->isTabVisible(i))
+                tabs << QString::number(i + 1) + ":" + form_.PageControl1->tabText(i);
+        }
+        return tabs;
+    }
+    QTableView& grid(int tab) { return *form_.DBGridPro[tab - 1]; }
+    void show(int tab) { form_.PageControl1->setCurrentIndex(tab - 1); }
+    QStringList visibleTitles(int tab) {
+        QStringList titles;
+        QAbstractItemModel* model = grid(tab).model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (!grid(tab).isColumnHidden(c))
+                titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        }
+        return titles;
+    }
+    int columnOf(int tab, const QString& title) {
+        QAbstractItemModel* model = grid(tab).model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == title)
+                return c;
+        }
+        return -1;
+    }
+    QStringList cells(int tab, const QString& title) {
+        QStringList texts;
+        QAbstractItemModel* model = grid(tab).model();
+        const int c = columnOf(tab, title);
+        for (int r = 0; r < model->rowCount(); ++r)
+            texts << model->index(r, c).data().toString();
+        return texts;
+    }
+    // A click on a column title, as the mouse gives it.
+    void clickTitle(int tab, const QString& title) {
+        QHeaderView* titles = grid(tab).horizontalHeader();
+        const int c = columnOf(tab, title);
+        const QPoint at(titles->sectionViewportPosition(c) + titles->sectionSize(c) / 2,
+                        titles->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, titles->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(titles->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, titles->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(titles->viewport(), &release);
+    }
+    // The title's mark as the header shows it: "up", "down" or "" for none.
+    QString markOf(int tab) {
+        const QHeaderView* titles = grid(tab).horizontalHeader();
+        if (titles->sortIndicatorSection() < 0)
+            return {};
+        return titles->model()
+                   ->headerData(titles->sortIndicatorSection(), Qt::Horizontal)
+                   .toString() +
+               (titles->sortIndicatorOrder() == Qt::DescendingOrder ? " up" : " down");
+    }
+    void selectRows(int tab, std::initializer_list<int> rows) {
+        grid(tab).clearSelection();
+        for (int r : rows)
+            grid(tab).selectionModel()->select(grid(tab).model()->index(r, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    }
+    // Column `name` of the file's live rows as python3-dbfread reads them.
+    QStringList fileColumn(const QString& name) {
+        const auto rows = dbfRows(path());
+        QStringList values;
+        const auto c = rows.at(0).indexOf(name);
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            values << rows[r].at(c);
+        return values;
+    }
+
+    platform::testing::SettingsScope settings_;
+    platform::testing::LocaleScope locale_{platform::testing::LocaleScope::comma()};
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    TForm1 form_;
+    QByteArray image_;
+    int type_ = 3;
+};
+
+MeasurementRow row(double n, int mode, std::optional<double> r, const char* date, int type = 3) {
+    MeasurementRow m;
+    m.N = n;
+    m.MODE = mode;
+    m.R = r;
+    m.DATE = QString::fromUtf8(date);
+    m.TYPE = type;
+    m.DIR = QStringLiteral("б");
+    return m;
+}
+
+} // namespace
+
+TEST_F(Views, EachGenerationShowsItsTabsWithTheirColumns) {
+    const QStringList zorb03Basic = {"N",
+                                     "Дата",
+                                     "Время",
+                                     "Участок (Конструкция)",
+                                     "Rср, МПа",
+                                     "Класс бетона B",
+                                     "Коэфициент вариации V,%",
+                                     "Материал",
+                                     "Изделие",
+                                     "Направление удара",
+                                     "Возраст",
+                                     "Условия твердения",
+                                     "Kc",
+                                     "Примечание"};
+    const QStringList zorb03Individual = {"N",
+                                          "Дата",
+                                          "Время",
+                                          "Участок (Конструкция)",
+                                          "Rср, МПа",
+                                          "Класс бетона B",
+                                          "Коэффициент вариации V,%",
+                                          "Индивидуальная зависимость №",
+                                          "Изделие (Материал)",
+                                          "Направление удара",
+                                          "Kc",
+                                          "St, МПа",
+                                          "Примечание"};
+    // After a ЗОРБЕЛ.01 decoding the class and variation columns are hidden.
+    const QStringList zorb01Basic = {"N",         "Участок (Конструкция)", "Rср, МПа",
+                                     "Изделие",   "Направление удара",     "Kc",
+                                     "Примечание"};
+    const QStringList zorb01Individual = {
+        "N",         "Участок (Конструкция)", "Rср, МПа", "Индивидуальная зависимость №",
+        "Изделие",   "Направление удара",     "Kc",       "St, МПа",
+        "Примечание"};
+    const QStringList zorb02Basic = {
+        "N",  "Дата",   "Время", "Участок (Конструкция)", "Rср, МПа", "Impact direction",
+        "Kc", "Comment"};
+    const QStringList zorb02Individual = {"N",
+                                          "Дата",
+                                          "Время",
+                                          "Участок (Конструкция)",
+                                          "Rср, МПа",
+                                          "Индивидуальная зависимость №",
+                                          "Направление удара ",
+                                          "Kc",
+                                          "Примечание"};
+    struct Case {
+        const char* image;
+        int type;
+        int basicTab;
+        QStringList basic, individual;
+    };
+    const Case cases[] = {{"zorb03-current", 3, 1, zorb03Basic, zorb03Individual},
+                          {"zorb01", 1, 3, zorb01Basic, zorb01Individual},
+                          {"zorb02", 5, 5, zorb02Basic, zorb02Individual}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        create(c.image, c.type);
+        EXPECT_EQ(visibleTabs(),
+                  QStringList({QString::number(c.basicTab) + ":Базовые",
+                               QString::number(c.basicTab + 1) + ":Индивидуальные"}));
+        EXPECT_EQ(visibleTitles(c.basicTab), c.basic);
+        EXPECT_EQ(visibleTitles(c.basicTab + 1), c.individual);
+        form_.N6Click();
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // The first ЗОРБЕЛ.03 row: R 25.3, Kc 1.05, V 12.3, the direction "б" shown as its arrow (the
+    // file keeps "б").
+    create("zorb03-current", 3);
+    EXPECT_EQ(cells(1, "Rср, МПа").at(0), "25,3");
+    EXPECT_EQ(cells(1, "Kc").at(0), "1,05");
+    EXPECT_EQ(cells(1, "Коэфициент вариации V,%").at(0), "12,3");
+    EXPECT_EQ(cells(1, "Направление удара").mid(0, 2), QStringList({"↑", "↗"}));
+    EXPECT_EQ(fileColumn("DIR").at(0), "б");
+    {
+        platform::testing::LocaleScope point(platform::testing::LocaleScope::point());
+        EXPECT_EQ(cells(1, "Rср, МПа").at(0), "25.3");
+    }
+    EXPECT_EQ(grid(1).selectionMode(), QAbstractItemView::ExtendedSelection);
+    form_.N6Click();
+
+    // A ЗОРБЕЛ.02 table with basic rows only: the single tab "Базовые".
+    open({row(1, 0, 20, "", 2), row(2, 0, 21, "", 2)});
+    EXPECT_EQ(visibleTabs(), QStringList({"5:Базовые"}));
+}
+
+TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
+    // R with a tie and a blank; dates that a text order would put by day of month.
+    open({row(1, 0, 20, "05.03.2021"), row(2, 0, std::nullopt, ""), row(3, 0, 30, "12.01.2020"),
+          row(4, 0, 20, "05.03.2020"), row(5, 0, 10, "01.02.2021"), row(7, 1, 15, "01.01.2020")});
+    show(1);
+    clickTitle(1, "Rср, МПа"); // mark "sorted up": descending, ties in file order, blank last
+    EXPECT_EQ(cells(1, "N"), QStringList({"3", "1", "4", "5", "2"}));
+    EXPECT_EQ(markOf(1), "Rср, МПа up");
+    clickTitle(1, "Rср, МПа"); // "sorted down": ascending, blank first
+    EXPECT_EQ(cells(1, "N"), QStringList({"2", "5", "1", "4", "3"}));
+    EXPECT_EQ(markOf(1), "Rср, МПа down");
+
+    clickTitle(1, "Дата"); // one sorted column: the date's mark replaces R's
+    EXPECT_EQ(markOf(1), "Дата up");
+    EXPECT_EQ(cells(1, "N"), QStringList({"1", "5", "4", "3", "2"}));
+    clickTitle(1, "Дата");
+    EXPECT_EQ(cells(1, "Дата"),
+              QStringList({"", "12.01.2020", "05.03.2020", "01.02.2021", "05.03.2021"}));
+
+    // The sort stays across a tab change.
+    show(2);
+    show(1);
+    EXPECT_EQ(cells(1, "N"), QStringList({"2", "3", "4", "5", "1"}));
+
+    form_.N37Click(); // "Перенумировать" in date order; the individual row keeps its 7
+    EXPECT_EQ(cells(1, "N"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(fileColumn("N"), QStringList({"5.0", "1.0", "2.0", "3.0", "4.0", "7.0"}));
+    EXPECT_FALSE(form_.modified());
+
+    form_.N20Click(); // "Убрать сортировку": file order, no mark
+    EXPECT_EQ(markOf(1), "");
+    EXPECT_EQ(cells(1, "Дата").at(0), "05.03.2021");
+}
+
+TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
+    create("zorb03-current", 3);
+    show(1);
+    const QStringList basicBefore = cells(1, "N");
+    const QStringList individualBefore = cells(2, "N");
+    const auto fileRows = dbfRows(path()).size();
+
+    form_.N36Click(); // nothing selected: nothing deleted
+    EXPECT_EQ(dbfRows(path()).size(), fileRows);
+    EXPECT_FALSE(form_.modified());
+
+    selectRows(1, {0, 2});
+    form_.N36Click();
+    QStringList expected = basicBefore;
+    expected.removeAt(2);
+    expected.removeAt(0);
+    EXPECT_EQ(cells(1, "N"), expected);
+    EXPECT_EQ(cells(2, "N"), individualBefore);
+    EXPECT_EQ(dbfRows(path()).size(), fileRows - 2);
+    EXPECT_EQ(dbfRows(path(), true).size(), 1u); // packed: no deleted record left, only the names
+    EXPECT_TRUE(form_.modified());
+    EXPECT_TRUE(dialogs_.messages.empty()); // no question asked
+}
+
+TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
+    create("zorb03-current", 3);
+    show(1);
+    // GROUP through its drop-down of letters.
+    const QModelIndex group = grid(1).model()->index(1, columnOf(1, "Участок (Конструкция)"));
+    grid(1).setCurrentIndex(group);
+    grid(1).edit(group);
+    auto* letters = grid(1).viewport()->findChild<QComboBox*>();
+    ASSERT_NE(letters, nullptr);
+    EXPECT_EQ(letters->count(), 26);
+    EXPECT_FALSE(letters->isEditable());
+    letters->setCurrentIndex(letters->findText("C"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(letters, &enter);
+    QApplication::processEvents(); // the grid commits a finished edit from its event queue
+    EXPECT_EQ(cells(1, "Участок (Конструкция)").at(1), "C");
+    EXPECT_EQ(fileColumn("GROUP").at(form_.model(1).tableRow(1)), "C");
+    EXPECT_FALSE(form_.modified()); // edits of tab 1 leave the mark alone
+
+    // A comment longer than the field's 50 characters is refused with a message.
+    QAbstractItemModel* model = grid(1).model();
+    const QModelIndex comment = model->index(0, columnOf(1, "Примечание"));
+    EXPECT_FALSE(model->setData(comment, QString(51, u'ж')));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("не более 50 знаков"));
+    EXPECT_TRUE(model->setData(comment, QString(50, u'ж')));
+    EXPECT_EQ(fileColumn("COMMENT").at(0), QString(50, u'ж'));
+    EXPECT_TRUE(model->setData(model->index(0, columnOf(1, "Коэфициент вариации V,%")), "7,5"));
+    EXPECT_EQ(fileColumn("V_135").at(0), "7.5");
+    EXPECT_FALSE(model->setData(model->index(0, columnOf(1, "Коэфициент вариации V,%")), "abc"));
+    EXPECT_FALSE(model->setData(model->index(0, columnOf(1, "Rср, МПа")), "1")); // read-only
+
+    // An edit begun on the individual tab of ЗОРБЕЛ.03 sets the modified mark.
+    show(2);
+    const QModelIndex individualComment = grid(2).model()->index(0, columnOf(2, "Примечание"));
+    grid(2).setCurrentIndex(individualComment);
+    grid(2).edit(individualComment);
+    EXPECT_TRUE(form_.modified());
+}
