@@ -2,6 +2,7 @@
 
 #include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform1.h"
+#include "comload/forms/tform4.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -126,6 +127,10 @@ int Start(const CommandLine& line) {
         return RunReceive(line.receiveTo, line.port);
 
     TForm1 Form1;
+    {
+        TForm4 Form4;
+        Form4.exec();
+    }
     Form1.show();
     if (!line.table.isEmpty())
         Form1.Open_DB(line.table);

@@ -6,6 +6,7 @@
 #include "platform/text/numbertext.h"
 
 #include <QDate>
+#include <QFont>
 #include <algorithm>
 #include <optional>
 
@@ -140,7 +141,7 @@ QString displayText(const platform::dbf::Table& table, std::int64_t row, int fie
 
 MeasurementModel::MeasurementModel(platform::dbf::Table& table, int tab, QObject* parent)
     : QAbstractTableModel(parent), table_(table), tab_(tab), columns_(tabColumns(tab)),
-      colours_(columns_.size()) {
+      colours_(columns_.size()), fonts_(columns_.size()) {
     for (const TabColumn& c : columns_)
         alignments_.push_back(c.alignment);
 }
@@ -242,6 +243,10 @@ void MeasurementModel::clearColours() {
                      {Qt::BackgroundRole});
 }
 
+void MeasurementModel::setColumnFont(int column, const QString& font) {
+    fonts_.at(static_cast<std::size_t>(column)) = font;
+}
+
 void MeasurementModel::setColumnAlignment(int column, Qt::Alignment alignment) {
     alignments_.at(static_cast<std::size_t>(column)) = alignment;
 }
@@ -270,6 +275,10 @@ QVariant MeasurementModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(alignments_[c]);
     case Qt::BackgroundRole:
         return colours_[c].isValid() ? QVariant(colours_[c]) : QVariant();
+    case Qt::FontRole: {
+        QFont font;
+        return !fonts_[c].isEmpty() && font.fromString(fonts_[c]) ? QVariant(font) : QVariant();
+    }
     default:
         return {};
     }

@@ -56,6 +56,9 @@ public:
     void setColumnColour(int column, const QColor& colour);
     QColor columnColour(int column) const { return colours_.at(static_cast<std::size_t>(column)); }
     void clearColours();
+    // Font of a column's cells; empty for the grid's.
+    void setColumnFont(int column, const QString& font);
+    QString columnFont(int column) const { return fonts_.at(static_cast<std::size_t>(column)); }
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const {
         return alignments_.at(static_cast<std::size_t>(column));
@@ -83,6 +86,7 @@ private:
     std::vector<std::int64_t> rows_; // table rows shown, in display order
     std::vector<QColor> colours_;
     std::vector<Qt::Alignment> alignments_;
+    std::vector<QString> fonts_;
     int sortColumn_ = -1;
     SortMark sortMark_ = SortMark::None;
 };

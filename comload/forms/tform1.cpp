@@ -6,7 +6,9 @@
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
 #include "comload/forms/tform3.h"
+#include "comload/forms/tform6.h"
 #include "platform/settings/programsettings.h"
+#include "platform/table/columnlayout.h"
 #include "platform/table/griddelegate.h"
 #include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -33,6 +36,7 @@ const QString kSettingsProgram = QStringLiteral("ZORB");
 const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
 const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kHelpFile = QStringLiteral("zorb.hlp");
 
 } // namespace
 
@@ -83,15 +87,19 @@ void TForm1::buildCommands() {
     Dsjl1 = action(QStringLiteral("Выход"), &TForm1::Dsjl1Click);
     N36 = action(QStringLiteral("Удалить строки"), &TForm1::N36Click);
     N31 = action(QStringLiteral("Выровнять столбцы"), &TForm1::N31Click);
-    N28 = action(QStringLiteral("Задать цвет"), nullptr);
-    N29 = action(QStringLiteral("Убрать цвет"), nullptr);
-    N30 = action(QStringLiteral("Убрать все цвета"), nullptr);
+    N28 = action(QStringLiteral("Задать цвет"), &TForm1::N28Click);
+    N29 = action(QStringLiteral("Убрать цвет"), &TForm1::N29Click);
+    N30 = action(QStringLiteral("Убрать все цвета"), &TForm1::N30Click);
     N20 = action(QStringLiteral("Убрать сортировку"), &TForm1::N20Click);
     N20->setIcon(icon(QStyle::SP_BrowserReload));
     Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
     N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("Диаграмма"), nullptr);
+    N23 = action(QStringLiteral("Помощь"), &TForm1::N23Click);
+    N23->setShortcut(QKeySequence(Qt::Key_F1));
+    N23->setIcon(icon(QStyle::SP_DialogHelpButton));
+    N24 = action(QStringLiteral("О программе..."), &TForm1::N24Click);
 
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
     MenuFile->addActions({N2, N3, N4, N5, N6});
@@ -110,11 +118,35 @@ void TForm1::buildCommands() {
     service->addActions({Excel1, N37});
     service->addSeparator();
     service->addAction(SV1);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(N23);
+    help->addSeparator();
+    help->addAction(N24);
+
+    // The context menu: its own captions, and every item but "Диаграмма" always enabled (the
+    // handlers check for a table).
+    PopupMenu1 = new QMenu(this);
+    const auto popupItem = [this](const QString& caption, QAction* command) {
+        QAction* item = PopupMenu1->addAction(caption);
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+        return item;
+    };
+    PopupMenu1->addAction(N34);
+    popupItem(QStringLiteral("Печать"), ToolButton5);
+    PopupMenu1->addSeparator();
+    popupItem(QStringLiteral("Задать цвет"), N28);
+    popupItem(QStringLiteral("Убрать цвет"), N29);
+    popupItem(QStringLiteral("Убрать все цвета"), N30);
+    popupItem(QStringLiteral("Выровнять столбцы"), N31);
+    PopupMenu1->addSeparator();
+    popupItem(QStringLiteral("Экспорт"), Excel1);
+    PopupMenu1->addSeparator();
+    popupItem(QStringLiteral("Удалить"), N36);
 
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar1->setMovable(false);
-    ToolBar1->addActions({N2, N3, N5, ToolButton4, ToolButton5, N20});
+    ToolBar1->addActions({N2, N3, N5, ToolButton4, ToolButton5, N20, N23});
 }
 
 void TForm1::buildTabs() {
@@ -152,6 +184,10 @@ void TForm1::buildTabs() {
         if (tab == 2 || tab == 6)
             delegate->onEditStart([this] { DBGridPro2InitEdit(); });
         grid->setItemDelegate(delegate);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
+            PopupMenu1->popup(grid->viewport()->mapToGlobal(at));
+        });
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, tab](int column) {
                     if (Dbf1.isOpen())
@@ -192,7 +228,7 @@ void TForm1::TabSheetShow(int tab) {
 }
 
 int TForm1::currentTab() const {
-    if (!PageControl1->isVisible() && PageControl1->isHidden())
+    if (PageControl1->isHidden())
         return 0;
     const int index = PageControl1->currentIndex();
     return index >= 0 && PageControl1->isTabVisible(index) ? index + 1 : 0;
@@ -247,6 +283,132 @@ void TForm1::N36Click() {
     refreshViews();
     grid->clearSelection();
     setModified(true);
+}
+
+// "Задать цвет": the background of the current column of the shown grid.
+void TForm1::N28Click() {
+    const int tab = currentTab();
+    if (!Dbf1.isOpen() || !tab)
+        return;
+    const int column = DBGridPro[tab - 1]->currentIndex().column();
+    if (column < 0)
+        return;
+    if (const auto colour =
+            platform::ui::dialogs().chooseColour(this, model(tab).columnColour(column)))
+        model(tab).setColumnColour(column, *colour);
+}
+
+// "Убрать цвет"
+void TForm1::N29Click() {
+    const int tab = currentTab();
+    if (!Dbf1.isOpen() || !tab)
+        return;
+    if (const int column = DBGridPro[tab - 1]->currentIndex().column(); column >= 0)
+        model(tab).setColumnColour(column, QColor());
+}
+
+// "Убрать все цвета"
+void TForm1::N30Click() {
+    if (const int tab = currentTab(); Dbf1.isOpen() && tab)
+        clear_colors(tab);
+}
+
+void TForm1::clear_colors(int tab) {
+    model(tab).clearColours();
+}
+
+// "Помощь": the help file "zorb.hlp" of the program's folder, opened by the desktop.
+void TForm1::N23Click() {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
+    if (!QFileInfo::exists(help)) {
+        platform::ui::fail(
+            this, QStringLiteral("Файл справки \"%1\" не найден в папке программы.").arg(kHelpFile),
+            kErrorCaption);
+        return;
+    }
+    if (!platform::ui::dialogs().openDocument(help))
+        platform::ui::fail(this,
+                           QStringLiteral("Файл справки \"%1\" не удалось открыть.").arg(kHelpFile),
+                           kErrorCaption);
+}
+
+// "О программе..."
+void TForm1::N24Click() {
+    Tform6 form6(this);
+    form6.exec();
+}
+
+void TForm1::load_layout_all() {
+    if (!Dbf1.isOpen())
+        return;
+    for (int tab = 1; tab <= 6; ++tab)
+        load_layout(QStringLiteral("Table_%1").arg(tab), tab);
+}
+
+void TForm1::save_layout_all() {
+    if (!Dbf1.isOpen())
+        return;
+    for (int tab = 1; tab <= 6; ++tab) {
+        if (PageControl1->isTabVisible(tab - 1))
+            save_layout(QStringLiteral("Table_%1").arg(tab), tab);
+    }
+}
+
+// Applies a saved layout by field name; a column the text does not name keeps its state, a
+// saved column the grid does not have is passed over. Without a saved layout the columns get
+// equal widths and that layout is saved at once.
+void TForm1::load_layout(const QString& value, int tab) {
+    platform::ProgramSettings settings(kSettingsProgram);
+    if (!settings.contains(value)) {
+        fit_columns(tab);
+        save_layout(value, tab);
+        return;
+    }
+    MeasurementModel& m = model(tab);
+    QHeaderView* titles = DBGridPro[tab - 1]->horizontalHeader();
+    const auto fieldName = [&m](int c) {
+        return measurementFields()[static_cast<std::size_t>(m.columns()[c].field)].name;
+    };
+    for (const platform::table::ColumnLayout& saved :
+         platform::table::readLayout(settings.text(value))) {
+        int c = 0;
+        while (c < m.columnCount() && fieldName(c) != saved.field)
+            ++c;
+        if (c == m.columnCount())
+            continue;
+        if (saved.width)
+            titles->resizeSection(c, *saved.width);
+        if (saved.position && *saved.position < m.columnCount())
+            titles->moveSection(titles->visualIndex(c), *saved.position);
+        m.setColumnColour(c, saved.colour);
+        if (saved.alignment)
+            m.setColumnAlignment(c, *saved.alignment);
+        m.setColumnFont(c, saved.font);
+        if (!saved.sort.isEmpty())
+            m.sortBy(c,
+                     saved.sort == QLatin1String("up") ? SortMark::SortedUp : SortMark::SortedDown);
+    }
+}
+
+void TForm1::save_layout(const QString& value, int tab) {
+    const MeasurementModel& m = model(tab);
+    const QHeaderView* titles = DBGridPro[tab - 1]->horizontalHeader();
+    std::vector<platform::table::ColumnLayout> columns;
+    for (int c = 0; c < m.columnCount(); ++c) {
+        platform::table::ColumnLayout layout;
+        layout.field = measurementFields()[static_cast<std::size_t>(m.columns()[c].field)].name;
+        layout.width = std::max(1, titles->sectionSize(c));
+        layout.position = titles->visualIndex(c);
+        if (m.sortColumn() == c)
+            layout.sort =
+                m.sortMark() == SortMark::SortedUp ? QStringLiteral("up") : QStringLiteral("down");
+        layout.colour = m.columnColour(c);
+        layout.alignment = m.columnAlignment(c);
+        layout.font = m.columnFont(c);
+        columns.push_back(layout);
+    }
+    platform::ProgramSettings(kSettingsProgram)
+        .setText(value, platform::table::writeLayout(columns));
 }
 
 // "Перенумировать": the rows of the shown tab in their shown order get N = 1, 2, 3 …
@@ -335,10 +497,16 @@ void TForm1::tab_vis_en() {
         if (!Dbf1.isDeleted(row))
             type = Dbf1.number(row, column::TYPE);
     }
+    int first = 0;
     for (int tab = 1; tab <= 6; ++tab) {
-        if (type == double(tabGeneration(tab)) && model(tab).rowCount() > 0)
+        if (type == double(tabGeneration(tab)) && model(tab).rowCount() > 0) {
             PageControl1->setTabVisible(tab - 1, true);
+            first = first ? first : tab;
+        }
     }
+    // The first tab of the pair is current unless the other one already is.
+    if (first && !PageControl1->isTabVisible(PageControl1->currentIndex()))
+        PageControl1->setCurrentIndex(first - 1);
     PageControl1->show();
 }
 
@@ -432,6 +600,7 @@ bool TForm1::Open_DB(const QString& fileName) {
     setTableLook(true);
     en_but();
     tab_vis_en();
+    load_layout_all();
     setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle);
     setModified(false);
     return true;
@@ -484,6 +653,7 @@ void TForm1::Close_DB() {
                                 platform::ui::Button::Yes | platform::ui::Button::No}) ==
                          platform::ui::Button::Yes)
         Save_DB();
+    save_layout_all();
     setModified(false);
     Dbf1.close();
     for (int tab = 1; tab <= 6; ++tab)

@@ -60,8 +60,19 @@ public:
     void N31Click(); // "Выровнять столбцы"
     void N20Click(); // "Убрать сортировку"
     void N37Click(); // "Перенумировать"
+    void N28Click(); // "Задать цвет"
+    void N29Click(); // "Убрать цвет"
+    void N30Click(); // "Убрать все цвета"
+    void N23Click(); // "Помощь", F1
+    void N24Click(); // "О программе..."
     void clear_sort(int tab);
     void fit_columns(int tab);
+    void clear_colors(int tab);
+    // Column layouts of the grids in the settings values Table_1 … Table_6.
+    void load_layout_all();
+    void save_layout_all();
+    void load_layout(const QString& value, int tab);
+    void save_layout(const QString& value, int tab);
 
     // The tab shown (1..6), 0 when none.
     int currentTab() const;
@@ -99,6 +110,9 @@ public:
     QAction* N37 = nullptr;         // "Перенумировать"
     QAction* SV1 = nullptr;         // "Расчет S && V"
     QAction* N34 = nullptr;         // "Диаграмма" (context menu)
+    QAction* N23 = nullptr;         // "Помощь", tool button 7, F1
+    QAction* N24 = nullptr;         // "О программе..."
+    QMenu* PopupMenu1 = nullptr;    // the context menu of the tabs and grids
 
     platform::dbf::Table Dbf1;
     int InstrumentType = 0;

@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,11 +29,16 @@ namespace {
 
 QMessageBox::Icon toQtIcon(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -40,10 +46,12 @@ QMessageBox::Icon toQtIcon(Icon icon) {
 class DesktopDialogs final : public Dialogs {
 public:
     Button message(QWidget* parent, const Message& m) override {
-        QMessageBox box(toQtIcon(m.icon),
-                        m.caption.isEmpty() ? applicationTitle() : m.caption,
+        QMessageBox box(toQtIcon(m.icon), m.caption.isEmpty() ? applicationTitle() : m.caption,
                         m.text, QMessageBox::NoButton, parent);
-        struct Pair { Button ours; QMessageBox::StandardButton qt; };
+        struct Pair {
+            Button ours;
+            QMessageBox::StandardButton qt;
+        };
         static constexpr Pair kPairs[] = {{Button::Ok, QMessageBox::Ok},
                                           {Button::Yes, QMessageBox::Yes},
                                           {Button::No, QMessageBox::No},
@@ -59,7 +67,7 @@ public:
         }
         return (m.buttons & static_cast<int>(Button::Cancel)) ? Button::Cancel
                : (m.buttons & static_cast<int>(Button::No))   ? Button::No
-                                                                : Button::Ok;
+                                                              : Button::Ok;
     }
 
     std::optional<QString> openFile(QWidget* parent, const FileRequest& r) override {
@@ -76,6 +84,13 @@ public:
     bool printerSetup(QWidget* parent, QPrinter& printer) override {
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override {
+        QColorDialog dialog(initial.isValid() ? initial : QColor(Qt::white), parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedColor();
     }
 
 private:
@@ -117,7 +132,9 @@ QString& title() {
 }
 } // namespace
 
-void setApplicationTitle(const QString& text) { title() = text; }
+void setApplicationTitle(const QString& text) {
+    title() = text;
+}
 QString applicationTitle() {
     return title().isEmpty() ? QApplication::applicationName() : title();
 }
@@ -127,7 +144,9 @@ Dialogs& dialogs() {
     return installed ? *installed : desktop();
 }
 
-Dialogs* install(Dialogs* replacement) { return std::exchange(current(), replacement); }
+Dialogs* install(Dialogs* replacement) {
+    return std::exchange(current(), replacement);
+}
 
 static Button show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                    Buttons buttons) {

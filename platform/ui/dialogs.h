@@ -3,6 +3,7 @@
 // of a document) goes through one replaceable service, so that tests answer it with a script and
 // see what a user would have been shown.
 
+#include <QColor>
 #include <QString>
 #include <optional>
 
@@ -16,7 +17,9 @@ enum class Icon { None, Information, Warning, Error, Question };
 enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 using Buttons = int; // a set of Button values or'ed together
 
-constexpr Buttons operator|(Button a, Button b) { return static_cast<int>(a) | static_cast<int>(b); }
+constexpr Buttons operator|(Button a, Button b) {
+    return static_cast<int>(a) | static_cast<int>(b);
+}
 
 struct Message {
     QString text;
@@ -26,11 +29,11 @@ struct Message {
 };
 
 struct FileRequest {
-    QString title;          // empty: the system's default title
-    QString filter;         // "Description (*.ext)|*.ext|..." as the programs write it
-    int filterIndex = 1;    // counted from 1
+    QString title;            // empty: the system's default title
+    QString filter;           // "Description (*.ext)|*.ext|..." as the programs write it
+    int filterIndex = 1;      // counted from 1
     QString defaultExtension; // without dot; appended when the user types a name without one
-    QString fileName;       // proposed name or folder
+    QString fileName;         // proposed name or folder
     bool existingOnly = true; // open: false lets any name through for the program to check
 };
 
@@ -44,6 +47,13 @@ public:
     virtual bool openDocument(const QString& path) = 0;
     // The printer dialog: the user picks and sets up the printer; true when confirmed.
     virtual bool printerSetup(QWidget* parent, QPrinter& printer) = 0;
+    // The colour dialog starting at `initial`; the chosen colour, empty when cancelled. A service
+    // without one answers as if cancelled.
+    virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) {
+        (void)parent;
+        (void)initial;
+        return std::nullopt;
+    }
 };
 
 // The service the programs call; the real dialogs unless a test installed another one.

@@ -52,6 +52,15 @@ bool ScriptedDialogs::openDocument(const QString& path) {
     return openDocumentResult_;
 }
 
+std::optional<QColor> ScriptedDialogs::chooseColour(QWidget*, const QColor&) {
+    ++colourDialogs;
+    if (colourAnswers_.empty())
+        return std::nullopt;
+    const QColor colour = colourAnswers_.front();
+    colourAnswers_.pop_front();
+    return colour;
+}
+
 bool ScriptedDialogs::printerSetup(QWidget*, QPrinter& printer) {
     ++printerSetups;
     if (printerAnswers_.empty())

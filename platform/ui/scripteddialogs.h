@@ -34,10 +34,14 @@ public:
         printerAnswers_.push_back({confirm, std::move(outputFile)});
     }
 
+    // Confirms the next colour dialog with this colour; unscripted colour dialogs are cancelled.
+    void answerColour(QColor colour) { colourAnswers_.push_back(colour); }
+
     std::vector<Message> messages; // every box shown, in order
     std::vector<FileShown> files;  // every file dialog shown
     QStringList openedDocuments;   // every document handed to the desktop
     int printerSetups = 0;         // printer dialogs shown
+    int colourDialogs = 0;         // colour dialogs shown
 
     QStringList messageTexts() const;
 
@@ -46,6 +50,7 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
     bool openDocument(const QString& path) override;
     bool printerSetup(QWidget* parent, QPrinter& printer) override;
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
 
 private:
     std::optional<QString> nextFile(bool save, const FileRequest& request);
@@ -58,6 +63,7 @@ private:
         QString outputFile;
     };
     std::deque<PrinterAnswer> printerAnswers_;
+    std::deque<QColor> colourAnswers_;
     Dialogs* replaced_ = nullptr;
 };
 

@@ -1,0 +1,168 @@
+// The main window's views over a table of 100,000 ЗОРБЕЛ.03 rows (three basic rows to one
+// individual row, varied R and dates): switching tabs, sorting by R and by the date, scrolling,
+// and deleting 1,000 selected rows with the pack. Goals: a tab switch or a sort under 0.2 s, the
+// delete with the pack under 1 s.
+
+#include "comload/core/measurementtable.h"
+#include "comload/forms/measurementmodel.h"
+#include "comload/forms/tform1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+QTemporaryDir& workFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void ensureViewsApplication() {
+    if (QApplication::instance())
+        return;
+    // The settings of the run stay in the temporary folder.
+    qputenv("XDG_CONFIG_HOME", workFolder().filePath("config").toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "comload_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv); // lives until the process ends
+}
+
+// The table file, written once per run.
+const QString& viewsTable() {
+    static const QString path = [] {
+        const QString file = workFolder().filePath("views.db");
+        std::vector<platform::dbf::Row> rows;
+        rows.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            comload::MeasurementRow row;
+            row.N = i + 1;
+            row.TYPE = 3;
+            row.MODE = i % 4 == 3 ? 1 : 0;
+            row.R = 10 + (i * 7919 % 4000) / 100.0;
+            row.DATE = QStringLiteral("%1.%2.%3")
+                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i / 28 % 12, 2, 10, QLatin1Char('0'))
+                           .arg(2000 + i % 21);
+            row.TIME = QStringLiteral("10:30:00");
+            row.DIR = QStringLiteral("б");
+            row.K_C = 1;
+            row.ARTICLE = QStringLiteral("колонна");
+            rows.push_back(comload::toTableRow(row));
+        }
+        if (!platform::dbf::Table::create(file, comload::measurementFields(), rows))
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+comload::TForm1& openWindow() {
+    ensureViewsApplication();
+    static comload::TForm1* form = [] {
+        auto* f = new comload::TForm1;
+        f->resize(1400, 800);
+        f->show();
+        if (!f->Open_DB(viewsTable()))
+            std::abort();
+        QApplication::processEvents();
+        return f;
+    }();
+    return *form;
+}
+
+int columnOfField(comload::MeasurementModel& model, int field) {
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.columns()[static_cast<std::size_t>(c)].field == field)
+            return c;
+    }
+    return -1;
+}
+
+void BM_Views_TabSwitch100k(benchmark::State& state) {
+    comload::TForm1& form = openWindow();
+    int tab = 0;
+    for (auto _ : state) {
+        tab = 1 - tab;
+        form.PageControl1->setCurrentIndex(tab);
+        form.DBGridPro[tab]->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_Views_TabSwitch100k)->Unit(benchmark::kMillisecond);
+
+void sortBench(benchmark::State& state, int field) {
+    comload::TForm1& form = openWindow();
+    form.PageControl1->setCurrentIndex(0);
+    comload::MeasurementModel& model = form.model(1);
+    const int column = columnOfField(model, field);
+    for (auto _ : state) {
+        model.titleClicked(column);
+        form.DBGridPro[0]->viewport()->repaint();
+    }
+    model.clearSort();
+}
+
+void BM_Views_SortByR100k(benchmark::State& state) {
+    sortBench(state, comload::column::R);
+}
+BENCHMARK(BM_Views_SortByR100k)->Unit(benchmark::kMillisecond);
+
+void BM_Views_SortByDate100k(benchmark::State& state) {
+    sortBench(state, comload::column::DATE);
+}
+BENCHMARK(BM_Views_SortByDate100k)->Unit(benchmark::kMillisecond);
+
+// One page down and a repaint, as the scroll bar moves.
+void BM_Views_ScrollPage100k(benchmark::State& state) {
+    comload::TForm1& form = openWindow();
+    form.PageControl1->setCurrentIndex(0);
+    QTableView& grid = *form.DBGridPro[0];
+    QScrollBar* bar = grid.verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(
+            bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        grid.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_Views_ScrollPage100k)->Unit(benchmark::kMillisecond);
+
+// 1,000 rows selected across the basic tab, deleted and packed; the table is written afresh
+// between the measured deletions.
+void BM_Views_Delete1000WithPack100k(benchmark::State& state) {
+    comload::TForm1& form = openWindow();
+    const QString copy = workFolder().filePath("delete.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Close_DB();
+        QFile::remove(copy);
+        QFile::copy(viewsTable(), copy);
+        if (!form.Open_DB(copy))
+            std::abort();
+        form.PageControl1->setCurrentIndex(0);
+        QTableView& grid = *form.DBGridPro[0];
+        QItemSelection selection;
+        for (int i = 0; i < 1000; ++i) {
+            const QModelIndex at = grid.model()->index(i * 70, 0);
+            selection.select(at, at);
+        }
+        grid.selectionModel()->select(selection,
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        state.ResumeTiming();
+        form.N36Click();
+    }
+    form.setModified(false);
+    form.Close_DB();
+    form.Open_DB(viewsTable());
+}
+BENCHMARK(BM_Views_Delete1000WithPack100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,166 @@
+// Column colours and layouts kept in the settings between tables, the context menu, help, the
+// about box and "Выход", as a user drives the main window.
+
+#include "comload/core/tablecommands.h"
+#include "comload/forms/commandline.h"
+#include "comload/forms/measurementmodel.h"
+#include "comload/forms/tform1.h"
+#include "comload/forms/tform4.h"
+#include "comload/forms/tform6.h"
+#include "platform/settings/programsettings.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+class Layouts : public ::testing::Test {
+protected:
+    Layouts() {
+        form_.resize(1400, 700);
+        form_.show();
+    }
+    // A table decoded from a golden image, opened with "Открыть".
+    void open(const char* image, int type, const char* name = "table.db") {
+        QFile file(QStringLiteral(COMLOAD_TEST_DATA "/") + image + ".bin");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(
+            createTableFromImage(path, bytesOf(file.readAll()), type, Zorb03Layout::Current).ok());
+        dialogs_.answerFile(path);
+        form_.N3Click();
+        ASSERT_TRUE(form_.tableOpen());
+        form_.PageControl1->setCurrentIndex(0);
+    }
+    QTableView& grid1() { return *form_.DBGridPro[0]; }
+    int column(const QString& title) {
+        for (int c = 0; c < grid1().model()->columnCount(); ++c) {
+            if (grid1().model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        }
+        return -1;
+    }
+    QColor colourOf(const QString& title) {
+        return grid1().model()->index(0, column(title)).data(Qt::BackgroundRole).value<QColor>();
+    }
+    QString setting(const char* name) {
+        return platform::ProgramSettings("ZORB").text(QString::fromLatin1(name));
+    }
+
+    platform::testing::SettingsScope settings_;
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    TForm1 form_;
+};
+
+} // namespace
+
+TEST_F(Layouts, AColumnColourComesBackWithTheNextTableOfTheGeneration) {
+    open("zorb03-current", 3, "first.db");
+    // The first opening without a saved layout: equal widths, stored at once.
+    const QString first = setting("Table_1");
+    ASSERT_TRUE(first.startsWith("grid-layout 1\n")) << first.toStdString();
+    const QHeaderView* titles = grid1().horizontalHeader();
+    EXPECT_EQ(titles->sectionSize(column("N")), titles->sectionSize(column("Kc")));
+
+    grid1().setCurrentIndex(grid1().model()->index(0, column("Kc")));
+    dialogs_.answerColour(QColor(255, 255, 0));
+    form_.N28Click(); // "Задать цвет"
+    EXPECT_EQ(dialogs_.colourDialogs, 1);
+    EXPECT_EQ(colourOf("Kc"), QColor(255, 255, 0));
+    form_.N28Click(); // cancelled: the colour stays
+    EXPECT_EQ(colourOf("Kc"), QColor(255, 255, 0));
+    form_.N6Click();
+    EXPECT_TRUE(setting("Table_1").contains("K_C\t"));
+
+    form_.N30Click(); // no table: nothing happens
+    open("zorb03-current", 3, "second.db");
+    EXPECT_EQ(colourOf("Kc"), QColor(255, 255, 0));
+    EXPECT_FALSE(colourOf("Rср, МПа").isValid());
+    grid1().setCurrentIndex(grid1().model()->index(1, column("Kc")));
+    form_.N29Click(); // "Убрать цвет" of the current column
+    EXPECT_FALSE(colourOf("Kc").isValid());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(Layouts, DamagedOrPartialLayoutsAreAppliedAsFarAsTheyGo) {
+    platform::ProgramSettings settings("ZORB");
+    // A layout of another format, then lines that cannot be read around one that can; a saved
+    // column the grid has not, and grid columns the layout does not name.
+    const QString cases[] = {
+        "\x01garbage\tR\twidth=abc",
+        "grid-layout 1\n\tcolour=#00ff00\nR\tcolour=#00ff00\twidth=-5\talign=sideways\n"
+        "NOSUCH\tcolour=#ff0000\nDATE\tcolour=no-colour\tsort=sideways\n=\n",
+    };
+    for (const QString& text : cases) {
+        settings.setText("Table_1", text);
+        open("zorb03-current", 3);
+        EXPECT_TRUE(dialogs_.messages.empty());
+        EXPECT_FALSE(colourOf("Дата").isValid());
+        EXPECT_EQ(form_.model(1).sortMark(), SortMark::None);
+        EXPECT_EQ(colourOf("Rср, МПа").isValid(), text.startsWith("grid-layout"));
+        form_.N6Click();
+    }
+    EXPECT_EQ(colourOf("Rср, МПа"), QColor());       // no table: no rows
+    EXPECT_TRUE(setting("Table_1").contains("R\t")); // the layout saved again whole
+}
+
+TEST_F(Layouts, ExitLeavesWithoutTheSaveQuestionOrSavedLayouts) {
+    open("zorb03-current", 3);
+    form_.setModified(true);
+    const QString saved = setting("Table_1");
+    grid1().setCurrentIndex(grid1().model()->index(0, column("Kc")));
+    dialogs_.answerColour(QColor(0, 0, 255));
+    form_.N28Click();
+    form_.Dsjl1Click(); // "Выход"
+    form_.close();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(setting("Table_1"), saved);
+}
+
+TEST_F(Layouts, ContextMenuHelpAndAbout) {
+    QStringList items;
+    for (const QAction* a : form_.PopupMenu1->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(items, QStringList({"Диаграмма", "Печать", "-", "Задать цвет", "Убрать цвет",
+                                  "Убрать все цвета", "Выровнять столбцы", "-", "Экспорт", "-",
+                                  "Удалить"}));
+    EXPECT_EQ(form_.N23->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Help: a message while "zorb.hlp" is missing beside the program, the desktop opens it once
+    // it is there.
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("zorb.hlp");
+    QFile::remove(help);
+    form_.N23Click();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].text.contains("zorb.hlp"));
+    EXPECT_TRUE(dialogs_.openedDocuments.isEmpty());
+    {
+        QFile file(help);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    form_.N23Click();
+    QFile::remove(help);
+    EXPECT_EQ(dialogs_.openedDocuments, QStringList({help}));
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+
+    Tform6 form6;
+    EXPECT_EQ(form6.windowTitle(), "О программе");
+    EXPECT_EQ(form6.Label2->text(), "Версия " + Program().version);
+    TForm4 form4;
+    EXPECT_EQ(form4.size(), QSize(400, 77));
+}
