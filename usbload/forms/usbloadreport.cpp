@@ -1,6 +1,7 @@
 #include "usbload/forms/usbloadreport.h"
 
 #include "usbload/core/archivecommands.h"
+#include "usbload/core/protocol.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -27,28 +28,27 @@ constexpr double kDataFontPixels = 13.0;
 constexpr double kMemo1Width = 80.0;
 constexpr double kMemo9Width = 90.0; // room for the longest date and time of any locale
 
-// The twelve cells of the data band, left to right: the variable, the grid column it answers,
-// its width in report pixels and whether a major-1 table has that column.
+// The twelve cells of the data band, left to right: the variable, the grid column it answers and
+// its width in report pixels. A cell answers only where the archive's protocol has that column.
 struct ReportColumn {
     int variable; // Cell<n>
     int gridColumn;
     double widthPixels;
-    bool bothMajors;
 };
 
 constexpr std::array<ReportColumn, 12> kColumns = {{
-    {1, 0, 60.5, true},
-    {2, 1, 139.8, true},
-    {3, 2, 94.5, true},
-    {4, 3, 45.4, true},
-    {5, 4, 94.5, true},
-    {6, 5, 64.3, true},
-    {7, 6, 79.4, true},
-    {8, 7, 75.6, false},
-    {10, 9, 79.4, false},
-    {11, 10, 75.6, false},
-    {12, 11, 75.6, false},
-    {13, 12, 158.7, false},
+    {1, 0, 60.5},
+    {2, 1, 139.8},
+    {3, 2, 94.5},
+    {4, 3, 45.4},
+    {5, 4, 94.5},
+    {6, 5, 64.3},
+    {7, 6, 79.4},
+    {8, 7, 75.6},
+    {10, 9, 79.4},
+    {11, 10, 75.6},
+    {12, 11, 75.6},
+    {13, 12, 158.7},
 }};
 
 ReportTemplate buildTemplate() {
@@ -128,7 +128,8 @@ void UsbloadReport::PrepareDataSet(const ResultsTable& table, std::uint8_t proto
 
 QVariant UsbloadReport::frxReport1GetValue(const QString& name, int record) const {
     const ReportColumn* column = columnOf(name);
-    if (!column || !table_ || (!column->bothMajors && protocolMajor_ != 2))
+    const ProtocolLayout* protocol = ProtocolLayoutOf(protocolMajor_);
+    if (!column || !table_ || !protocol || column->gridColumn >= protocol->columnCount)
         return {};
     if (record < 0 || record >= stringDS_.RangeEndCount ||
         column->gridColumn >= table_->columnCount())
