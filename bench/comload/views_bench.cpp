@@ -142,6 +142,7 @@ void BM_Views_Delete1000WithPack100k(benchmark::State& state) {
     const QString copy = workFolder().filePath("delete.db");
     for (auto _ : state) {
         state.PauseTiming();
+        form.setModified(false); // no save question between the runs
         form.Close_DB();
         QFile::remove(copy);
         QFile::copy(viewsTable(), copy);

@@ -105,12 +105,22 @@ QString directionArrow(const QString& stored) {
     return stored;
 }
 
-// A DD.MM.YYYY date as YYYYMMDD; empty for blanks or other text.
+// A DD.MM.YYYY date as YYYYMMDD; empty for blanks or other text. Read digit by digit: a sort
+// reads one per row.
 std::optional<int> dateKey(const QString& text) {
-    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-    if (!date.isValid())
+    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
         return std::nullopt;
-    return date.year() * 10000 + date.month() * 100 + date.day();
+    int digits[8];
+    int n = 0;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+        if (!text[i].isDigit())
+            return std::nullopt;
+        digits[n++] = text[i].digitValue();
+    }
+    const int day = digits[0] * 10 + digits[1];
+    const int month = digits[2] * 10 + digits[3];
+    const int year = digits[4] * 1000 + digits[5] * 100 + digits[6] * 10 + digits[7];
+    return year * 10000 + month * 100 + day;
 }
 
 QString refusal(const QString& title, const QString& rule) {
@@ -289,8 +299,8 @@ QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return columns_[static_cast<std::size_t>(section)].title;
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(kCentre);
+    if (role == Qt::TextAlignmentRole) // centred, on up to two lines
+        return QVariant::fromValue(kCentre | Qt::TextWordWrap);
     return {};
 }
 

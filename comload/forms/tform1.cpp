@@ -162,6 +162,7 @@ void TForm1::buildTabs() {
     look.gridColour = QColor(192, 192, 192); // silver
     look.sortMarks = true;
     look.fitWidth = true;
+    look.titleHeight = 2 * fontMetrics().height() + 8; // titles of two lines
     QStringList letters;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         letters << QString(QLatin1Char(letter));
