@@ -26,6 +26,9 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace comload {
 
@@ -715,8 +718,22 @@ void TForm1::SV1Click() {
     auto* Form3 = findChild<TForm3*>();
     if (!Form3)
         Form3 = new TForm3(this);
-    Form3->setTable(&Dbf1, PageControl1->currentIndex() + 1);
+    const int tab = PageControl1->currentIndex() + 1;
+    MeasurementModel& shown = model(tab);
+    std::vector<std::int64_t> order;
+    order.reserve(static_cast<std::size_t>(shown.rowCount()));
+    for (int row = 0; row < shown.rowCount(); ++row)
+        order.push_back(shown.tableRow(row));
+    Form3->setTable(&Dbf1, tab, order);
     Form3->exec();
+    // The statistics leave the table on the row they last went to; the grid shows it.
+    if (const std::optional<std::int64_t> current = Form3->currentRow()) {
+        const auto at = std::find(order.begin(), order.end(), *current);
+        if (at != order.end()) {
+            QTableView* grid = DBGridPro.at(static_cast<std::size_t>(tab - 1));
+            grid->setCurrentIndex(shown.index(static_cast<int>(at - order.begin()), 0));
+        }
+    }
 }
 
 } // namespace comload

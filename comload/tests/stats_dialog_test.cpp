@@ -4,6 +4,7 @@
 
 #include "comload/forms/commandline.h"
 #include "comload/forms/headlessstats.h"
+#include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform3.h"
 #include "comload/tests/stats_tables.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -367,6 +369,13 @@ TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
     ASSERT_TRUE(Form1.SV1->isEnabled());
     for (int tab : {1, 2}) {
         Form1.PageControl1->setCurrentIndex(tab - 1);
+        // Strength descending, and the user on the grid's third row.
+        MeasurementModel& shown = Form1.model(tab);
+        for (int c = 0; c < static_cast<int>(shown.columns().size()); ++c)
+            if (shown.columns()[static_cast<std::size_t>(c)].field == comload::column::R)
+                shown.sortBy(c, SortMark::SortedUp);
+        QTableView* grid = Form1.DBGridPro[tab - 1];
+        grid->setCurrentIndex(shown.index(2, 0));
         QStringList offered, results;
         QTimer::singleShot(0, [&] {
             auto* form = qobject_cast<TForm3*>(QApplication::activeModalWidget());
@@ -380,8 +389,15 @@ TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
         });
         Form1.SV1->trigger();
         EXPECT_EQ(offered, QStringList(tab == 1 ? "A" : "B"));
-        if (tab == 1)
+        if (tab == 1) {
             EXPECT_EQ(results, QStringList({"=16,34 МПа", "=65,4%"}));
+        }
+        // The statistics leave the table on the group's first row in the grid's order (the
+        // strongest measurement), and the grid follows.
+        const QModelIndex current = grid->currentIndex();
+        ASSERT_TRUE(current.isValid()) << tab;
+        EXPECT_EQ(current.row(), 0) << tab;
+        EXPECT_EQ(shown.tableRow(current.row()), tab == 1 ? 3 : 7) << tab;
     }
     EXPECT_TRUE(dialogs.messages.empty());
 }
