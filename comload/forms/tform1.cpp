@@ -275,7 +275,7 @@ void TForm1::N36Click() {
     const std::vector<int> selected = platform::table::selectedRows(*grid);
     if (selected.empty())
         return;
-    grid->setCurrentIndex(grid->currentIndex()); // ends a cell edit
+    platform::table::commitOpenEditor(*grid);
     std::vector<std::int64_t> rows;
     for (int row : selected)
         rows.push_back(model(tab).tableRow(row));
@@ -639,7 +639,7 @@ void TForm1::Save_DB() {
         return;
     for (QTableView* grid : DBGridPro) {
         if (grid->isVisible())
-            grid->setCurrentIndex(grid->currentIndex()); // commits an open editor
+            platform::table::commitOpenEditor(*grid);
     }
     setModified(false);
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -308,6 +309,30 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     EXPECT_EQ(dbfRows(path(), true).size(), 1u); // packed: no deleted record left, only the names
     EXPECT_TRUE(form_.modified());
     EXPECT_TRUE(dialogs_.messages.empty()); // no question asked
+}
+
+TEST_F(Views, ACellStillBeingTypedIsWrittenBySaveAndClose) {
+    create("zorb03-current", 3);
+    show(2);
+    // The user types a comment and chooses "Сохранить" (a tool button takes no focus), then
+    // types another and chooses "Закрыть", both times without leaving the cell.
+    const struct {
+        QAction* command;
+        const char* text;
+    } steps[] = {{form_.N5, "после сохранения"}, {form_.N6, "перед закрытием"}};
+    for (const auto& step : steps) {
+        const QModelIndex comment = grid(2).model()->index(0, columnOf(2, "Примечание"));
+        const std::int64_t row = form_.model(2).tableRow(0);
+        grid(2).setCurrentIndex(comment);
+        grid(2).edit(comment);
+        auto* editor = qobject_cast<QLineEdit*>(grid(2).indexWidget(comment));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromUtf8(step.text));
+        if (step.command == form_.N6)
+            dialogs_.answerMessage(platform::ui::Button::Yes); // keep the changes
+        step.command->trigger();
+        EXPECT_EQ(fileColumn("COMMENT").at(row), QString::fromUtf8(step.text));
+    }
 }
 
 TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {

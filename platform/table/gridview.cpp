@@ -2,10 +2,12 @@
 
 #include "platform/table/gridevents.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProxyStyle>
 #include <QTableView>
+#include <QMetaObject>
 #include <algorithm>
 
 namespace platform::table {
@@ -66,6 +68,16 @@ void setUpGrid(QTableView& view, const GridLook& look, QAbstractItemModel* model
         view.setStyle(new GridColourStyle(look.gridColour, &view));
     if (look.fitWidth)
         onResize(*view.viewport(), [&view] { fitColumnsToWidth(view); });
+}
+
+void commitOpenEditor(QAbstractItemView& view) {
+    const QModelIndex current = view.currentIndex();
+    QWidget* editor = current.isValid() ? view.indexWidget(current) : nullptr;
+    if (!editor)
+        return;
+    // commitData is the view's own (protected) slot, the one a finished edit goes through.
+    QMetaObject::invokeMethod(&view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    view.closePersistentEditor(current);
 }
 
 void fitColumnsToWidth(QTableView& view) {

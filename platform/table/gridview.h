@@ -42,6 +42,10 @@ int selectedRow(const QAbstractItemView& view);
 // Every selected row, in ascending order.
 std::vector<int> selectedRows(const QAbstractItemView& view);
 
+// Posts what is being typed in the current cell's editor to the model and closes the editor, as a
+// command that works on the data (save, delete) must see it. Nothing when no editor is open.
+void commitOpenEditor(QAbstractItemView& view);
+
 // Scales the shown columns' widths in proportion so that together they fill the grid's width.
 void fitColumnsToWidth(QTableView& view);
 
