@@ -2,7 +2,6 @@
 
 #include "platform/table/gridevents.h"
 
-#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProxyStyle>
