@@ -1,4 +1,5 @@
 #include "comload/forms/receivesession.h"
+#include "comload/forms/settingskey.h"
 
 #include "platform/serial/serialports.h"
 #include "platform/settings/programsettings.h"
@@ -10,7 +11,6 @@ const QString kNotFound =
     QStringLiteral("Прибор не обнаружен! Проверте правильность подключения согласно инструкции!");
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kPortSetting = QStringLiteral("ComPort");
-const QString kProgram = QStringLiteral("ZORB");
 } // namespace
 
 ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
@@ -33,7 +33,7 @@ QStringList ReceiveSession::SearchPorts() const {
 QString ReceiveSession::StartPort() const {
     if (!fixedPort_.isEmpty())
         return fixedPort_;
-    const QString last = platform::ProgramSettings(kProgram).text(kPortSetting);
+    const QString last = platform::ProgramSettings(kSettingsProgram).text(kPortSetting);
     if (!last.isEmpty())
         return last;
     const QStringList ports = lister_();
@@ -114,7 +114,8 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         End(false);
         return;
     case ReceiveEvent::Identified:
-        platform::ProgramSettings(kProgram).setText(kPortSetting, CommPortDriver1.PortName());
+        platform::ProgramSettings(kSettingsProgram)
+            .setText(kPortSetting, CommPortDriver1.PortName());
         view_.ShowInstrument(state_->TypeName(), image().VersionText);
         view_.ShowStatus(QStringLiteral("Передача данных..."));
         CommPortDriver1.SendByte('N');

@@ -1,4 +1,5 @@
 #include "comload/forms/tform1.h"
+#include "comload/forms/settingskey.h"
 
 #include "comload/core/measurementtable.h"
 #include "comload/core/strengthstats.h"
@@ -35,7 +36,6 @@ namespace comload {
 namespace {
 
 const QString kProgramTitle = QStringLiteral("ЗОРБЕЛ");
-const QString kSettingsProgram = QStringLiteral("ZORB");
 const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
 const QString kErrorCaption = QStringLiteral("Ошибка");

@@ -1,4 +1,5 @@
 #include "comload/forms/tform3.h"
+#include "comload/forms/settingskey.h"
 
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
@@ -20,7 +21,6 @@ namespace comload {
 
 namespace {
 
-const QString kSettingsProgram = QStringLiteral("ZORB");
 const QString kVMode = QStringLiteral("V_MODE");
 const QString kKp = QStringLiteral("KP");
 const QString kSt = QStringLiteral("ST");

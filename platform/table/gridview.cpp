@@ -4,9 +4,9 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMetaObject>
 #include <QProxyStyle>
 #include <QTableView>
-#include <QMetaObject>
 #include <algorithm>
 
 namespace platform::table {
