@@ -20,9 +20,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -30,6 +30,11 @@
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+// The icons are built into a static library: register them before the first use.
+static void registerToolbarIcons() {
+    Q_INIT_RESOURCE(comload);
+}
 
 namespace comload {
 
@@ -66,26 +71,28 @@ void TForm1::buildCommands() {
             connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    const auto icon = [this](QStyle::StandardPixmap pixmap) {
-        return style()->standardIcon(pixmap);
+    const auto icon = [](const char* name) {
+        static const bool registered = (registerToolbarIcons(), true);
+        Q_UNUSED(registered);
+        return QIcon(QStringLiteral(":/comload/") + QLatin1String(name));
     };
 
     N2 = action(QStringLiteral("Создать"), &TForm1::N2Click);
     N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    N2->setIcon(icon(QStyle::SP_FileIcon));
+    N2->setIcon(icon("new.png"));
     N3 = action(QStringLiteral("Открыть"), &TForm1::N3Click);
     N3->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    N3->setIcon(icon(QStyle::SP_DialogOpenButton));
+    N3->setIcon(icon("open.png"));
     N4 = action(QStringLiteral("Дополнить"), &TForm1::N4Click);
     N5 = action(QStringLiteral("Сохранить"), &TForm1::N5Click);
     N5->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    N5->setIcon(icon(QStyle::SP_DialogSaveButton));
+    N5->setIcon(icon("save.png"));
     N6 = action(QStringLiteral("Закрыть"), &TForm1::N6Click);
     ToolButton4 = action(QStringLiteral("Предварительный просмотр"), nullptr);
-    ToolButton4->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    ToolButton4->setIcon(icon("preview.png"));
     ToolButton5 = action(QStringLiteral("Печать"), nullptr);
     ToolButton5->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    ToolButton5->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+    ToolButton5->setIcon(icon("print.png"));
     bin1 = action(QStringLiteral("Загрузить bin файл"), &TForm1::bin1Click);
     Dsjl1 = action(QStringLiteral("Выход"), &TForm1::Dsjl1Click);
     N36 = action(QStringLiteral("Удалить строки"), &TForm1::N36Click);
@@ -94,14 +101,14 @@ void TForm1::buildCommands() {
     N29 = action(QStringLiteral("Убрать цвет"), &TForm1::N29Click);
     N30 = action(QStringLiteral("Убрать все цвета"), &TForm1::N30Click);
     N20 = action(QStringLiteral("Убрать сортировку"), &TForm1::N20Click);
-    N20->setIcon(icon(QStyle::SP_BrowserReload));
+    N20->setIcon(icon("unsort.png"));
     Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
     N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("Диаграмма"), nullptr);
     N23 = action(QStringLiteral("Помощь"), &TForm1::N23Click);
     N23->setShortcut(QKeySequence(Qt::Key_F1));
-    N23->setIcon(icon(QStyle::SP_DialogHelpButton));
+    N23->setIcon(icon("help.png"));
     N24 = action(QStringLiteral("О программе..."), &TForm1::N24Click);
 
     MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));

@@ -10,11 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace comload;
@@ -105,6 +106,9 @@ TEST_F(MainWindow, StartsInTheNoTableLookAndRemembersTheCurrentFolder) {
     EXPECT_TRUE(form_.N2->isEnabled() && form_.N3->isEnabled() && form_.Dsjl1->isEnabled());
     EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]");
     EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), QDir::currentPath());
+    // The tool buttons show pictures only: each picture is a resource of the program.
+    for (QAction* button : form_.ToolBar1->actions())
+        EXPECT_FALSE(button->icon().pixmap(24).isNull()) << button->text().toStdString();
 }
 
 TEST_F(MainWindow, CreateDecodesTheDownloadIntoANewTable) {

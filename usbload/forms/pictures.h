@@ -1,6 +1,6 @@
 #pragma once
 // usbload's pictures, built into the program (resources/usbload, drawn by
-// tools/usbicons/usbicons.py): the toolbar icons and the splash picture.
+// tools/icons/icons.py): the toolbar icons and the splash picture.
 
 #include <QIcon>
 #include <QPixmap>

@@ -95,7 +95,7 @@ TEST(MainWindowCommands, MenuToolbarAndEnabling) {
     // Every visible button shows its picture (the pictures are resources of the program).
     for (QAction* a : {form.N13, form.LoadArchive, form.SaveArchive, form.ToolButton8,
                        form.ToolButton6, form.N10})
-        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_FALSE(a->icon().pixmap(24).isNull()) << a->text().toStdString();
 
     // At start: no table, the archive commands off; ToolButton5 is never enabled.
     const auto expectEnabled = [&](bool enabled) {

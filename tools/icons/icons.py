@@ -1,24 +1,28 @@
 #!/usr/bin/python3
-"""Draws usbload's pictures into resources/usbload/: the toolbar icons and the splash picture.
+"""Draws the programs' pictures into resources/: toolbar icons and usbload's splash picture.
 
 Icons (24 x 24 PNG, drawn four times larger and scaled down smoothly):
-  download.png   "Скачать архив": an arrow from the instrument down into a tray
-  open.png       "Открыть": an open folder
-  save.png       "Сохранить": a diskette
-  deleterow.png  "Удалить строку": a table with one row struck out by a red cross
-  print.png      "Печать": a printer with a sheet
-  help.png       the help button: a question mark in a blue circle
-The splash picture (splash.png, 400 x 240) shows the instrument and the name "ЗОРБЕЛ.04".
+  common/open.png       "Открыть": an open folder
+  common/save.png       "Сохранить": a diskette
+  common/print.png      "Печать": a printer with a sheet
+  common/help.png       the help button: a question mark in a blue circle
+  usbload/download.png  "Скачать архив": an arrow from the instrument down into a tray
+  usbload/deleterow.png "Удалить строку": a table with one row struck out by a red cross
+  comload/new.png       "Создать": a blank sheet with a green plus
+  comload/preview.png   "Предварительный просмотр": a printed sheet under a magnifying glass
+  comload/unsort.png    "Убрать сортировку": the sort arrows struck out by a red cross
+The splash picture (usbload/splash.png, 400 x 240) shows the instrument and the name "ЗОРБЕЛ.04".
+The pictures in common/ are shared: each program's .qrc lists them under its own prefix.
 
-Needs Pillow (python3-pil) and the DejaVu fonts (fonts-dejavu).
-Run from the repository root: /usr/bin/python3 tools/usbicons/usbicons.py
+Needs Pillow (python3-pil) and the DejaVu fonts (fonts-dejavu-core).
+Run from the repository root: /usr/bin/python3 tools/icons/icons.py
 """
 
 import os
 
 from PIL import Image, ImageDraw, ImageFont
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "usbload")
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 SIZE = 24
@@ -52,7 +56,8 @@ def canvas():
 
 
 def save_icon(image, name):
-    image.resize((SIZE, SIZE), Image.LANCZOS).save(os.path.join(OUT, name))
+    """`name` is a path under resources/, "common/open.png"."""
+    image.resize((SIZE, SIZE), Image.LANCZOS).save(os.path.join(RESOURCES, name))
 
 
 def arrow_down(draw, cx, top, bottom, shaft, head, fill, outline):
@@ -72,7 +77,7 @@ def download():
     d.rounded_rectangle((8, 58, 88, 90), radius=8, fill=GREY, outline=OUTLINE, width=5)
     d.rectangle((26, 58, 70, 72), fill=GREY_DARK)
     arrow_down(d, 48, 4, 72, 11, 26, GREEN, GREEN_DARK)
-    save_icon(image, "download.png")
+    save_icon(image, "usbload/download.png")
 
 
 def open_folder():
@@ -86,7 +91,7 @@ def open_folder():
     front = [(4, 44), (90, 44), (80, 86), (8, 86)]
     d.polygon(front, fill=FOLDER, outline=OUTLINE)
     d.line(front + [front[0]], fill=OUTLINE, width=5)
-    save_icon(image, "open.png")
+    save_icon(image, "common/open.png")
 
 
 def save_disk():
@@ -97,7 +102,7 @@ def save_disk():
     d.rectangle((20, 50, 76, 88), fill=PAPER, outline=BLUE_DARK, width=4)  # the label
     for y in (62, 74):
         d.line([(28, y), (68, y)], fill=GREY_DARK, width=4)
-    save_icon(image, "save.png")
+    save_icon(image, "common/save.png")
 
 
 def delete_row():
@@ -111,7 +116,7 @@ def delete_row():
     # The red cross over it.
     d.line([(50, 36), (86, 76)], fill=RED, width=12)
     d.line([(86, 36), (50, 76)], fill=RED, width=12)
-    save_icon(image, "deleterow.png")
+    save_icon(image, "usbload/deleterow.png")
 
 
 def printer():
@@ -122,7 +127,7 @@ def printer():
     d.rectangle((22, 60, 74, 92), fill=PAPER, outline=OUTLINE, width=5)  # the printed sheet
     for y in (70, 80):
         d.line([(30, y), (66, y)], fill=GREY_DARK, width=4)
-    save_icon(image, "print.png")
+    save_icon(image, "common/print.png")
 
 
 def help_mark():
@@ -133,7 +138,54 @@ def help_mark():
     x = (S - (box[2] - box[0])) / 2 - box[0]
     y = (S - (box[3] - box[1])) / 2 - box[1]
     d.text((x, y), "?", font=f, fill=PAPER)
-    save_icon(image, "help.png")
+    save_icon(image, "common/help.png")
+
+
+def sheet(d, box, corner=18):
+    """A white sheet with its top right corner folded."""
+    left, top, right, bottom = box
+    outline = [(left, top), (right - corner, top), (right, top + corner), (right, bottom),
+               (left, bottom)]
+    d.polygon(outline, fill=PAPER)
+    d.line(outline + [outline[0]], fill=OUTLINE, width=5)
+    d.line([(right - corner, top), (right - corner, top + corner), (right, top + corner)],
+           fill=OUTLINE, width=4)
+
+
+def new_sheet():
+    image, d = canvas()
+    sheet(d, (10, 4, 70, 88))
+    for y in (30, 44, 58):
+        d.line([(22, y), (52, y)], fill=GREY, width=4)
+    # The plus of a new table.
+    d.ellipse((46, 46, 92, 92), fill=GREEN, outline=GREEN_DARK, width=4)
+    d.line([(69, 56), (69, 82)], fill=PAPER, width=9)
+    d.line([(56, 69), (82, 69)], fill=PAPER, width=9)
+    save_icon(image, "comload/new.png")
+
+
+def preview_sheet():
+    image, d = canvas()
+    sheet(d, (6, 4, 66, 88))
+    for y in (24, 36, 48, 60, 72):
+        d.line([(16, y), (54, y)], fill=GREY_DARK, width=4)
+    # The magnifying glass over the sheet's lower right corner.
+    d.line([(74, 74), (90, 90)], fill=OUTLINE, width=12)
+    d.ellipse((36, 36, 80, 80), fill=(210, 230, 250, 230), outline=BLUE_DARK, width=7)
+    save_icon(image, "comload/preview.png")
+
+
+def unsort():
+    image, d = canvas()
+    # Sort arrows: one up, one down.
+    d.polygon([(24, 6), (40, 30), (8, 30)], fill=BLUE, outline=BLUE_DARK)
+    d.rectangle((19, 30, 29, 86), fill=BLUE, outline=BLUE_DARK)
+    d.polygon([(64, 90), (80, 66), (48, 66)], fill=BLUE, outline=BLUE_DARK)
+    d.rectangle((59, 10, 69, 66), fill=BLUE, outline=BLUE_DARK)
+    # The red cross that takes the order away.
+    d.line([(46, 40), (90, 84)], fill=RED, width=12)
+    d.line([(90, 40), (46, 84)], fill=RED, width=12)
+    save_icon(image, "comload/unsort.png")
 
 
 def splash():
@@ -154,17 +206,21 @@ def splash():
     d.text((150, 70), "ЗОРБЕЛ.04", font=font(36, bold=True), fill=BLUE_DARK[:3])
     d.text((152, 122), "Передача данных", font=font(17), fill=OUTLINE[:3])
     d.text((152, 144), "с прибора по USB", font=font(17), fill=OUTLINE[:3])
-    image.save(os.path.join(OUT, "splash.png"))
+    image.save(os.path.join(RESOURCES, "usbload", "splash.png"))
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    for folder in ("common", "usbload", "comload"):
+        os.makedirs(os.path.join(RESOURCES, folder), exist_ok=True)
     download()
     open_folder()
     save_disk()
     delete_row()
     printer()
     help_mark()
+    new_sheet()
+    preview_sheet()
+    unsort()
     splash()
 
 
