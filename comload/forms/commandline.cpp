@@ -3,6 +3,7 @@
 #include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform4.h"
+#include "platform/app/application.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -131,7 +132,7 @@ int Start(const CommandLine& line) {
         TForm4 Form4;
         Form4.exec();
     }
-    Form1.show();
+    platform::app::ShowMaximised(Form1);
     if (!line.table.isEmpty())
         Form1.Open_DB(line.table);
     return QApplication::exec();

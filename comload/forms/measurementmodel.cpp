@@ -297,7 +297,8 @@ QVariant MeasurementModel::data(const QModelIndex& index, int role) const {
 QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
+    // The tooltip shows a title whole where two lines of a narrow column cut it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return columns_[static_cast<std::size_t>(section)].title;
     if (role == Qt::TextAlignmentRole) // centred, on up to two lines
         return QVariant::fromValue(kCentre | Qt::TextWordWrap);

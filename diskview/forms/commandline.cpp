@@ -10,9 +10,9 @@
 #include "diskview/forms/tform5.h"
 #include "diskview/forms/tform6.h"
 #include "diskview/forms/tform7.h"
+#include "platform/app/application.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -76,13 +76,11 @@ int Start(const CommandLine& line) {
     TForm5 Form5(&Form1);
     auto Form6 = std::make_unique<TForm6>(&Form1);
     TForm7 Form7(&Form1);
-    // Maximised; the geometry also holds where no window manager maximises.
-    Form1.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     // The splash is modal until its timer fires and shows the main window.
     Form6->exec();
     Form6.reset();
     if (!Form1.isVisible())
-        Form1.showMaximized();
+        platform::app::ShowMaximised(Form1);
     if (!line.archive.isEmpty())
         QTimer::singleShot(0, &Form1, [&] { Form1.FileOpen1Accept(line.archive); });
     // The connection guide greets a user who has not asked to skip it.

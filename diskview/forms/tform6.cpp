@@ -1,6 +1,7 @@
 #include "diskview/forms/tform6.h"
 
 #include "diskview/forms/windowsupport.h"
+#include "platform/app/application.h"
 
 namespace diskview {
 
@@ -14,7 +15,7 @@ TForm6::TForm6(QWidget* mainWindow)
     : SplashWindow(LogoPicture(), kClientSize), mainWindow_(mainWindow) {
     connect(this, &QDialog::finished, this, [this] {
         if (mainWindow_)
-            mainWindow_->showMaximized();
+            platform::app::ShowMaximised(*mainWindow_);
     });
     Form6 = this;
 }

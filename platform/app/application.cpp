@@ -3,8 +3,11 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace platform::app {
 
@@ -53,6 +56,12 @@ Application::Application(int& argc, char** argv, const ProgramInfo& program, Mod
 Application::~Application() {
     QCoreApplication::removeTranslator(&qtTexts_);
     app_.reset();
+}
+
+void ShowMaximised(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
 }
 
 } // namespace platform::app

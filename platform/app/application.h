@@ -24,6 +24,7 @@
 
 class QApplication;
 class QTemporaryDir;
+class QWidget;
 
 namespace platform::app {
 
@@ -52,6 +53,10 @@ private:
     std::unique_ptr<QApplication> app_;
     QTranslator qtTexts_;
 };
+
+// Shows a main window maximised. Its normal geometry is the screen's working area too, so that
+// the window fills the screen where no window manager maximises it.
+void ShowMaximised(QWidget& window);
 
 // A program's main(): answers --help, --version and usage faults, or sets the application up
 // (headless when the line asks for batch work) and returns what `start` returns.

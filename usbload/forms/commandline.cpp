@@ -1,5 +1,6 @@
 #include "usbload/forms/commandline.h"
 
+#include "platform/app/application.h"
 #include "platform/ui/dialogs.h"
 #include "usbload/forms/headlessdownload.h"
 #include "usbload/forms/tform1.h"
@@ -7,7 +8,6 @@
 #include "usbload/forms/usbloadreport.h"
 
 #include <QApplication>
-#include <QScreen>
 
 namespace usbload {
 
@@ -47,10 +47,7 @@ std::unique_ptr<TForm1> StartWindows(const CommandLine& line, int splashInterval
     }
     platform::ui::setApplicationTitle(Program().title);
     auto Form1 = std::make_unique<TForm1>();
-    // Maximised; the geometry also holds where no window manager maximises.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Form1->setGeometry(screen->availableGeometry());
-    Form1->showMaximized();
+    platform::app::ShowMaximised(*Form1);
     if (!line.archive.isEmpty())
         Form1->OpenArchiveFile(line.archive);
     return Form1;
