@@ -10,6 +10,12 @@ namespace {
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
+// "--name VALUE", or "--name" for a flag.
+QString spelling(const QString& name, const QString& valueName) {
+    return valueName.isEmpty() ? QStringLiteral("--") + name
+                               : QStringLiteral("--%1 %2").arg(name, valueName);
+}
+
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
@@ -42,12 +48,16 @@ CommandLineParser::CommandLineParser(const ProgramInfo& program) : program_(prog
 
 void CommandLineParser::addFile(const QString& valueName, const QString& description,
                                 QString* target) {
-    file_ = {QString(), valueName, description, target};
+    file_ = {QString(), valueName, description, target, nullptr};
 }
 
 void CommandLineParser::addOption(const QString& name, const QString& valueName,
                                   const QString& description, QString* target) {
-    options_.push_back({name, valueName, description, target});
+    options_.push_back({name, valueName, description, target, nullptr});
+}
+
+void CommandLineParser::addFlag(const QString& name, const QString& description, bool* target) {
+    options_.push_back({name, QString(), description, nullptr, target});
 }
 
 void CommandLineParser::addForm(const QString& form) {
@@ -60,7 +70,7 @@ QString CommandLineParser::usage() const {
         QString form =
             file_.target ? QLatin1Char('[') + file_.valueName + QLatin1Char(']') : QString();
         for (const Option& option : options_)
-            form += QStringLiteral(" [--%1 %2]").arg(option.name, option.valueName);
+            form += QStringLiteral(" [%1]").arg(spelling(option.name, option.valueName));
         forms.append(form.trimmed());
     }
     forms.append(QStringLiteral("--help | --version"));
@@ -72,8 +82,7 @@ QString CommandLineParser::usage() const {
         text += QStringLiteral("\nArguments:\n") + table({{file_.valueName, file_.description}});
     QList<QPair<QString, QString>> rows;
     for (const Option& option : options_)
-        rows.append(
-            {QStringLiteral("--%1 %2").arg(option.name, option.valueName), option.description});
+        rows.append({spelling(option.name, option.valueName), option.description});
     rows.append({QStringLiteral("-h, --help"), QStringLiteral("prints this help and exits")});
     rows.append({QStringLiteral("--version"), QStringLiteral("prints the version and exits")});
     return text + QStringLiteral("\nOptions:\n") + table(rows);
@@ -93,12 +102,16 @@ bool CommandLineParser::parse(const QStringList& args, CommandLine& line) const 
         line.fail(parser.errorText());
         return false;
     }
+    // Each option's appearances: values() and isSet() do not tell a flag given twice.
+    const QStringList given = parser.optionNames();
     line.help = parser.isSet(kHelp);
     line.version = parser.isSet(kVersion);
     for (const Option& option : options_) {
         const QStringList values = parser.values(option.name);
-        if (values.size() > 1)
+        if (given.count(option.name) > 1)
             line.fail(QStringLiteral("--%1 is given more than once.").arg(option.name));
+        else if (option.flag)
+            *option.flag = parser.isSet(option.name);
         else if (!values.isEmpty() && values.front().isEmpty())
             line.fail(QStringLiteral("--%1 needs %2.").arg(option.name, option.valueName));
         else if (!values.isEmpty())

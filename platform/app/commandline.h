@@ -9,6 +9,7 @@
 //   parser.addFile(QStringLiteral("FILE"), QStringLiteral("the archive to open"), &line.file);
 //   parser.addOption(QStringLiteral("save-as"), QStringLiteral("OUT.txt"), QStringLiteral("..."),
 //                    &line.out);
+//   parser.addFlag(QStringLiteral("append"), QStringLiteral("..."), &line.append);
 //   if (parser.parse(args, line) && !line.out.isEmpty() && line.file.isEmpty())
 //       line.fail(QStringLiteral("--save-as needs FILE"));
 //   ...
@@ -51,6 +52,8 @@ public:
     // An option with a value, `--name VALUE` or `--name=VALUE`, given at most once.
     void addOption(const QString& name, const QString& valueName, const QString& description,
                    QString* target);
+    // An option without a value, `--name`, given at most once; sets *target when given.
+    void addFlag(const QString& name, const QString& description, bool* target);
     // A form of use for the usage lines, without the program name ("FILE --save-as OUT.txt").
     // Without any, the usage shows one form made of the declarations.
     void addForm(const QString& form);
@@ -62,8 +65,9 @@ public:
 
 private:
     struct Option {
-        QString name, valueName, description;
-        QString* target;
+        QString name, valueName, description; // a flag has no value name
+        QString* target = nullptr;
+        bool* flag = nullptr;
     };
     ProgramInfo program_;
     std::vector<Option> options_;

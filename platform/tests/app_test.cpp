@@ -23,6 +23,7 @@ const platform::app::ProgramInfo kProgram{QStringLiteral("prog"), QStringLiteral
 
 struct Line : CommandLine {
     QString file, out;
+    bool append = false;
 };
 
 Line parse(const QStringList& args) {
@@ -31,6 +32,7 @@ Line parse(const QStringList& args) {
     parser.addFile(QStringLiteral("FILE"), QStringLiteral("the file"), &line.file);
     parser.addOption(QStringLiteral("out"), QStringLiteral("OUT"), QStringLiteral("written"),
                      &line.out);
+    parser.addFlag(QStringLiteral("append"), QStringLiteral("added"), &line.append);
     parser.parse(args, line);
     return line;
 }
@@ -39,22 +41,27 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
     const struct {
         QStringList args;
         QString file, out;
-        bool help, version, error;
+        bool append, help, version, error;
     } cases[] = {
-        {{}, "", "", false, false, false},
-        {{"a.bin"}, "a.bin", "", false, false, false},
-        {{"a.bin", "--out", "o.txt"}, "a.bin", "o.txt", false, false, false},
-        {{"--out=o.txt", "a.bin"}, "a.bin", "o.txt", false, false, false},
-        {{"--", "-a.bin"}, "-a.bin", "", false, false, false}, // a file named like an option
-        {{"-h"}, "", "", true, false, false},
-        {{"a.bin", "--help"}, "a.bin", "", true, false, false},
-        {{"--version"}, "", "", false, true, false},
-        {{"--bogus"}, "", "", false, false, true},
-        {{"-x"}, "", "", false, false, true},
-        {{"a.bin", "b.bin"}, "", "", false, false, true},
-        {{"a.bin", "--out"}, "", "", false, false, true},
-        {{"a.bin", "--out="}, "", "", false, false, true},
-        {{"--out", "o", "--out", "p"}, "", "", false, false, true},
+        {{}, "", "", false, false, false, false},
+        {{"a.bin"}, "a.bin", "", false, false, false, false},
+        {{"a.bin", "--out", "o.txt"}, "a.bin", "o.txt", false, false, false, false},
+        {{"--out=o.txt", "a.bin"}, "a.bin", "o.txt", false, false, false, false},
+        {{"--", "-a.bin"}, "-a.bin", "", false, false, false, false}, // a file named like an option
+        {{"a.bin", "--append"}, "a.bin", "", true, false, false, false},
+        {{"--append", "a.bin"}, "a.bin", "", true, false, false, false}, // a flag takes no value
+        {{"-h"}, "", "", false, true, false, false},
+        {{"a.bin", "--help"}, "a.bin", "", false, true, false, false},
+        {{"--version"}, "", "", false, false, true, false},
+        {{"--bogus"}, "", "", false, false, false, true},
+        {{"-x"}, "", "", false, false, false, true},
+        {{"a.bin", "b.bin"}, "", "", false, false, false, true},
+        {{"a.bin", "--out"}, "", "", false, false, false, true},
+        {{"a.bin", "--out="}, "", "", false, false, false, true},
+        {{"--out", "o", "--out", "p"}, "", "", false, false, false, true},
+        {{"--out=o", "--out", "o"}, "", "", false, false, false, true},
+        {{"--append", "--append"}, "", "", false, false, false, true},
+        {{"--append=yes"}, "", "", false, false, false, true},
     };
     for (const auto& c : cases) {
         const Line line = parse(c.args);
@@ -65,6 +72,7 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
             continue;
         EXPECT_EQ(line.file, c.file) << args;
         EXPECT_EQ(line.out, c.out) << args;
+        EXPECT_EQ(line.append, c.append) << args;
         EXPECT_EQ(line.help, c.help) << args;
         EXPECT_EQ(line.version, c.version) << args;
     }
@@ -73,11 +81,11 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
 TEST(AppCommandLine, UsageNamesTheFormsArgumentsAndOptions) {
     Line line = parse({});
     EXPECT_EQ(line.versionText, "prog 1.2.3");
-    EXPECT_TRUE(line.usage.startsWith("usage: prog [FILE] [--out OUT]\n"
+    EXPECT_TRUE(line.usage.startsWith("usage: prog [FILE] [--out OUT] [--append]\n"
                                       "       prog --help | --version\n"))
         << line.usage.toStdString();
-    for (const char* part :
-         {"  FILE  the file\n", "--out OUT   written\n", "-h, --help", "--version "})
+    for (const char* part : {"  FILE  the file\n", "--out OUT   written\n", "--append    added\n",
+                             "-h, --help", "--version "})
         EXPECT_TRUE(line.usage.contains(QString::fromUtf8(part))) << part;
     // A fault the program finds keeps the first reason and makes the line answered.
     line.fail("first");
