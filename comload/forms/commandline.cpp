@@ -16,72 +16,49 @@ const platform::app::ProgramInfo& Program() {
     return program;
 }
 
-// The statistics options: --stats, --groups, --tab, --r, --st.
-static QString* statsOption(StatsBatch& stats, const QString& arg) {
-    if (arg == QLatin1String("--stats"))
-        return &stats.mode;
-    if (arg == QLatin1String("--groups"))
-        return &stats.groups;
-    if (arg == QLatin1String("--tab"))
-        return &stats.tab;
-    if (arg == QLatin1String("--r"))
-        return &stats.r;
-    if (arg == QLatin1String("--st"))
-        return &stats.st;
-    return nullptr;
-}
-
-QString Usage() {
-    return QStringLiteral("usage: comload [TABLE.db] | comload --help | comload --version\n"
-                          "       comload --receive IMAGE.bin [--port PORT]\n"
-                          "       comload --create TABLE.db [--port PORT]\n"
-                          "       comload --create TABLE.db --image IMAGE.bin [--generation 1|2|3] "
-                          "[--software-version NNNNNN]\n"
-                          "       comload TABLE.db --append [--port PORT]\n"
-                          "       comload TABLE.db --append --image IMAGE.bin [--generation 1|2|3] "
-                          "[--software-version NNNNNN]\n"
-                          "       comload TABLE.db --stats section|construction --groups A[,B,...] "
-                          "[--tab 1..6] [--r R] [--st ST]");
-}
-
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
-    line.program = Program().name;
-    line.versionText = Program().name + QLatin1Char(' ') + Program().version;
-    line.usage = Usage() + QLatin1Char('\n');
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            line.help = true;
-        } else if (arg == QLatin1String("--version")) {
-            line.version = true;
-        } else if (arg == QLatin1String("--receive") && hasValue && line.receiveTo.isEmpty()) {
-            line.receiveTo = args[++i];
-        } else if (arg == QLatin1String("--port") && hasValue && line.port.isEmpty()) {
-            line.port = args[++i];
-        } else if (arg == QLatin1String("--create") && hasValue && !line.batch.create) {
-            line.batch.create = true;
-            line.batch.table = args[++i];
-        } else if (arg == QLatin1String("--append") && !line.batch.append) {
-            line.batch.append = true;
-        } else if (arg == QLatin1String("--image") && hasValue && line.batch.image.isEmpty()) {
-            line.batch.image = args[++i];
-        } else if (arg == QLatin1String("--generation") && hasValue &&
-                   line.batch.generation.isEmpty()) {
-            line.batch.generation = args[++i];
-        } else if (arg == QLatin1String("--software-version") && hasValue &&
-                   line.batch.softwareVersion.isEmpty()) {
-            line.batch.softwareVersion = args[++i];
-        } else if (QString* stats = statsOption(line.stats, arg);
-                   stats && hasValue && stats->isEmpty()) {
-            *stats = args[++i];
-        } else if (arg.startsWith(QLatin1String("-")) || !line.table.isEmpty()) {
-            line.fail(QStringLiteral("%1: unknown, repeated or without its value.").arg(arg));
-            return line;
-        } else {
-            line.table = arg;
-        }
+    QString createTable;
+    platform::app::CommandLineParser parser(Program());
+    for (const char* form :
+         {"[TABLE.db]", "--receive IMAGE.bin [--port PORT]", "--create TABLE.db [--port PORT]",
+          "--create TABLE.db --image IMAGE.bin [--generation 1|2|3] [--software-version NNNNNN]",
+          "TABLE.db --append [--port PORT]",
+          "TABLE.db --append --image IMAGE.bin [--generation 1|2|3] [--software-version NNNNNN]",
+          "TABLE.db --stats section|construction --groups A[,B,...] [--tab 1..6] [--r R] "
+          "[--st ST]"})
+        parser.addForm(QString::fromUtf8(form));
+    parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("the measurement table"),
+                   &line.table);
+    const auto option = [&parser](const char* name, const char* value, const char* description,
+                                  QString* target) {
+        parser.addOption(QString::fromUtf8(name), QString::fromUtf8(value),
+                         QString::fromUtf8(description), target);
+    };
+    option("receive", "IMAGE.bin", "downloads the instrument's image into IMAGE.bin",
+           &line.receiveTo);
+    option("port", "PORT", "the instrument's serial port; without it the ports are searched",
+           &line.port);
+    option("create", "TABLE.db", "creates the table from a download", &createTable);
+    parser.addFlag(QStringLiteral("append"),
+                   QStringLiteral("adds the new measurements of a download to TABLE.db"),
+                   &line.batch.append);
+    option("image", "IMAGE.bin", "an image file instead of a download", &line.batch.image);
+    option("generation", "1|2|3", "the instrument of the image file: ЗОРБЕЛ.01, .02 or .03",
+           &line.batch.generation);
+    option("software-version", "NNNNNN", "the instrument's software version of the image file",
+           &line.batch.softwareVersion);
+    option("stats", "section|construction", "Sm and Vm of the groups", &line.stats.mode);
+    option("groups", "A[,B,...]", "the group letters of the statistics", &line.stats.groups);
+    option("tab", "1..6", "the tab whose rows are used; without it the first one shown",
+           &line.stats.tab);
+    option("r", "R", "the correlation coefficient r", &line.stats.r);
+    option("st", "ST", "the dependency's St, MPa", &line.stats.st);
+    if (!parser.parse(args, line))
+        return line;
+    if (!createTable.isEmpty()) {
+        line.batch.create = true;
+        line.batch.table = createTable;
     }
     // "Дополнить" and the statistics work on the table named as the file argument.
     const bool statsOptions =

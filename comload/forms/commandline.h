@@ -33,7 +33,6 @@ struct CommandLine : platform::app::CommandLine {
 
 // args without the program name.
 CommandLine ParseCommandLine(const QStringList& args);
-QString Usage();
 
 // The program after its set-up: the batch work of the line, or the main window and the message
 // loop; gives the exit status.
