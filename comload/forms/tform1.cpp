@@ -399,6 +399,8 @@ void TForm1::load_layout(const QString& value, int tab) {
             m.sortBy(c,
                      saved.sort == QLatin1String("up") ? SortMark::SortedUp : SortMark::SortedDown);
     }
+    // Widths saved in a window of another size keep their proportions and fill this grid.
+    platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
 }
 
 void TForm1::save_layout(const QString& value, int tab) {

@@ -119,6 +119,19 @@ TEST_F(Layouts, DamagedOrPartialLayoutsAreAppliedAsFarAsTheyGo) {
     EXPECT_TRUE(setting("Table_1").contains("R\t")); // the layout saved again whole
 }
 
+// Widths saved in a narrow window keep their proportions and fill a wider one at once.
+TEST_F(Layouts, SavedWidthsFitTheGridWidthWhenATableOpens) {
+    platform::ProgramSettings("ZORB").setText(
+        "Table_1", "grid-layout 1\nN\twidth=40\nDATE\twidth=80\nR\twidth=80\n");
+    open("zorb03-current", 3);
+    const QHeaderView* titles = grid1().horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < grid1().model()->columnCount(); ++c)
+        total += grid1().isColumnHidden(c) ? 0 : titles->sectionSize(c);
+    EXPECT_EQ(total, grid1().viewport()->width());
+    EXPECT_NEAR(titles->sectionSize(column("Дата")), 2 * titles->sectionSize(column("N")), 2);
+}
+
 TEST_F(Layouts, ExitLeavesWithoutTheSaveQuestionOrSavedLayouts) {
     open("zorb03-current", 3);
     form_.setModified(true);
