@@ -1,6 +1,7 @@
 #include "platform/chart/chart.h"
 
 #include "platform/chart/chartpainter.h"
+#include "platform/ui/dialogs.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -81,6 +82,13 @@ bool Chart::print(QPrinter& printer, const PrintOptions& options) const {
         return false;
     ChartPainter(model_).paint(painter, area);
     return painter.end();
+}
+
+bool Chart::printPreview(QWidget* parent, const PrintOptions& options) const {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return platform::ui::dialogs().printPreview(
+        parent, printer, [&](QPrinter& target) { return print(target, options); });
 }
 
 } // namespace platform::chart

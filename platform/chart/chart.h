@@ -39,6 +39,9 @@ public:
     // Paints the chart on one page of the printer, inside the margins. False when the printer
     // could not be started or finished (no such printer, an output file that cannot be written).
     [[nodiscard]] bool print(QPrinter& printer, const PrintOptions& options) const;
+    // The chart on a landscape page in the print preview window of the dialogs service, modal;
+    // the user prints it from there. False when the chart could not be painted on the printer.
+    [[nodiscard]] bool printPreview(QWidget* parent, const PrintOptions& options) const;
 
     QSize sizeHint() const override { return {600, 400}; }
 

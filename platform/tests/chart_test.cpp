@@ -1,6 +1,7 @@
 #include "platform/chart/chart.h"
 #include "platform/chart/chartpainter.h"
 #include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -234,6 +235,23 @@ TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
         EXPECT_LE(m.captured(4).toDouble(), height * 0.8 + 1);
     }
     EXPECT_GT(words, 6);
+}
+
+TEST(ChartPrint, PreviewPaintsTheChartThroughTheDialogsService) {
+    PointsAndMean c({30.5, 28, 33});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+    platform::ui::ScriptedDialogs dialogs;
+    dialogs.answerPrintPreview(pdf);
+    EXPECT_TRUE(c.chart.printPreview(nullptr, PrintOptions{4, false}));
+    EXPECT_EQ(dialogs.printPreviews, 1);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains("Среднее (31)"));
+
+    dialogs.answerPrintPreview(dir.filePath(QStringLiteral("no/such/folder/preview.pdf")));
+    EXPECT_FALSE(c.chart.printPreview(nullptr, PrintOptions{}));
 }
 
 TEST(ChartPrint, AFailedPrinterIsReported) {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QUrl>
 #include <utility>
 
@@ -84,6 +86,16 @@ public:
     bool printerSetup(QWidget* parent, QPrinter& printer) override {
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool printPreview(QWidget* parent, QPrinter& printer,
+                      const std::function<bool(QPrinter&)>& paint) override {
+        QPrintPreviewDialog dialog(&printer, parent);
+        bool painted = true;
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                         [&](QPrinter* target) { painted = paint(*target) && painted; });
+        dialog.exec();
+        return painted;
     }
 
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -53,6 +54,16 @@ public:
         (void)parent;
         (void)initial;
         return std::nullopt;
+    }
+    // The print preview window, modal: `paint` draws the document on the printer's pages, for the
+    // preview and again when the user prints from the window. False when a painting failed. A
+    // service without one shows nothing and answers true.
+    virtual bool printPreview(QWidget* parent, QPrinter& printer,
+                              const std::function<bool(QPrinter&)>& paint) {
+        (void)parent;
+        (void)printer;
+        (void)paint;
+        return true;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/scripteddialogs.h"
 
 #include <QPrinter>
+#include <QTemporaryDir>
 
 namespace platform::ui {
 
@@ -72,6 +73,20 @@ bool ScriptedDialogs::printerSetup(QWidget*, QPrinter& printer) {
         printer.setOutputFileName(answer.outputFile);
     }
     return answer.confirm;
+}
+
+bool ScriptedDialogs::printPreview(QWidget*, QPrinter& printer,
+                                   const std::function<bool(QPrinter&)>& paint) {
+    ++printPreviews;
+    QTemporaryDir scratch;
+    QString output = scratch.filePath(QStringLiteral("preview.pdf"));
+    if (!previewAnswers_.empty()) {
+        output = previewAnswers_.front();
+        previewAnswers_.pop_front();
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output);
+    return paint(printer);
 }
 
 } // namespace platform::ui

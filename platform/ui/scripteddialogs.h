@@ -34,6 +34,12 @@ public:
         printerAnswers_.push_back({confirm, std::move(outputFile)});
     }
 
+    // The next print preview paints its pages into this PDF file, as the preview window would
+    // show them. An unscripted preview paints into a temporary file that is removed afterwards.
+    void answerPrintPreview(QString outputFile) {
+        previewAnswers_.push_back(std::move(outputFile));
+    }
+
     // Confirms the next colour dialog with this colour; unscripted colour dialogs are cancelled.
     void answerColour(QColor colour) { colourAnswers_.push_back(colour); }
 
@@ -42,6 +48,7 @@ public:
     QStringList openedDocuments;   // every document handed to the desktop
     int printerSetups = 0;         // printer dialogs shown
     int colourDialogs = 0;         // colour dialogs shown
+    int printPreviews = 0;         // print preview windows shown
 
     QStringList messageTexts() const;
 
@@ -51,6 +58,8 @@ public:
     bool openDocument(const QString& path) override;
     bool printerSetup(QWidget* parent, QPrinter& printer) override;
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
+    bool printPreview(QWidget* parent, QPrinter& printer,
+                      const std::function<bool(QPrinter&)>& paint) override;
 
 private:
     std::optional<QString> nextFile(bool save, const FileRequest& request);
@@ -64,6 +73,7 @@ private:
     };
     std::deque<PrinterAnswer> printerAnswers_;
     std::deque<QColor> colourAnswers_;
+    std::deque<QString> previewAnswers_;
     Dialogs* replaced_ = nullptr;
 };
 
