@@ -7,6 +7,7 @@
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
 #include "comload/forms/tform3.h"
+#include "comload/forms/tform5.h"
 #include "comload/forms/tform6.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/columnlayout.h"
@@ -59,6 +60,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<I
     };
     buildCommands();
     buildTabs();
+    Form5 = new TForm5(this);
     FormCreate();
 }
 
@@ -105,7 +107,7 @@ void TForm1::buildCommands() {
     Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
     N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
-    N34 = action(QStringLiteral("Диаграмма"), nullptr);
+    N34 = action(QStringLiteral("Диаграмма"), &TForm1::N34Click);
     N23 = action(QStringLiteral("Помощь"), &TForm1::N23Click);
     N23->setShortcut(QKeySequence(Qt::Key_F1));
     N23->setIcon(icon("help.png"));
@@ -743,6 +745,18 @@ void TForm1::SV1Click() {
             grid->setCurrentIndex(shown.index(static_cast<int>(at - order.begin()), 0));
         }
     }
+}
+
+// "Диаграмма"
+void TForm1::N34Click() {
+    const int tab = currentTab();
+    if (!tableOpen() || !tab)
+        return;
+    const QModelIndex current = DBGridPro.at(static_cast<std::size_t>(tab - 1))->currentIndex();
+    if (!current.isValid())
+        return;
+    Form5->setRow(&Dbf1, model(tab).tableRow(current.row()));
+    Form5->exec();
 }
 
 } // namespace comload

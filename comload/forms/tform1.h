@@ -22,6 +22,7 @@ class QToolBar;
 namespace comload {
 
 class MeasurementModel;
+class TForm5;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     void bin1Click();  // "Загрузить bin файл" (hidden)
     void Dsjl1Click(); // "Выход"
     void SV1Click(); // "Расчет S && V": the statistics dialog over the current tab's letters
+    void N34Click(); // "Диаграмма": the diagram of the grid's current row, modal
 
     // Creates the table file from the image (whole or not at all) and opens it.
     bool Create_DB(const QString& fileName);
@@ -113,6 +115,7 @@ public:
     QAction* N23 = nullptr;         // "Помощь", tool button 7, F1
     QAction* N24 = nullptr;         // "О программе..."
     QMenu* PopupMenu1 = nullptr;    // the context menu of the tabs and grids
+    TForm5* Form5 = nullptr;        // the diagram window "График", made with the main window
 
     platform::dbf::Table Dbf1;
     int InstrumentType = 0;

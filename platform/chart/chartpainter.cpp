@@ -361,6 +361,8 @@ ChartLayout ChartPainter::layout(const QSizeF& size) const {
     if (left.visible) {
         double depth = kTick + 4;
         if (left.labelsVisible) {
+            // The top label stands half above the plot; it must not be cut by the chart's edge.
+            plot.setTop(std::max(plot.top(), area.top() - kGap + lineHeight(fonts.leftLabels) / 2));
             double widest = 0;
             for (double tick : valueScale(model_, plot.height(), markHeight).ticks())
                 widest = std::max(widest, textWidth(fonts.leftLabels, numberText(tick)));
