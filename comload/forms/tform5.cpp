@@ -78,6 +78,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Chart1, 1);
     layout->addLayout(buttons);
 
+    Chart1->zoomByDragging = true;
     platform::chart::ChartModel& chart = Chart1->model();
     chart.background = Qt::white;
     chart.title.visible = false;
@@ -122,6 +123,7 @@ void TForm5::showEvent(QShowEvent* event) {
 
 void TForm5::FormShow() {
     Chart1->hide();
+    Chart1->unzoom(); // a new row is shown whole
     Series1->clear();
     Series2->clear();
     Label1->clear();

@@ -48,6 +48,7 @@ struct Shown {
     std::vector<double> mean;
     QStringList legend;
     bool modal = false;
+    bool zoomed = false;
 };
 
 Shown read(const TForm5& form) {
@@ -60,6 +61,7 @@ Shown read(const TForm5& form) {
     for (const platform::chart::Series* entry : form.Chart1->model().legendEntries())
         shown.legend << entry->title;
     shown.modal = form.isModal();
+    shown.zoomed = form.Chart1->model().zoom.zoomed();
     return shown;
 }
 
@@ -123,7 +125,10 @@ TEST_F(Diagram, TheFocusedRowShowsItsFlaggedValuesAndMean) {
     EXPECT_EQ(shown->mean, (std::vector<double>{30.25, 30.25, 30.25, 30.25}));
     EXPECT_EQ(shown->legend, QStringList{"Av (30,25)"});
 
-    // Sorted by R downwards the first grid row is the second table row; the window is refilled.
+    // Sorted by R downwards the first grid row is the second table row; the window is refilled
+    // and shows the whole chart again after a zoom.
+    EXPECT_TRUE(form_.Form5->Chart1->zoomByDragging);
+    form_.Form5->Chart1->model().zoom = {0, 0.5, 0, 1};
     MeasurementModel& tab = form_.model(1);
     int rColumn = -1;
     for (std::size_t c = 0; c < tab.columns().size(); ++c) {
@@ -137,6 +142,7 @@ TEST_F(Diagram, TheFocusedRowShowsItsFlaggedValuesAndMean) {
     EXPECT_EQ(shown->text, "02.03.2024 10:22:00");
     EXPECT_EQ(shown->bars, (Bars{{40, kBlue}}));
     EXPECT_EQ(shown->legend, QStringList{"Av (40)"});
+    EXPECT_FALSE(shown->zoomed);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -12,7 +13,8 @@ namespace platform::chart {
 
 namespace {
 constexpr double kDotsPerMeterAt96Dpi = 96 / 0.0254;
-}
+constexpr int kLeastDrag = 4; // pixels each way; a shorter drag is a click
+} // namespace
 
 Chart::Chart(QWidget* parent) : QWidget(parent) {
     model_.font = font();
@@ -22,6 +24,62 @@ Chart::Chart(QWidget* parent) : QWidget(parent) {
 void Chart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     ChartPainter(model_).paint(painter, rect());
+    if (dragStart_) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(*dragStart_, dragEnd_).normalized());
+    }
+}
+
+void Chart::mousePressEvent(QMouseEvent* event) {
+    if (zoomByDragging && event->button() == Qt::LeftButton) {
+        dragStart_ = event->position().toPoint();
+        dragEnd_ = *dragStart_;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Chart::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStart_) {
+        dragEnd_ = event->position().toPoint();
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void Chart::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragStart_ && event->button() == Qt::LeftButton) {
+        const QPoint start = *std::exchange(dragStart_, std::nullopt);
+        const QPoint drag = event->position().toPoint() - start;
+        if (drag.x() >= kLeastDrag && drag.y() >= kLeastDrag)
+            zoomInto(QRectF(start, event->position()));
+        else if (drag.x() <= -kLeastDrag)
+            unzoom();
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void Chart::unzoom() {
+    model_.zoom = {};
+    update();
+}
+
+// The band in widget pixels becomes the new zoom window, as fractions of the whole chart.
+void Chart::zoomInto(const QRectF& band) {
+    const double perLogicalPixel = logicalDpiX() > 0 ? logicalDpiX() / 96.0 : 1.0;
+    const QRectF logical(band.topLeft() / perLogicalPixel, band.size() / perLogicalPixel);
+    const QRectF plot = ChartPainter(model_).layout(QSizeF(size()) / perLogicalPixel).plot;
+    const QRectF inside = logical.intersected(plot);
+    if (inside.isEmpty())
+        return;
+    ZoomWindow& z = model_.zoom;
+    const double across = z.right - z.left;
+    const double up = z.top - z.bottom;
+    z = ZoomWindow{z.left + (inside.left() - plot.left()) / plot.width() * across,
+                   z.left + (inside.right() - plot.left()) / plot.width() * across,
+                   z.bottom + (plot.bottom() - inside.bottom()) / plot.height() * up,
+                   z.bottom + (plot.bottom() - inside.top()) / plot.height() * up};
 }
 
 QImage Chart::picture(QSize size) const {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <optional>
 
 class QPrinter;
 
@@ -43,13 +44,25 @@ public:
     // the user prints it from there. False when the chart could not be painted on the printer.
     [[nodiscard]] bool printPreview(QWidget* parent, const PrintOptions& options) const;
 
+    // Zoom by dragging: a drag to the right and down zooms into the rectangle it spans, a drag to
+    // the left shows the whole chart again. Off unless set.
+    bool zoomByDragging = false;
+    void unzoom();
+
     QSize sizeHint() const override { return {600, 400}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void zoomInto(const QRectF& band);
+
     ChartModel model_;
+    std::optional<QPoint> dragStart_;
+    QPoint dragEnd_;
 };
 
 } // namespace platform::chart

@@ -106,6 +106,16 @@ struct ChartTitle {
     QColor colour = Qt::black;
 };
 
+// The part of the chart's scales shown after zooming in: fractions of the whole ranges, from left
+// to right and from bottom to top. The whole chart is 0..1 both ways.
+struct ZoomWindow {
+    double left = 0;
+    double right = 1;
+    double bottom = 0;
+    double top = 1;
+    bool zoomed() const { return left > 0 || right < 1 || bottom > 0 || top < 1; }
+};
+
 class ChartModel {
 public:
     ChartModel();
@@ -127,6 +137,7 @@ public:
     Axis leftAxis;
     Axis bottomAxis;
     Axis topAxis;
+    ZoomWindow zoom; // applies to every axis
 
 private:
     std::vector<std::unique_ptr<Series>> series_;

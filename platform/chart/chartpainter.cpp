@@ -195,6 +195,18 @@ Scale valueScale(const ChartModel& model, double height, double markHeight) {
     return scale;
 }
 
+// The part of a scale that a zoom window shows, labelled anew for the pixels it spans.
+Scale narrowed(const Scale& whole, double from, double to, double pixels, double pixelsPerLabel,
+               double smallestStep) {
+    const double span = whole.max - whole.min;
+    Scale part;
+    part.min = whole.min + from * span;
+    part.max = whole.min + to * span;
+    part.step = std::max(niceStep((part.max - part.min) / std::max(1.0, pixels / pixelsPerLabel)),
+                         smallestStep);
+    return part;
+}
+
 QString numberText(double value) {
     return platform::text::formatGeneral(value);
 }
@@ -383,6 +395,13 @@ ChartLayout ChartPainter::layout(const QSizeF& size) const {
         result.values.step = left.increment;
     result.bottom = horizontalScale(model_, model_.bottomAxis, false, plot.width());
     result.top = horizontalScale(model_, model_.topAxis, true, plot.width());
+    if (const ZoomWindow& z = model_.zoom; z.zoomed()) {
+        result.values = narrowed(result.values, z.bottom, z.top, plot.height(), 40, 0);
+        result.bottom = narrowed(result.bottom, z.left, z.right, plot.width(), 60,
+                                 hasSeriesOn(model_, false) ? barUnit(model_, false) : 0);
+        result.top = narrowed(result.top, z.left, z.right, plot.width(), 60,
+                              hasSeriesOn(model_, true) ? barUnit(model_, true) : 0);
+    }
     return result;
 }
 
@@ -469,7 +488,13 @@ void ChartPainter::paint(QPainter& painter, const QRectF& area) const {
     }
     painter.restore();
 
-    const QRectF bounds(QPointF(0, 0), size);
+    // Zoomed in, only the marks of points inside the plot are drawn, and inside it.
+    const bool zoomed = model_.zoom.zoomed();
+    const QRectF bounds = zoomed ? plot : QRectF(QPointF(0, 0), size);
+    const auto drawMarkAt = [&](const Marks& marks, double value, QPointF anchor, bool below) {
+        if (!zoomed || plot.adjusted(-1, -1, 1, 1).contains(anchor))
+            drawMark(painter, fonts.mark, marks, value, anchor, below, bounds);
+    };
     for (const auto& series : model_.series()) {
         if (!series->marks.visible)
             continue;
@@ -478,18 +503,17 @@ void ChartPainter::paint(QPainter& painter, const QRectF& area) const {
             const double base = bars->hasOrigin ? bars->origin : l.values.min;
             for (const Bar& bar : bars->bars) {
                 if (std::isfinite(bar.x) && std::isfinite(bar.value))
-                    drawMark(painter, fonts.mark, series->marks, bar.value,
-                             {mapX(xs, plot, bar.x), mapY(l.values, plot, bar.value)},
-                             bar.value < base, bounds);
+                    drawMarkAt(series->marks, bar.value,
+                               {mapX(xs, plot, bar.x), mapY(l.values, plot, bar.value)},
+                               bar.value < base);
             }
         } else if (const LineSeries* line = asLine(*series)) {
             const std::size_t every = static_cast<std::size_t>(std::max(1, series->marks.every));
             for (std::size_t i = 0; i < line->points.size(); i += every) {
                 const LinePoint& point = line->points[i];
                 if (std::isfinite(point.x) && std::isfinite(point.y))
-                    drawMark(painter, fonts.mark, series->marks, point.y,
-                             {mapX(xs, plot, point.x), mapY(l.values, plot, point.y)}, false,
-                             bounds);
+                    drawMarkAt(series->marks, point.y,
+                               {mapX(xs, plot, point.x), mapY(l.values, plot, point.y)}, false);
             }
         }
     }

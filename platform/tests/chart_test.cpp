@@ -3,7 +3,9 @@
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -150,6 +152,47 @@ TEST(ChartLayout, OutlandishValuesNeitherHangNorSpoilTheSoundOnes) {
         EXPECT_LE(l.values.ticks().size(), 201u);
         EXPECT_EQ(reddishPixels(chart.picture()) > 0, soundBarSeen) << values.size();
     }
+}
+
+namespace {
+// A left-button drag on the widget, as the mouse gives it.
+void drag(QWidget& widget, QPoint from, QPoint to) {
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+} // namespace
+
+TEST(ChartZoom, DraggingZoomsIntoTheBandAndBackWhenAllowed) {
+    PointsAndMean c({10, 20, 30, 40, 50, 60, 70, 80});
+    const ChartLayout whole = ChartPainter(c.chart.model()).layout(c.chart.size());
+    const QRectF& plot = whole.plot;
+    // The band over the first half of the bars and the lower half of the values.
+    const QPoint from = QPointF(plot.left() + 1, plot.center().y()).toPoint();
+    const QPoint to = QPointF(plot.center().x(), plot.bottom() - 1).toPoint();
+
+    drag(c.chart, from, to); // not allowed: nothing changes
+    EXPECT_FALSE(c.chart.model().zoom.zoomed());
+
+    c.chart.zoomByDragging = true;
+    drag(c.chart, from, to);
+    ASSERT_TRUE(c.chart.model().zoom.zoomed());
+    const ChartLayout zoomed = ChartPainter(c.chart.model()).layout(c.chart.size());
+    EXPECT_NEAR(zoomed.bottom.min, whole.bottom.min, 0.1);
+    EXPECT_NEAR(zoomed.bottom.max, (whole.bottom.min + whole.bottom.max) / 2, 0.1);
+    EXPECT_NEAR(zoomed.values.min, whole.values.min, 1);
+    EXPECT_NEAR(zoomed.values.max, (whole.values.min + whole.values.max) / 2, 1);
+    EXPECT_NE(c.chart.picture(), PointsAndMean({10, 20, 30, 40, 50, 60, 70, 80}).chart.picture());
+
+    drag(c.chart, to, from - QPoint(10, 0)); // to the left: the whole chart
+    EXPECT_FALSE(c.chart.model().zoom.zoomed());
+    drag(c.chart, from, from + QPoint(2, 2)); // a click is no zoom
+    EXPECT_FALSE(c.chart.model().zoom.zoomed());
 }
 
 TEST(ChartPicture, WritesTheFormatTheExtensionNamesAndABitmapForTheRest) {
