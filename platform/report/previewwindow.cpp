@@ -264,14 +264,25 @@ void PreviewWindow::print() {
     prepareAgain();
     if (report_.pageCount() == 0)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, report_.layout().page);
-    printer.setFromTo(1, report_.pageCount());
-    printer.setDocName(windowTitle());
-    if (!ui::dialogs().printerSetup(this, printer))
-        return;
-    if (!printReport(printer, report_))
+    bool printed = true;
+    if (printWithoutDialog_) {
+        printed = printOnDefaultPrinter(report_, windowTitle()) != PrintOutcome::Failed;
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPrinter(printer, report_.layout().page);
+        printer.setFromTo(1, report_.pageCount());
+        printer.setDocName(windowTitle());
+        if (!ui::dialogs().printerSetup(this, printer))
+            return;
+        printed = printReport(printer, report_);
+    }
+    if (!printed)
         ui::fail(this, QStringLiteral("Не удалось напечатать отчет."));
+}
+
+QAction* PreviewWindow::addCommand(const QString& caption, const QIcon& icon,
+                                   std::function<void()> run) {
+    return toolBar_->addAction(icon, caption, this, std::move(run));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {

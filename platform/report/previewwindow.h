@@ -13,6 +13,7 @@
 class QAbstractItemModel;
 class QAction;
 class QComboBox;
+class QIcon;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -72,8 +73,13 @@ public:
     void setZoom(double factor);
     void setFit(Fit fit);
 
-    // Asks for the printer (platform::ui::dialogs().printerSetup) and prints; reports a failure.
+    // Asks for the printer (platform::ui::dialogs().printerSetup) and prints, or prints on the
+    // default printer without asking (printOnDefaultPrinter) once told so; reports a failure.
     void print();
+    void setPrintWithoutDialog(bool withoutDialog) { printWithoutDialog_ = withoutDialog; }
+
+    // A button of the program's own at the end of the tool bar ("Помощь", "Закрыть").
+    QAction* addCommand(const QString& caption, const QIcon& icon, std::function<void()> run);
 
     QAction* printAction() const { return printAction_; }
     const std::vector<QAction*>& exportActions() const { return exportActions_; }
@@ -92,6 +98,7 @@ private:
     std::function<PreparedReport()> prepare_; // of the table the report follows
     std::vector<QMetaObject::Connection> tableConnections_;
     bool stale_ = false;
+    bool printWithoutDialog_ = false;
     int page_ = 0;
     double zoom_ = 1.0;
     Fit fit_ = Fit::None;

@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QPointF>
+#include <QString>
 #include <vector>
 
 class QPaintDevice;
@@ -64,5 +65,11 @@ void setUpPrinter(QPrinter& printer, const PageSetup& page);
 // Prints the pages of the printer's range (every page when it has none), one sheet each.
 // False when the printer could not be started.
 bool printReport(QPrinter& printer, const PreparedReport& report);
+
+enum class PrintOutcome { Printed, NoPrinter, Failed };
+
+// Prints every page on the system's default printer, asking nothing. NoPrinter when none is
+// installed (nothing printed).
+PrintOutcome printOnDefaultPrinter(const PreparedReport& report, const QString& documentName);
 
 } // namespace platform::report
