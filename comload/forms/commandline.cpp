@@ -1,5 +1,6 @@
 #include "comload/forms/commandline.h"
 
+#include "comload/forms/comloadreport.h"
 #include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform4.h"
@@ -26,7 +27,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
           "TABLE.db --append [--port PORT]",
           "TABLE.db --append --image IMAGE.bin [--generation 1|2|3] [--software-version NNNNNN]",
           "TABLE.db --stats section|construction --groups A[,B,...] [--tab 1..6] [--r R] "
-          "[--st ST]"})
+          "[--st ST]",
+          "TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]"})
         parser.addForm(QString::fromUtf8(form));
     parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("the measurement table"),
                    &line.table);
@@ -50,17 +52,25 @@ CommandLine ParseCommandLine(const QStringList& args) {
            &line.batch.softwareVersion);
     option("stats", "section|construction", "Sm and Vm of the groups", &line.stats.mode);
     option("groups", "A[,B,...]", "the group letters of the statistics", &line.stats.groups);
-    option("tab", "1..6", "the tab whose rows are used; without it the first one shown",
+    option("tab", "1..6",
+           "the tab whose rows are used (statistics, export); without it the first one shown",
            &line.stats.tab);
     option("r", "R", "the correlation coefficient r", &line.stats.r);
     option("st", "ST", "the dependency's St, MPa", &line.stats.st);
+    option("export", "OUT", "writes the report of a tab as .pdf, .xls, .xlsx or .csv",
+           &line.exportTo);
     if (!parser.parse(args, line))
         return line;
     if (!createTable.isEmpty()) {
         line.batch.create = true;
         line.batch.table = createTable;
     }
-    // "Дополнить" and the statistics work on the table named as the file argument.
+    // "Дополнить", the statistics and the export work on the table named as the file argument.
+    const bool exporting = !line.exportTo.isEmpty();
+    if (exporting && !line.stats.requested()) {
+        line.exportTab = line.stats.tab;
+        line.stats.tab.clear();
+    }
     const bool statsOptions =
         !(line.stats.groups + line.stats.tab + line.stats.r + line.stats.st).isEmpty();
     if (line.stats.requested() || statsOptions) {
@@ -71,12 +81,23 @@ CommandLine ParseCommandLine(const QStringList& args) {
         line.batch.table = line.table;
         line.table.clear();
     }
+    if (exporting) {
+        line.exportTable = line.table;
+        line.table.clear();
+    }
     line.batch.port = line.port;
     if ((line.headless() && !line.table.isEmpty()) || (!line.port.isEmpty() && !line.headless()) ||
         (!line.receiveTo.isEmpty() && line.batch.requested()) ||
         (line.stats.requested() && (line.batch.requested() || !line.receiveTo.isEmpty())) ||
-        (statsOptions && !line.stats.requested()))
+        (statsOptions && !line.stats.requested()) ||
+        (exporting &&
+         (line.stats.requested() || line.batch.requested() || !line.receiveTo.isEmpty())))
         line.fail(QStringLiteral("these options do not go together."));
+    else if (exporting && line.exportTable.isEmpty())
+        line.fail(QStringLiteral("--export: нужна таблица"));
+    else if (exporting && !line.exportTab.isEmpty() &&
+             !QStringList{"1", "2", "3", "4", "5", "6"}.contains(line.exportTab))
+        line.fail(QStringLiteral("--tab: номер вкладки от 1 до 6"));
     else if (const QString fault = checkTableBatch(line.batch); !fault.isEmpty())
         line.fail(fault);
     else if (line.stats.requested())
@@ -89,6 +110,8 @@ int Start(const CommandLine& line) {
         QTextStream out(stdout), err(stderr);
         return RunStats(line.stats, out, err);
     }
+    if (!line.exportTo.isEmpty())
+        return RunExport(line.exportTable, line.exportTo, line.exportTab);
     if (line.batch.requested()) {
         QTextStream out(stdout), err(stderr);
         return RunTableBatch(

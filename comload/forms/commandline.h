@@ -7,6 +7,8 @@
 //   comload TABLE.db --append [...the same]     "Дополнить" without a window
 //   comload TABLE.db --stats section|construction --groups A[,B,…] [--tab 1..6] [--r R] [--st ST]
 //                                               "Расчет S && V" without a window
+//   comload TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]
+//                                               the report of a tab without a window
 
 #include "comload/forms/headlessstats.h"
 #include "comload/forms/tablebatch.h"
@@ -22,13 +24,19 @@ namespace comload {
 const platform::app::ProgramInfo& Program();
 
 struct CommandLine : platform::app::CommandLine {
-    QString table;     // the table to open in the window
-    QString receiveTo; // the image file a headless download writes
-    QString port;      // a port named by its path; empty: the ports are searched
-    TableBatch batch;  // "Создать" or "Дополнить" without a window
-    StatsBatch stats;  // "Расчет S && V" without a window
+    QString table;       // the table to open in the window
+    QString receiveTo;   // the image file a headless download writes
+    QString port;        // a port named by its path; empty: the ports are searched
+    TableBatch batch;    // "Создать" or "Дополнить" without a window
+    StatsBatch stats;    // "Расчет S && V" without a window
+    QString exportTo;    // the report file of --export
+    QString exportTable; // the table it reports
+    QString exportTab;   // "1".."6"; empty: the first tab shown
 
-    bool headless() const { return !receiveTo.isEmpty() || batch.requested() || stats.requested(); }
+    bool headless() const {
+        return !receiveTo.isEmpty() || batch.requested() || stats.requested() ||
+               !exportTo.isEmpty();
+    }
 };
 
 // args without the program name.

@@ -92,19 +92,6 @@ int shownDecimals(int field) {
     }
 }
 
-// The arrow a stored direction character stands for.
-QString directionArrow(const QString& stored) {
-    static const std::pair<QChar, QChar> arrows[] = {
-        {u'б', u'↑'}, {u'д', u'↗'}, {u'а', u'→'}, {u'ж', u'↘'}, {u'в', u'↓'}};
-    if (stored.size() == 1) {
-        for (const auto& [code, arrow] : arrows) {
-            if (stored[0] == code)
-                return QString(arrow);
-        }
-    }
-    return stored;
-}
-
 // A DD.MM.YYYY date as YYYYMMDD; empty for blanks or other text. Read digit by digit: a sort
 // reads one per row.
 std::optional<int> dateKey(const QString& text) {
@@ -129,6 +116,18 @@ QString refusal(const QString& title, const QString& rule) {
 }
 
 } // namespace
+
+QString directionArrow(const QString& stored) {
+    static const std::pair<QChar, QChar> arrows[] = {
+        {u'б', u'↑'}, {u'д', u'↗'}, {u'а', u'→'}, {u'ж', u'↘'}, {u'в', u'↓'}};
+    if (stored.size() == 1) {
+        for (const auto& [code, arrow] : arrows) {
+            if (stored[0] == code)
+                return QString(arrow);
+        }
+    }
+    return stored;
+}
 
 const std::vector<TabColumn>& tabColumns(int tab) {
     return allTabColumns().at(static_cast<std::size_t>(tab - 1));

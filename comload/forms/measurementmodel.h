@@ -91,6 +91,10 @@ private:
     SortMark sortMark_ = SortMark::None;
 };
 
+// The arrow a stored direction character stands for (б ↑, д ↗, а →, ж ↘, в ↓); any other text as it
+// is.
+QString directionArrow(const QString& stored);
+
 // The text a cell shows for a field's stored value: numbers in the column's format with the
 // locale's decimal separator, the direction character as its arrow.
 QString displayText(const platform::dbf::Table& table, std::int64_t row, int field);

@@ -90,9 +90,9 @@ void TForm1::buildCommands() {
     N5->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     N5->setIcon(icon("save.png"));
     N6 = action(QStringLiteral("Закрыть"), &TForm1::N6Click);
-    ToolButton4 = action(QStringLiteral("Предварительный просмотр"), nullptr);
+    ToolButton4 = action(QStringLiteral("Предварительный просмотр"), &TForm1::ToolButton4Click);
     ToolButton4->setIcon(icon("preview.png"));
-    ToolButton5 = action(QStringLiteral("Печать"), nullptr);
+    ToolButton5 = action(QStringLiteral("Печать"), &TForm1::ToolButton5Click);
     ToolButton5->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     ToolButton5->setIcon(icon("print.png"));
     bin1 = action(QStringLiteral("Загрузить bin файл"), &TForm1::bin1Click);
@@ -104,7 +104,7 @@ void TForm1::buildCommands() {
     N30 = action(QStringLiteral("Убрать все цвета"), &TForm1::N30Click);
     N20 = action(QStringLiteral("Убрать сортировку"), &TForm1::N20Click);
     N20->setIcon(icon("unsort.png"));
-    Excel1 = action(QStringLiteral("Экспорт в Excel"), nullptr);
+    Excel1 = action(QStringLiteral("Экспорт в Excel"), &TForm1::Excel1Click);
     N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("Диаграмма"), &TForm1::N34Click);

@@ -46,6 +46,12 @@ public:
     void SV1Click(); // "Расчет S && V": the statistics dialog over the current tab's letters
     void N34Click(); // "Диаграмма": the diagram of the grid's current row, modal
 
+    // Reports of the current tab; nothing without an open table.
+    void ToolButton4Click(); // "Предварительный просмотр"
+    void ToolButton5Click(); // "Печать"
+    void Excel1Click();      // "Экспорт в Excel", context "Экспорт"
+    void exp2excel();
+
     // Creates the table file from the image (whole or not at all) and opens it.
     bool Create_DB(const QString& fileName);
     // Opens a table file; "База данных повреждена !" and the no-table state when it cannot.

@@ -1,0 +1,331 @@
+#include "comload/forms/comloadreport.h"
+
+#include "comload/core/measurementtable.h"
+#include "comload/core/strengthstats.h"
+#include "comload/core/tablecommands.h"
+#include "comload/forms/measurementmodel.h"
+#include "platform/text/cp1251.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace comload {
+
+using namespace platform::report;
+
+namespace {
+
+// The page in report pixels (96 per inch): A4 landscape is 1123 x 794. The cells stand where the
+// templates put them from the sheet's left edge: the table from x 25, the footer ending at 1046.
+constexpr double kLeftEdge = 25;
+constexpr double kRightEdge = 1046;
+constexpr double kSheetWidth = 1123;
+constexpr double kTopMargin = 38; // 10 mm
+
+constexpr double kTitleHeight = 64;
+constexpr double kHeaderHeight = 40;
+constexpr double kDataHeight = 20;
+constexpr double kFooterHeight = 20;
+
+const char* const kDirectionFont = "DejaVu Sans"; // has all five arrows
+
+struct ReportColumn {
+    int field;
+    const char* title; // two lines split by '\n'
+    double width;      // report pixels
+    const char* format = "";
+};
+
+struct ReportSpec {
+    const char* name;
+    const char* instrument;
+    const char* archive;
+    std::vector<ReportColumn> columns;
+};
+
+const char* const kBasic = "Архив базовых зависимостей";
+const char* const kIndividual = "Архив индивидуальных зависимостей";
+
+const std::array<ReportSpec, 6>& specs() {
+    using namespace column;
+    static const std::array<ReportSpec, 6> all = {{
+        {"frReport2",
+         "ЗОРБЕЛ.03",
+         kBasic,
+         {{N, "N", 44},
+          {DATE, "Дата", 83},
+          {TIME, "Время", 72},
+          {GROUP, "Участок\n(Констр.)", 81},
+          {R, "R, МПа", 68, "0.0"},
+          {B_135, "Класс бетона B", 77},
+          {V_135, "V, %", 42},
+          {MATERIAL, "Материал", 149},
+          {ARTICLE, "Изделие", 99},
+          {DIR, "Напр.\nудара", 56},
+          {AGE, "Возраст", 72},
+          {COND, "Услов. стар.", 63},
+          {K_C, "Kc", 41, "0.00"},
+          {COMMENT, "Примеч.", 73}}},
+        {"frReport1",
+         "ЗОРБЕЛ.03",
+         kIndividual,
+         {{N, "N", 61},
+          {DATE, "Дата", 88},
+          {TIME, "Время", 72},
+          {GROUP, "Участок\n(Констр.)", 79},
+          {R, "R, МПа", 83, "0.0"},
+          {B_135, "Класс бетона B", 77},
+          {V_135, "V, %", 56},
+          {ARTICLE, "Индивид.\nзависим. №", 101, "0"},
+          {MATERIAL, "Изделие\n(Материал)", 166},
+          {DIR, "Напр.\nудара", 61},
+          {K_C, "Kc", 45, "0.00"},
+          {S_T, "Sт", 45, "0.00"},
+          {COMMENT, "Примеч.", 86}}},
+        {"frReport3",
+         "ЗОРБЕЛ.01",
+         kBasic,
+         {{N, "N", 61},
+          {GROUP, "Участок\n(Конструкция)", 126},
+          {R, "R, МПа", 247, "0.0"},
+          {ARTICLE, "Изделие", 163},
+          {DIR, "Направление\nудара", 124},
+          {K_C, "Kc", 64, "0.00"},
+          {COMMENT, "Примечание", 235}}},
+        {"frReport4",
+         "ЗОРБЕЛ.01",
+         kIndividual,
+         {{N, "N", 61},
+          {GROUP, "Участок\n(Конструкция)", 126},
+          {R, "R, МПа", 210, "0.0"},
+          {ARTICLE, "Индивид.\nзависим. №", 105},
+          {MATERIAL, "Изделие", 185},
+          {DIR, "Напр.\nудара", 82},
+          {K_C, "Kc", 50, "0.00"},
+          {S_T, "Sт, МПа", 73, "0.00"},
+          {COMMENT, "Примечание", 129}}},
+        {"frReport5",
+         "ЗОРБЕЛ.02",
+         kBasic,
+         {{N, "N", 61},
+          {DATE, "Дата", 84},
+          {TIME, "Время", 80},
+          {GROUP, "Участок\n(Конструкция)", 126},
+          {R, "R, МПа", 247, "0.0"},
+          {DIR, "Направление\nудара", 124},
+          {K_C, "Kc", 64, "0.00"},
+          {COMMENT, "Примечание", 235}}},
+        {"frReport6",
+         "ЗОРБЕЛ.02",
+         kIndividual,
+         {{N, "N", 61},
+          {DATE, "Дата", 88},
+          {TIME, "Время", 72},
+          {GROUP, "Участок\n(Констр.)", 79},
+          {R, "R, МПа", 83, "0.0"},
+          {ARTICLE, "Индивид.\nзависим. №", 177, "0"},
+          {DIR, "Напр.\nудара", 105},
+          {K_C, "Kc", 45, "0.00"},
+          {COMMENT, "Примеч.", 310}}},
+    }};
+    return all;
+}
+
+const ReportSpec& specOf(int tab) {
+    return specs().at(static_cast<std::size_t>(tab - 1));
+}
+
+CellFont arial(double points, bool bold = false) {
+    return CellFont{QStringLiteral("Arial"), pointsToPixels(points), bold, false};
+}
+
+QString fieldName(int field) {
+    return measurementFields()[static_cast<std::size_t>(field)].name;
+}
+
+ReportTemplate buildTemplate(const ReportSpec& spec) {
+    ReportTemplate layout;
+    layout.page = PageSetup::a4(Orientation::Landscape);
+    layout.page.margins = Margins{pixelsToMm(kLeftEdge), pixelsToMm(kTopMargin),
+                                  pixelsToMm(kSheetWidth - kRightEdge), pixelsToMm(kTopMargin)};
+    const auto at = [](double x) { return pixelsToMm(x - kLeftEdge); };
+
+    Band& title =
+        layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
+    title.cells.push_back(textCell(QStringLiteral("Memo1"), at(25), pixelsToMm(205),
+                                   pixelsToMm(kTitleHeight), QString::fromUtf8(spec.instrument),
+                                   arial(16, true), Qt::AlignLeft | Qt::AlignTop, Frame::None));
+    title.cells.push_back(textCell(QStringLiteral("Memo2"), at(392), pixelsToMm(287),
+                                   pixelsToMm(kTitleHeight), QString::fromUtf8(spec.archive),
+                                   arial(14, true), Qt::AlignHCenter | Qt::AlignTop, Frame::None));
+
+    Band& header =
+        layout.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), pixelsToMm(40));
+    Band& data =
+        layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), pixelsToMm(20));
+    const CellFont arrows{QString::fromLatin1(kDirectionFont), pointsToPixels(10), false, false};
+    double x = kLeftEdge;
+    for (const ReportColumn& column : spec.columns) {
+        header.cells.push_back(textCell({}, at(x), pixelsToMm(column.width),
+                                        pixelsToMm(kHeaderHeight), QString::fromUtf8(column.title),
+                                        arial(12, true), Qt::AlignCenter, Frame::All));
+        // A title is printed as it is, without variables.
+        header.cells.back().expressions = false;
+        Cell cell =
+            textCell({}, at(x), pixelsToMm(column.width), pixelsToMm(kDataHeight),
+                     QStringLiteral("[Dbf1.\"%1\"]").arg(fieldName(column.field)),
+                     column.field == column::DIR ? arrows : arial(10), Qt::AlignCenter, Frame::All);
+        cell.numberFormat = QString::fromLatin1(column.format);
+        data.cells.push_back(std::move(cell));
+        x += column.width;
+    }
+
+    Band& footer =
+        layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), pixelsToMm(20));
+    Cell pages = textCell(QStringLiteral("Memo3"), at(844), pixelsToMm(202),
+                          pixelsToMm(kFooterHeight), QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"),
+                          arial(10), Qt::AlignRight | Qt::AlignTop, Frame::None);
+    pages.expressions = true;
+    footer.cells.push_back(std::move(pages));
+    return layout;
+}
+
+// The field a data cell's variable `Dbf1."R"` names, or -1.
+int fieldOfVariable(const QString& name) {
+    static const QHash<QString, int> fields = [] {
+        QHash<QString, int> byName;
+        for (int field = 0; field < column::Count; ++field)
+            byName.insert(QStringLiteral("DBF1.\"%1\"").arg(fieldName(field)).toUpper(), field);
+        return byName;
+    }();
+    return fields.value(name.toUpper(), -1);
+}
+
+} // namespace
+
+QString reportName(int tab) {
+    return QString::fromLatin1(specOf(tab).name);
+}
+
+const ReportTemplate& reportTemplate(int tab) {
+    static const std::array<ReportTemplate, 6> templates = {
+        buildTemplate(specs()[0]), buildTemplate(specs()[1]), buildTemplate(specs()[2]),
+        buildTemplate(specs()[3]), buildTemplate(specs()[4]), buildTemplate(specs()[5])};
+    return templates.at(static_cast<std::size_t>(tab - 1));
+}
+
+QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const QString& name) {
+    const int field = fieldOfVariable(name);
+    if (field < 0 || !table.isOpen() || row < 0 || row >= table.rowCount())
+        return {};
+    if (field == column::DIR)
+        return displayText(table, row, field);
+    if (table.fields()[static_cast<std::size_t>(field)].type == platform::dbf::FieldType::Numeric) {
+        const std::optional<double> number = table.number(row, field);
+        return number ? QVariant(*number) : QVariant();
+    }
+    const QString text = table.text(row, field);
+    if (field == column::ARTICLE) {
+        bool whole = false;
+        const int dependency = text.toInt(&whole);
+        if (whole)
+            return dependency;
+    }
+    return text;
+}
+
+PreparedReport prepareTabReport(const platform::dbf::Table& table, int tab,
+                                const std::vector<std::int64_t>& rows) {
+    return prepareReport(
+        reportTemplate(tab), static_cast<int>(rows.size()), [&](const QString& name, int row) {
+            return row < 0 ? QVariant()
+                           : reportValue(table, rows[static_cast<std::size_t>(row)], name);
+        });
+}
+
+PreparedReport prepareTabReport(const platform::dbf::Table& table, const MeasurementModel& shown) {
+    std::vector<std::int64_t> rows;
+    rows.reserve(static_cast<std::size_t>(shown.rowCount()));
+    for (int row = 0; row < shown.rowCount(); ++row)
+        rows.push_back(shown.tableRow(row));
+    return prepareTabReport(table, shown.tab(), rows);
+}
+
+std::vector<int> shownTabs(const platform::dbf::Table& table) {
+    std::optional<double> type;
+    for (std::int64_t row = 0; row < table.rowCount() && !type; ++row) {
+        if (!table.isDeleted(row))
+            type = table.number(row, column::TYPE);
+    }
+    std::vector<int> tabs;
+    for (int tab = 1; tab <= 6 && type; ++tab) {
+        if (*type != tabGeneration(tab))
+            continue;
+        for (std::int64_t row = 0; row < table.rowCount(); ++row) {
+            if (!table.isDeleted(row) && table.number(row, column::MODE) == tabMode(tab)) {
+                tabs.push_back(tab);
+                break;
+            }
+        }
+    }
+    return tabs;
+}
+
+ExportFormat excelExport() {
+    ExportFormat excel = exportFormat(u"xls");
+    excel.title.clear();
+    excel.filter = QStringLiteral("Книга Excel|*.xls|Книга Excel 2007|*.xlsx");
+    return excel;
+}
+
+ReportExports reportExports(int tab) {
+    ExportFormat xlsx = exportFormat(u"xlsx");
+    xlsx.caption = QStringLiteral("Excel 2007");
+    xlsx.filter = QStringLiteral("Книга Excel 2007|*.xlsx");
+    ReportExports exports{QStringLiteral("comload"),
+                          {exportFormat(u"xls"), xlsx, exportFormat(u"pdf"), exportFormat(u"csv")},
+                          {}};
+    const ReportSpec& spec = specOf(tab);
+    exports.settings.document =
+        PdfInfo{QString::fromUtf8(spec.archive), QStringLiteral("Velmar"),
+                QString::fromUtf8(spec.instrument), QStringLiteral("comload")};
+    exports.settings.sheetName = QString::fromUtf8(spec.instrument);
+    // Code page 1251 has no arrows: the CSV keeps the direction character the table stores.
+    exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
+        for (const QChar stored : QStringLiteral("бдажв")) {
+            if (directionArrow(QString(stored)) == QString(ch))
+                return platform::text::toCp1251(QString(stored)).at(0);
+        }
+        return std::nullopt;
+    };
+    return exports;
+}
+
+int RunExport(const QString& tablePath, const QString& out, const QString& tabText) {
+    platform::dbf::Table table;
+    QString refusal;
+    int tab = 0;
+    if (!openMeasurementTable(table, tablePath)) {
+        refusal = kDamagedTable;
+    } else if (const std::vector<int> tabs = shownTabs(table); tabs.empty()) {
+        refusal = QStringLiteral("В таблице нет измерений");
+    } else {
+        tab = tabText.isEmpty() ? tabs.front() : tabText.toInt();
+        if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
+            refusal = QStringLiteral("Вкладка %1 не показана для этой таблицы").arg(tab);
+    }
+    return exportWithoutWindow(
+        reportExports(refusal.isEmpty() ? tab : 1), out, [&]() -> std::optional<PreparedReport> {
+            if (!refusal.isEmpty()) {
+                std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+                return std::nullopt;
+            }
+            MeasurementModel shown(table, tab);
+            shown.reload();
+            return prepareTabReport(table, shown);
+        });
+}
+
+} // namespace comload

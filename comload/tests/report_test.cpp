@@ -1,0 +1,381 @@
+// The reports of the six tabs as a user reaches them: the preview, printing, "Экспорт в Excel"
+// read back by independent readers, and the export of the command line.
+
+#include "comload/core/measurementtable.h"
+#include "comload/forms/comloadreport.h"
+#include "comload/forms/commandline.h"
+#include "comload/forms/measurementmodel.h"
+#include "comload/forms/tform1.h"
+#include "platform/report/previewwindow.h"
+#include "platform/report/reportexport.h"
+#include "platform/report/xlsxexport.h"
+#include "platform/testing/readers.h"
+#include "platform/testing/testsupport.h"
+#include "platform/ui/scripteddialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QPrinterInfo>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace comload;
+using platform::report::PreparedReport;
+using platform::report::PreviewWindow;
+using platform::ui::ScriptedDialogs;
+
+namespace {
+
+QByteArray golden(const char* name) {
+    QFile file(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+MeasurementRow row(double n, int mode, double r, int type = 3) {
+    MeasurementRow m;
+    m.N = n;
+    m.MODE = mode;
+    m.R = r;
+    m.TYPE = type;
+    m.DATE = QStringLiteral("05.03.2021");
+    m.TIME = QStringLiteral("10:30:05");
+    m.DIR = QStringLiteral("д");
+    m.K_C = 1.05;
+    m.B_135 = QStringLiteral("B25");
+    m.V_135 = 12.5;
+    m.MATERIAL = QStringLiteral("тяж. бетон на граните");
+    m.ARTICLE = mode ? QStringLiteral("4") : QStringLiteral("колонна");
+    m.COMMENT = QStringLiteral("строка %1").arg(n);
+    return m;
+}
+
+// `count` rows of ЗОРБЕЛ.03: basic ones with R 10.0, 10.1, …, and every fifth an individual one.
+std::vector<MeasurementRow> rows(int count) {
+    std::vector<MeasurementRow> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(row(i + 1, i % 5 == 4 ? 1 : 0, 10 + i / 10.0));
+    return result;
+}
+
+// A report line's cells as the readers give them: "n:25.3" for a number, "s:text" for a text,
+// blanks left out.
+QStringList typedCells(const QStringList& texts) {
+    QStringList cells;
+    for (const QString& text : texts) {
+        if (text.isEmpty())
+            continue;
+        if (const std::optional<double> number = platform::report::cellNumber(text))
+            cells << "n:" + QString::number(*number, 'g', QLocale::FloatingPointShortest);
+        else
+            cells << "s:" + text;
+    }
+    return cells;
+}
+
+std::vector<QStringList> withoutBlanks(const std::vector<QStringList>& rows) {
+    std::vector<QStringList> result;
+    for (QStringList cells : rows) {
+        cells.removeAll(QString());
+        if (!cells.isEmpty())
+            result.push_back(cells);
+    }
+    return result;
+}
+
+class Reports : public ::testing::Test {
+protected:
+    Reports() {
+        form_.setDownloadStep([this](QWidget*, InstrumentImage& image) {
+            std::copy(image_.begin(), image_.end(), image.FlashImage.begin());
+            image.ImageLength = static_cast<std::uint16_t>(image_.size());
+            image.InstrumentType = static_cast<std::uint8_t>(type_);
+            image.VersionNumber = QStringLiteral("070219");
+            return true;
+        });
+        form_.resize(1400, 700);
+        form_.show();
+    }
+
+    // "Создать" with a download of this golden image.
+    void create(const char* image, int type) {
+        image_ = golden(image);
+        type_ = type;
+        dialogs_.answerFile(tablePath());
+        form_.N2Click();
+        ASSERT_TRUE(form_.tableOpen());
+    }
+    // A table of these rows written to `path` (the window's table unless another is named).
+    void write(const std::vector<MeasurementRow>& rows, const QString& path) {
+        std::vector<platform::dbf::Row> tableRows;
+        for (const MeasurementRow& row : rows)
+            tableRows.push_back(toTableRow(row));
+        ASSERT_TRUE(platform::dbf::Table::create(path, measurementFields(), tableRows));
+    }
+    // A table of these rows opened with "Открыть".
+    void open(const std::vector<MeasurementRow>& rows) {
+        write(rows, tablePath());
+        dialogs_.answerFile(tablePath());
+        form_.N3Click();
+        ASSERT_TRUE(form_.tableOpen());
+    }
+    QString tablePath() const { return dir_.filePath("table.db"); }
+    void show(int tab) { form_.PageControl1->setCurrentIndex(tab - 1); }
+
+    // "Предварительный просмотр" through its tool button.
+    PreviewWindow* preview() {
+        form_.ToolButton4->trigger();
+        return form_.findChild<PreviewWindow*>();
+    }
+    static QStringList titleTexts(const PreparedReport& report) {
+        return report.pages().front().lines.front().texts();
+    }
+    static QStringList column(const PreparedReport& report, int c) {
+        QStringList texts;
+        for (const QStringList& line : platform::report::dataLineTexts(report))
+            texts << line.at(c);
+        return texts;
+    }
+
+    platform::testing::SettingsScope settings_;
+    platform::testing::LocaleScope locale_{platform::testing::LocaleScope::comma()};
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    TForm1 form_;
+    QByteArray image_;
+    int type_ = 3;
+};
+
+} // namespace
+
+TEST_F(Reports, TheCommandsDoNothingWithoutATable) {
+    for (QAction* command : {form_.ToolButton4, form_.ToolButton5, form_.Excel1})
+        command->trigger();
+    form_.ToolButton5Click();
+    form_.exp2excel();
+    EXPECT_EQ(form_.findChild<PreviewWindow*>(), nullptr);
+    EXPECT_TRUE(dialogs_.files.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(Reports, EachTabPreviewsItsOwnTemplate) {
+    struct Case {
+        const char* image;
+        int type, tab;
+        const char* instrument;
+        const char* archive;
+        QStringList header;
+    };
+    const Case cases[] = {
+        {"zorb03-current",
+         3,
+         1,
+         "ЗОРБЕЛ.03",
+         "Архив базовых зависимостей",
+         {"N", "Дата", "Время", "Участок\n(Констр.)", "R, МПа", "Класс бетона B", "V, %",
+          "Материал", "Изделие", "Напр.\nудара", "Возраст", "Услов. стар.", "Kc", "Примеч."}},
+        {"zorb03-current",
+         3,
+         2,
+         "ЗОРБЕЛ.03",
+         "Архив индивидуальных зависимостей",
+         {"N", "Дата", "Время", "Участок\n(Констр.)", "R, МПа", "Класс бетона B", "V, %",
+          "Индивид.\nзависим. №", "Изделие\n(Материал)", "Напр.\nудара", "Kc", "Sт", "Примеч."}},
+        {"zorb01",
+         1,
+         3,
+         "ЗОРБЕЛ.01",
+         "Архив базовых зависимостей",
+         {"N", "Участок\n(Конструкция)", "R, МПа", "Изделие", "Направление\nудара", "Kc",
+          "Примечание"}},
+        {"zorb01",
+         1,
+         4,
+         "ЗОРБЕЛ.01",
+         "Архив индивидуальных зависимостей",
+         {"N", "Участок\n(Конструкция)", "R, МПа", "Индивид.\nзависим. №", "Изделие",
+          "Напр.\nудара", "Kc", "Sт, МПа", "Примечание"}},
+        {"zorb02",
+         5,
+         5,
+         "ЗОРБЕЛ.02",
+         "Архив базовых зависимостей",
+         {"N", "Дата", "Время", "Участок\n(Конструкция)", "R, МПа", "Направление\nудара", "Kc",
+          "Примечание"}},
+        {"zorb02",
+         5,
+         6,
+         "ЗОРБЕЛ.02",
+         "Архив индивидуальных зависимостей",
+         {"N", "Дата", "Время", "Участок\n(Констр.)", "R, МПа", "Индивид.\nзависим. №",
+          "Напр.\nудара", "Kc", "Примеч."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        if (!form_.tableOpen() || form_.instrumentType() != c.type)
+            create(c.image, c.type);
+        show(c.tab);
+        PreviewWindow* shown = preview();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_TRUE(shown->isModal());
+        const PreparedReport& report = shown->report();
+        EXPECT_EQ(titleTexts(report), QStringList({c.instrument, c.archive}));
+        EXPECT_EQ(report.pages().front().lines.at(1).texts(), c.header);
+        EXPECT_EQ(report.layout().page.orientation, platform::report::Orientation::Landscape);
+        // The rows the tab shows, in its order, with the cells as the grid shows them.
+        const MeasurementModel& tab = form_.model(c.tab);
+        ASSERT_EQ(platform::report::dataLineTexts(report).size(),
+                  static_cast<std::size_t>(tab.rowCount()));
+        EXPECT_EQ(column(report, 0).at(0), tab.index(0, 0).data().toString());
+        // ЗОРБЕЛ.01 opens at 100 % with the exports as "save"; the others fit the whole page.
+        const bool zorb01 = c.tab == 3 || c.tab == 4;
+        EXPECT_EQ(shown->fit(), zorb01 ? PreviewWindow::Fit::None : PreviewWindow::Fit::WholePage);
+        EXPECT_EQ(shown->exportActions().size(), zorb01 ? 4u : 0u);
+        shown->close();
+    }
+    EXPECT_EQ(form_.findChildren<PreviewWindow*>().size(), 1);
+
+    // The first ЗОРБЕЛ.03 row: numbers in the templates' formats, the direction as its arrow.
+    create("zorb03-current", 3);
+    show(1);
+    EXPECT_EQ(platform::report::dataLineTexts(preview()->report()).at(0),
+              QStringList({"1", "01.01.2009", "00:05:00", "", "25,3", "-", "12,3",
+                           "тяж. бетон на граните", "фундаментный блок", "↑", "28 суток", "ТВО",
+                           "1,05", ""}));
+    // The preview's print asks nothing; without a printer nothing is printed and nothing shown.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        preview()->printAction()->trigger();
+        form_.ToolButton5->trigger();
+    }
+    EXPECT_EQ(dialogs_.printerSetups, 0);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(Reports, ASortedTabPrintsInItsOrderAndOnlyItsRows) {
+    open(rows(12));
+    show(1);
+    form_.model(1).sortBy(4, SortMark::SortedUp); // R, descending
+    EXPECT_EQ(column(preview()->report(), 0),
+              QStringList({"12", "11", "9", "8", "7", "6", "4", "3", "2", "1"}));
+    preview()->close();
+    show(2);
+    const PreparedReport individual = preview()->report();
+    EXPECT_EQ(column(individual, 0), QStringList({"5", "10"}));
+    EXPECT_EQ(column(individual, 7), QStringList({"4", "4"})); // the dependency, format "0"
+}
+
+TEST_F(Reports, ALongReportRepeatsTheHeaderAndNumbersItsPages) {
+    open(rows(80)); // 64 basic rows: 29 on the first page, 32 on the second, 3 on the third
+    show(1);
+    const PreparedReport& report = preview()->report();
+    ASSERT_EQ(report.pageCount(), 3);
+    int dataLines = 0;
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        const auto& lines = report.pages()[static_cast<std::size_t>(p)].lines;
+        const std::size_t header = p == 0 ? 1 : 0; // below the title on the first page
+        EXPECT_EQ(lines.at(header).texts().at(0), "N");
+        EXPECT_EQ(lines.at(header).texts().at(4), "R, МПа");
+        EXPECT_EQ(lines.back().texts(), QStringList({QStringLiteral("Стр. %1 из 3").arg(p + 1)}));
+        for (const auto& line : lines)
+            dataLines += line.row >= 0;
+    }
+    EXPECT_EQ(dataLines, 64);
+}
+
+TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
+    open(rows(400));
+    show(1);
+    const QDir folder(dir_.path());
+    const QStringList before = folder.entryList(QDir::Files);
+
+    const std::size_t dialogsBefore = dialogs_.files.size(); // "Открыть"'s
+    form_.Excel1->trigger(); // cancelled: nothing written, nothing opened
+    ASSERT_EQ(dialogs_.files.size(), dialogsBefore + 1);
+    const platform::ui::FileRequest asked = dialogs_.files.back().request;
+    EXPECT_TRUE(dialogs_.files.back().save);
+    EXPECT_EQ(asked.filter, "Книга Excel|*.xls|Книга Excel 2007|*.xlsx");
+    EXPECT_EQ(asked.filterIndex, 1);
+    EXPECT_EQ(asked.defaultExtension, "xls");
+    EXPECT_TRUE(asked.fileName.isEmpty());
+    EXPECT_EQ(folder.entryList(QDir::Files), before);
+    EXPECT_TRUE(dialogs_.openedDocuments.isEmpty());
+
+    const QString xls = dir_.filePath("отчет.xls");
+    dialogs_.answerFile(xls);
+    for (QAction* item : form_.PopupMenu1->actions()) {
+        if (item->text() == "Экспорт")
+            item->trigger();
+    }
+    EXPECT_EQ(dialogs_.openedDocuments, QStringList({xls}));
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // Every cell of the report, texts as texts and numbers as numbers, for both readers.
+    std::vector<QStringList> expected;
+    for (const QStringList& line :
+         platform::report::lineTexts(prepareTabReport(form_.Dbf1, form_.model(1))))
+        expected.push_back(typedCells(line));
+    expected = withoutBlanks(expected);
+    ASSERT_GT(expected.size(), 320u); // the title, the 320 basic rows, headers and footers
+    EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByXlrd(xls)), expected);
+    EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByFreexl(xls)), expected);
+
+    // The second filter writes the newer workbook.
+    const QString xlsx = dir_.filePath("отчет.xlsx");
+    dialogs_.answerFile(xlsx);
+    form_.exp2excel();
+    EXPECT_EQ(withoutBlanks(platform::testing::workbookRows(xlsx)), expected);
+}
+
+TEST_F(Reports, TheCommandLineExportsATabWithoutAWindow) {
+    const QString table = dir_.filePath("archive.db");
+    write(rows(80), table);
+    const auto run = [&](const QStringList& args) {
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+        ::testing::internal::CaptureStderr();
+        const int status = Start(line);
+        return std::make_pair(status,
+                              QString::fromStdString(::testing::internal::GetCapturedStderr()));
+    };
+
+    // The default tab is the first one shown: the basic rows, on three pages.
+    const QString pdf = dir_.filePath("report.pdf");
+    EXPECT_EQ(run({table, "--export", pdf}).first, 0);
+    const QString text = platform::testing::pdfText(pdf);
+    EXPECT_TRUE(text.startsWith("ЗОРБЕЛ.03 Архив базовых зависимостей"));
+    for (const char* page : {"Стр. 1 из 3", "Стр. 2 из 3", "Стр. 3 из 3"})
+        EXPECT_TRUE(text.contains(page)) << page;
+    EXPECT_EQ(text.count("Примеч."), 3);
+
+    const QString csv = dir_.filePath("report.csv");
+    EXPECT_EQ(run({table, "--export", csv, "--tab", "2"}).first, 0);
+    const auto csvRows = platform::testing::csvRows(csv);
+    EXPECT_EQ(csvRows.at(0), QStringList({"ЗОРБЕЛ.03", "Архив индивидуальных зависимостей"}));
+    EXPECT_EQ(csvRows.at(2).mid(0, 10),
+              QStringList({"5", "05.03.2021", "10:30:05", "", "10,4", "B25", "12,5", "4",
+                           "тяж. бетон на граните", "д"})); // the direction as the table stores it
+
+    // A damaged table: its message, a failure and no file.
+    const QString damaged = dir_.filePath("damaged.db");
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a table");
+    }
+    const QString xls = dir_.filePath("damaged.xls");
+    const auto [status, err] = run({damaged, "--export", xls});
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(err.trimmed(), "База данных повреждена !");
+    EXPECT_FALSE(QFile::exists(xls));
+
+    // Usage faults.
+    for (const QStringList& args :
+         {QStringList{"--export", pdf}, QStringList{table, "--export", pdf, "--tab", "7"},
+          QStringList{table, "--export", pdf, "--append"}})
+        EXPECT_FALSE(ParseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
+}
