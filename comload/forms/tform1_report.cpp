@@ -44,7 +44,7 @@ PreparedReport currentReport(TForm1& form) {
 } // namespace
 
 // "Предварительный просмотр": the reports of the ЗОРБЕЛ.03 and .02 tabs open at whole-page zoom;
-// those of the ЗОРБЕЛ.01 tabs at 100 % with the export buttons as "save".
+// those of the ЗОРБЕЛ.01 tabs at 100 % with the export buttons as "save" and the box "Найти".
 void TForm1::ToolButton4Click() {
     const int tab = currentTab();
     if (!Dbf1.isOpen() || !tab)
@@ -53,6 +53,7 @@ void TForm1::ToolButton4Click() {
     const bool zorb01 = tab == 3 || tab == 4;
     preview.setExporters(zorb01 ? previewExporters(reportExports(tab))
                                 : std::vector<PreviewWindow::Exporter>{});
+    preview.setFindVisible(zorb01);
     preview.setReport(currentReport(*this));
     if (zorb01)
         preview.setZoom(1.0);
@@ -67,7 +68,8 @@ void TForm1::ToolButton4Click() {
 void TForm1::ToolButton5Click() {
     if (!Dbf1.isOpen() || !currentTab())
         return;
-    if (printOnDefaultPrinter(currentReport(*this), windowTitle()) == PrintOutcome::Failed)
+    if (printOnDefaultPrinter(currentReport(*this), QStringLiteral("ЗОРБЕЛ")) ==
+        PrintOutcome::Failed)
         platform::ui::fail(this, QStringLiteral("Не удалось напечатать отчет."));
 }
 

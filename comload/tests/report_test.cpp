@@ -14,8 +14,11 @@
 #include "platform/ui/scripteddialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPrinterInfo>
@@ -53,11 +56,12 @@ MeasurementRow row(double n, int mode, double r, int type = 3) {
     return m;
 }
 
-// `count` rows of ЗОРБЕЛ.03: basic ones with R 10.0, 10.1, …, and every fifth an individual one.
-std::vector<MeasurementRow> rows(int count) {
+// `count` rows of ЗОРБЕЛ.03 (or `type`): basic ones with R 10.0, 10.1, …, and every fifth an
+// individual one.
+std::vector<MeasurementRow> rows(int count, int type = 3) {
     std::vector<MeasurementRow> result;
     for (int i = 0; i < count; ++i)
-        result.push_back(row(i + 1, i % 5 == 4 ? 1 : 0, 10 + i / 10.0));
+        result.push_back(row(i + 1, i % 5 == 4 ? 1 : 0, 10 + i / 10.0, type));
     return result;
 }
 
@@ -84,6 +88,15 @@ std::vector<QStringList> withoutBlanks(const std::vector<QStringList>& rows) {
             result.push_back(cells);
     }
     return result;
+}
+
+// The preview's box "Найти".
+QLineEdit* findBoxOf(PreviewWindow& preview) {
+    for (QLineEdit* box : preview.findChildren<QLineEdit*>()) {
+        if (box->placeholderText() == "Найти")
+            return box;
+    }
+    return nullptr;
 }
 
 class Reports : public ::testing::Test {
@@ -285,6 +298,33 @@ TEST_F(Reports, ALongReportRepeatsTheHeaderAndNumbersItsPages) {
             dataLines += line.row >= 0;
     }
     EXPECT_EQ(dataLines, 64);
+}
+
+TEST_F(Reports, TheZorb01PreviewFindsATextPageByPage) {
+    open(rows(80, 1));
+    show(3);
+    PreviewWindow* shown = preview();
+    QLineEdit* findBox = findBoxOf(*shown);
+    ASSERT_NE(findBox, nullptr);
+    EXPECT_TRUE(findBox->isVisible());
+    const auto find = [&](const QString& text) {
+        findBox->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(findBox, &enter);
+        return shown->currentPage();
+    };
+    EXPECT_EQ(find("СТРОКА 71"), 1); // the 57th basic row, on the second page
+    EXPECT_EQ(find("строка 71"), 1); // found again after going round
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(find("строка 70"), 1); // an individual row: not on this tab
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList({"Текст \"строка 70\" не найден."}));
+    EXPECT_EQ(find("Стр. 3 из 3"), 2);
+
+    form_.N6Click(); // no box on the other reports
+    open(rows(3));
+    PreviewWindow* other = preview();
+    QApplication::processEvents(); // the tool bar lays its widgets out on its next turn
+    EXPECT_FALSE(findBoxOf(*other)->isVisible());
 }
 
 TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
@@ -127,6 +128,17 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) 
     toolBar_->addWidget(zoomBox_);
     connect(zoomBox_, &QComboBox::activated, this, &PreviewWindow::chooseZoom);
 
+    auto* findBox = new QLineEdit(this);
+    findBox->setPlaceholderText(QStringLiteral("Найти"));
+    findBox->setClearButtonEnabled(true);
+    findBox->setMaximumWidth(180);
+    findAction_ = toolBar_->addWidget(findBox);
+    findAction_->setVisible(false);
+    connect(findBox, &QLineEdit::returnPressed, this, [this, findBox] {
+        if (!findBox->text().isEmpty() && !findText(findBox->text()))
+            ui::inform(this, QStringLiteral("Текст \"%1\" не найден.").arg(findBox->text()));
+    });
+
     pageView_ = new PreviewPage(this);
     scroll_ = new QScrollArea(this);
     scroll_->setAlignment(Qt::AlignCenter);
@@ -142,6 +154,7 @@ PreviewWindow::~PreviewWindow() = default;
 void PreviewWindow::setReport(PreparedReport report) {
     stopFollowing();
     report_ = std::move(report);
+    lastFound_.clear();
     showPage(0);
 }
 
@@ -278,6 +291,29 @@ void PreviewWindow::print() {
     }
     if (!printed)
         ui::fail(this, QStringLiteral("Не удалось напечатать отчет."));
+}
+
+void PreviewWindow::setFindVisible(bool visible) {
+    findAction_->setVisible(visible);
+}
+
+bool PreviewWindow::findText(const QString& text) {
+    prepareAgain();
+    const int pages = report_.pageCount();
+    const int first = text.compare(lastFound_, Qt::CaseInsensitive) == 0 ? page_ + 1 : page_;
+    for (int step = 0; step < pages && !text.isEmpty(); ++step) {
+        const int page = (first + step) % pages;
+        for (const PreparedLine& line : report_.pages()[static_cast<std::size_t>(page)].lines) {
+            for (const PreparedCell& cell : line.cells) {
+                if (cell.text.contains(text, Qt::CaseInsensitive)) {
+                    lastFound_ = text;
+                    showPage(page);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 QAction* PreviewWindow::addCommand(const QString& caption, const QIcon& icon,

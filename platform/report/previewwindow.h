@@ -78,6 +78,13 @@ public:
     void print();
     void setPrintWithoutDialog(bool withoutDialog) { printWithoutDialog_ = withoutDialog; }
 
+    // The tool bar's box "Найти" (hidden unless shown): Enter goes to the page that holds the text.
+    void setFindVisible(bool visible);
+    // Shows the first page from the current one on (wrapping round; after the current one when
+    // the same text is looked for again) with a cell that holds `text`, without regard to case.
+    // False, and the page stays, when no cell holds it.
+    bool findText(const QString& text);
+
     // A button of the program's own at the end of the tool bar ("Помощь", "Закрыть").
     QAction* addCommand(const QString& caption, const QIcon& icon, std::function<void()> run);
 
@@ -114,6 +121,8 @@ private:
     QAction* nextAction_ = nullptr;
     QAction* lastAction_ = nullptr;
     QAction* exportSeparator_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QString lastFound_;
     QToolBar* toolBar_ = nullptr;
     std::vector<QAction*> exportActions_;
     std::vector<Exporter> exporters_;
