@@ -3,7 +3,9 @@
 // the PDF under 1 s, the .xls under 0.2 s.
 
 #include "comload/core/measurementtable.h"
+#include "comload/core/tablecommands.h"
 #include "comload/forms/comloadreport.h"
+#include "comload/forms/measurementmodel.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -75,6 +77,20 @@ void exportTab(benchmark::State& state, const char* name) {
             state.SkipWithError("the report could not be written");
     }
 }
+
+// Preparing the report alone, over the table opened once.
+void BM_PrepareReport10000(benchmark::State& state) {
+    platform::dbf::Table table;
+    if (!comload::openMeasurementTable(table, reportTable())) {
+        state.SkipWithError("the table could not be opened");
+        return;
+    }
+    comload::MeasurementModel shown(table, 1);
+    shown.reload();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(comload::prepareTabReport(table, shown).pageCount());
+}
+BENCHMARK(BM_PrepareReport10000)->Unit(benchmark::kMillisecond);
 
 void BM_ExportPdf10000(benchmark::State& state) {
     exportTab(state, "report.pdf");

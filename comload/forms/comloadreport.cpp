@@ -192,15 +192,30 @@ ReportTemplate buildTemplate(const ReportSpec& spec) {
     return layout;
 }
 
-// The field a data cell's variable `Dbf1."R"` names, or -1.
+// The field a data cell's variable `Dbf1."R"` names (without regard to case), or -1.
 int fieldOfVariable(const QString& name) {
-    static const QHash<QString, int> fields = [] {
-        QHash<QString, int> byName;
+    static const QString prefix = QStringLiteral("Dbf1.\"");
+    if (name.size() <= prefix.size() + 1 || !name.startsWith(prefix, Qt::CaseInsensitive) ||
+        !name.endsWith(QLatin1Char('"')))
+        return -1;
+    const QStringView field = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - 1);
+    for (int f = 0; f < column::Count; ++f) {
+        if (field.compare(fieldName(f), Qt::CaseInsensitive) == 0)
+            return f;
+    }
+    return -1;
+}
+
+// The same, looked up at once for the names as the templates spell them.
+int quickFieldOfVariable(const QString& name) {
+    static const QHash<QString, int> templateNames = [] {
+        QHash<QString, int> names;
         for (int field = 0; field < column::Count; ++field)
-            byName.insert(QStringLiteral("DBF1.\"%1\"").arg(fieldName(field)).toUpper(), field);
-        return byName;
+            names.insert(QStringLiteral("Dbf1.\"%1\"").arg(fieldName(field)), field);
+        return names;
     }();
-    return fields.value(name.toUpper(), -1);
+    const auto known = templateNames.constFind(name);
+    return known != templateNames.cend() ? *known : fieldOfVariable(name);
 }
 
 } // namespace
@@ -217,7 +232,7 @@ const ReportTemplate& reportTemplate(int tab) {
 }
 
 QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const QString& name) {
-    const int field = fieldOfVariable(name);
+    const int field = quickFieldOfVariable(name);
     if (field < 0 || !table.isOpen() || row < 0 || row >= table.rowCount())
         return {};
     if (field == column::DIR)

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPrinterInfo>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -248,6 +249,16 @@ TEST_F(Reports, EachTabPreviewsItsOwnTemplate) {
         const bool zorb01 = c.tab == 3 || c.tab == 4;
         EXPECT_EQ(shown->fit(), zorb01 ? PreviewWindow::Fit::None : PreviewWindow::Fit::WholePage);
         EXPECT_EQ(shown->exportActions().size(), zorb01 ? 4u : 0u);
+        if (!zorb01) { // the whole sheet in the room the shown window has, filling it one way
+            QApplication::processEvents();
+            const auto* area = shown->findChild<QScrollArea*>();
+            const QSize room = area->viewport()->size();
+            const QSize sheet = area->widget()->size();
+            EXPECT_TRUE(sheet.width() <= room.width() && sheet.height() <= room.height());
+            EXPECT_TRUE(room.width() - sheet.width() <= 2 || room.height() - sheet.height() <= 2)
+                << sheet.width() << "x" << sheet.height() << " in " << room.width() << "x"
+                << room.height();
+        }
         shown->close();
     }
     EXPECT_EQ(form_.findChildren<PreviewWindow*>().size(), 1);

@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -145,6 +146,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) 
     scroll_->setBackgroundRole(QPalette::Dark);
     scroll_->setWidget(pageView_);
     setCentralWidget(scroll_);
+    scroll_->viewport()->installEventFilter(this);
     resize(1000, 750);
     setZoom(1.0);
 }
@@ -321,10 +323,10 @@ QAction* PreviewWindow::addCommand(const QString& caption, const QIcon& icon,
     return toolBar_->addAction(icon, caption, this, std::move(run));
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (fit_ != Fit::None)
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::None)
         updateView();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void PreviewWindow::updateView() {

@@ -92,7 +92,8 @@ public:
     const std::vector<QAction*>& exportActions() const { return exportActions_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // A fit follows the room the page has: the window's size, its tool bar, its first showing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateView();
