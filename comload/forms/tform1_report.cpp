@@ -3,6 +3,7 @@
 #include "comload/forms/comloadreport.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
+#include "platform/app/application.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportpainter.h"
 #include "platform/ui/dialogs.h"
@@ -18,8 +19,8 @@ namespace {
 
 const QString kPreviewCaption = QStringLiteral("Предварительный просмотр");
 
-// The preview window: made by the first preview, then reused. It is modal, prints on the default
-// printer without a dialog and has the buttons "Помощь" and "Закрыть" of its own.
+// The preview window: made by the first preview, then reused; it opens maximised. It is modal,
+// prints on the default printer without a dialog and has the buttons "Помощь" and "Закрыть".
 PreviewWindow& previewOf(TForm1& form) {
     if (auto* preview = form.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly))
         return *preview;
@@ -59,7 +60,7 @@ void TForm1::ToolButton4Click() {
         preview.setZoom(1.0);
     else
         preview.setFit(PreviewWindow::Fit::WholePage);
-    preview.show();
+    platform::app::ShowMaximised(preview);
     preview.raise();
     preview.activateWindow();
 }

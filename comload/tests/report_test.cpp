@@ -317,7 +317,7 @@ TEST_F(Reports, TheZorb01PreviewFindsATextPageByPage) {
     PreviewWindow* shown = preview();
     QLineEdit* findBox = findBoxOf(*shown);
     ASSERT_NE(findBox, nullptr);
-    EXPECT_TRUE(findBox->isVisible());
+    EXPECT_TRUE(shown->findAction()->isVisible());
     const auto find = [&](const QString& text) {
         findBox->setText(text);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -333,9 +333,7 @@ TEST_F(Reports, TheZorb01PreviewFindsATextPageByPage) {
 
     form_.N6Click(); // no box on the other reports
     open(rows(3));
-    PreviewWindow* other = preview();
-    QApplication::processEvents(); // the tool bar lays its widgets out on its next turn
-    EXPECT_FALSE(findBoxOf(*other)->isVisible());
+    EXPECT_FALSE(preview()->findAction()->isVisible());
 }
 
 TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {

@@ -132,6 +132,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) 
     auto* findBox = new QLineEdit(this);
     findBox->setPlaceholderText(QStringLiteral("Найти"));
     findBox->setClearButtonEnabled(true);
+    findBox->setMinimumWidth(120);
     findBox->setMaximumWidth(180);
     findAction_ = toolBar_->addWidget(findBox);
     findAction_->setVisible(false);

@@ -89,6 +89,7 @@ public:
     QAction* addCommand(const QString& caption, const QIcon& icon, std::function<void()> run);
 
     QAction* printAction() const { return printAction_; }
+    QAction* findAction() const { return findAction_; } // of the box "Найти"
     const std::vector<QAction*>& exportActions() const { return exportActions_; }
 
 protected:
