@@ -231,8 +231,10 @@ const ReportTemplate& reportTemplate(int tab) {
     return templates.at(static_cast<std::size_t>(tab - 1));
 }
 
-QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const QString& name) {
-    const int field = quickFieldOfVariable(name);
+namespace {
+
+// The value of a field (or -1) of a table row, as reportValue answers it.
+QVariant fieldValue(const platform::dbf::Table& table, std::int64_t row, int field) {
     if (field < 0 || !table.isOpen() || row < 0 || row >= table.rowCount())
         return {};
     if (field == column::DIR)
@@ -251,12 +253,29 @@ QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const 
     return text;
 }
 
+} // namespace
+
+QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const QString& name) {
+    return fieldValue(table, row, quickFieldOfVariable(name));
+}
+
 PreparedReport prepareTabReport(const platform::dbf::Table& table, int tab,
                                 const std::vector<std::int64_t>& rows) {
+    // A cell asks with the same name string row after row: its field is looked up once. Each
+    // name is kept, so that no other string can take its address while the report is prepared.
+    std::vector<std::pair<QString, int>> asked;
+    const auto fieldOf = [&asked](const QString& name) {
+        for (const auto& [known, field] : asked) {
+            if (known.constData() == name.constData() && known.size() == name.size())
+                return field;
+        }
+        asked.emplace_back(name, quickFieldOfVariable(name));
+        return asked.back().second;
+    };
     return prepareReport(
         reportTemplate(tab), static_cast<int>(rows.size()), [&](const QString& name, int row) {
             return row < 0 ? QVariant()
-                           : reportValue(table, rows[static_cast<std::size_t>(row)], name);
+                           : fieldValue(table, rows[static_cast<std::size_t>(row)], fieldOf(name));
         });
 }
 

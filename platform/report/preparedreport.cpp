@@ -27,9 +27,13 @@ namespace {
 // not exact in binary floating point).
 constexpr double kFitTolerance = 1e-6;
 
+// What a segment of a cell's text is; the layer's own variables are told apart once per cell.
+enum class SegmentKind { Literal, PageNumber, PageCount, Value };
+
 struct Segment {
     QString text;
     bool variable = false;
+    SegmentKind kind = SegmentKind::Literal;
 };
 
 // "Стр. [PAGE#] из [TOTALPAGES]" -> literal, variable, literal, variable. A bracket without its
@@ -86,7 +90,18 @@ std::optional<int> decimalsOf(const QString& numberFormat) {
 struct CellPlan {
     int index = 0;
     std::vector<Segment> segments;
+    std::optional<int> decimals; // of the cell's number format
 };
+
+SegmentKind kindOf(const Segment& segment) {
+    if (!segment.variable)
+        return SegmentKind::Literal;
+    if (segment.text.compare(QLatin1String(kPageNumberVariable), Qt::CaseInsensitive) == 0)
+        return SegmentKind::PageNumber;
+    if (segment.text.compare(QLatin1String(kPageCountVariable), Qt::CaseInsensitive) == 0)
+        return SegmentKind::PageCount;
+    return SegmentKind::Value;
+}
 
 struct BandPlan {
     std::vector<CellPlan> cells; // left to right
@@ -94,8 +109,13 @@ struct BandPlan {
 
 BandPlan planBand(const Band& band) {
     BandPlan plan;
-    for (int i = 0; i < static_cast<int>(band.cells.size()); ++i)
-        plan.cells.push_back({i, parseText(band.cells[i].text, band.cells[i].expressions)});
+    for (int i = 0; i < static_cast<int>(band.cells.size()); ++i) {
+        CellPlan cell{i, parseText(band.cells[i].text, band.cells[i].expressions),
+                      decimalsOf(band.cells[i].numberFormat)};
+        for (Segment& segment : cell.segments)
+            segment.kind = kindOf(segment);
+        plan.cells.push_back(std::move(cell));
+    }
     std::stable_sort(
         plan.cells.begin(), plan.cells.end(), [&](const CellPlan& a, const CellPlan& b) {
             const QRectF& ra = band.cells[a.index].geometry;
@@ -216,18 +236,27 @@ std::optional<int> cellVariable(QStringView name) {
     return number;
 }
 
-QString formatValue(const QVariant& value, const QString& numberFormat) {
+namespace {
+
+// formatValue with the format's decimals and the locale's separator already known.
+QString formatValue(const QVariant& value, std::optional<int> decimals, const QString& separator) {
     if (!value.isValid() || value.isNull())
         return {};
     if (!isNumber(value))
         return value.toString();
-    if (const std::optional<int> decimals = decimalsOf(numberFormat)) {
+    if (decimals) {
         QString text = QString::number(value.toDouble(), 'f', *decimals);
-        return text.replace(QLatin1Char('.'), text::decimalSeparator());
+        return text.replace(QLatin1Char('.'), separator);
     }
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return text::formatGeneral(value.toDouble());
     return value.toString();
+}
+
+} // namespace
+
+QString formatValue(const QVariant& value, const QString& numberFormat) {
+    return formatValue(value, decimalsOf(numberFormat), text::decimalSeparator());
 }
 
 PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const ValueEvent& values) {
@@ -239,6 +268,7 @@ PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const V
         plans.push_back(planBand(band));
 
     const QString pageCount = QString::number(pages.size());
+    const QString separator = text::decimalSeparator();
     const double left = layout.page.printableArea().left();
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const QString pageNumber = QString::number(p + 1);
@@ -249,16 +279,22 @@ PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const V
                 const Cell& cell = band.cells[plan.index];
                 QString text;
                 for (const Segment& segment : plan.segments) {
-                    if (!segment.variable)
+                    switch (segment.kind) {
+                    case SegmentKind::Literal:
                         text += segment.text;
-                    else if (segment.text.compare(QLatin1String(kPageNumberVariable),
-                                                  Qt::CaseInsensitive) == 0)
+                        break;
+                    case SegmentKind::PageNumber:
                         text += pageNumber;
-                    else if (segment.text.compare(QLatin1String(kPageCountVariable),
-                                                  Qt::CaseInsensitive) == 0)
+                        break;
+                    case SegmentKind::PageCount:
                         text += pageCount;
-                    else if (values)
-                        text += formatValue(values(segment.text, line.row), cell.numberFormat);
+                        break;
+                    case SegmentKind::Value:
+                        if (values)
+                            text += formatValue(values(segment.text, line.row), plan.decimals,
+                                                separator);
+                        break;
+                    }
                 }
                 const QRectF rect(left + cell.geometry.left(), line.top + cell.geometry.top(),
                                   cell.geometry.width(), cell.geometry.height());
