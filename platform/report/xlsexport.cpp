@@ -398,8 +398,11 @@ private:
                 cell.kind = CellKind::Text;
                 cell.text = sharedString(sheetText(prepared.text));
             }
-            const bool wrap =
-                report.cellOf(line, prepared).wordWrap && prepared.text.contains(QLatin1Char('\n'));
+            // Titles wrap within their row's height as the report breaks them; data cells wrap only
+            // at their own line breaks, so that a long text never hides the cell below.
+            const bool wrap = report.cellOf(line, prepared).wordWrap &&
+                              (report.bandOf(line).kind != BandKind::MasterData ||
+                               prepared.text.contains(QLatin1Char('\n')));
             cell.xf = xfOf(report, line, prepared, decimals, wrap);
             row.cells.push_back(cell);
             if (last > first) {

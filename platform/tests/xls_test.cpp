@@ -142,7 +142,7 @@ void expectBothReadersFind(const QString& path, const std::vector<QStringList>& 
 }
 
 // How xlrd sees the look of the sheet: page breaks, column widths in 1/256 of a digit, and per
-// row [number format, bold] of each cell.
+// row [number format, bold, left frame, wrapped] of each cell.
 QJsonObject xlrdLook(const QString& path) {
     const QString json = runTool(
         QStringLiteral("/usr/bin/python3"),
@@ -154,7 +154,7 @@ QJsonObject xlrdLook(const QString& path) {
                         "    xf = book.xf_list[c.xf_index]\n"
                         "    return [book.format_map[xf.format_key].format_str,\n"
                         "            book.font_list[xf.font_index].bold == 1,\n"
-                        "            xf.border.left_line_style]\n"
+                        "            xf.border.left_line_style, xf.alignment.text_wrapped == 1]\n"
                         "print(json.dumps({'sheet': ws.name, 'merged': ws.merged_cells,\n"
                         "    'breaks': [b[0] for b in ws.horizontal_page_breaks],\n"
                         "    'widths': [ws.colinfo_map[c].width for c in sorted(ws.colinfo_map)],\n"
@@ -221,14 +221,15 @@ TEST(XlsExport, EveryCellOfAReportOfSeveralPagesAsBothReadersSeeIt) {
     const auto cellLook = [&](int row, int column) {
         return rows[row].toArray()[column].toArray();
     };
-    EXPECT_EQ(cellLook(0, 0), QJsonArray({"General", true, 0}));             // title
-    EXPECT_EQ(cellLook(1, 3), QJsonArray({"General", true, 1}));             // header, framed
-    EXPECT_EQ(cellLook(2, 0), QJsonArray({"0", false, 1}));                  // N
-    EXPECT_EQ(cellLook(2, 1), QJsonArray({"General", false, 1}));            // date text
-    EXPECT_EQ(cellLook(2, 3), QJsonArray({"0.0", false, 1}));                // R
-    EXPECT_EQ(cellLook(2, 4), QJsonArray({"0", false, 1}));                  // dependency number
-    EXPECT_EQ(cellLook(2, 6), QJsonArray({"0.00", false, 1}));               // Kc
-    EXPECT_EQ(cellLook(pageStarts[1], 0), QJsonArray({"General", true, 1})); // header again
+    // Titles wrap in their cells as the report breaks them, data cells only at a line break.
+    EXPECT_EQ(cellLook(0, 0), QJsonArray({"General", true, 0, true}));             // title
+    EXPECT_EQ(cellLook(1, 3), QJsonArray({"General", true, 1, true}));             // header
+    EXPECT_EQ(cellLook(2, 0), QJsonArray({"0", false, 1, false}));                 // N
+    EXPECT_EQ(cellLook(2, 1), QJsonArray({"General", false, 1, false}));           // date text
+    EXPECT_EQ(cellLook(2, 3), QJsonArray({"0.0", false, 1, false}));               // R
+    EXPECT_EQ(cellLook(2, 4), QJsonArray({"0", false, 1, false}));                 // dependency
+    EXPECT_EQ(cellLook(2, 6), QJsonArray({"0.00", false, 1, false}));              // Kc
+    EXPECT_EQ(cellLook(pageStarts[1], 0), QJsonArray({"General", true, 1, true})); // header
 }
 
 // Programs offer the workbook as a row of the export formats, named by its extension.
