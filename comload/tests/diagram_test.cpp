@@ -8,6 +8,7 @@
 #include "comload/forms/tform5.h"
 #include "platform/testing/readers.h"
 #include "platform/ui/scripteddialogs.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,22 +66,10 @@ Shown read(const TForm5& form) {
     return shown;
 }
 
-class Diagram : public ::testing::Test {
+class Diagram : public tests::WindowTest {
 protected:
-    Diagram() {
-        form_.resize(1200, 600);
-        form_.show();
-    }
-
     void open(const std::vector<MeasurementRow>& rows) {
-        std::vector<platform::dbf::Row> tableRows;
-        for (const MeasurementRow& row : rows)
-            tableRows.push_back(toTableRow(row));
-        const QString path = dir_.filePath(QStringLiteral("table.db"));
-        ASSERT_TRUE(platform::dbf::Table::create(path, measurementFields(), tableRows));
-        dialogs_.answerFile(path);
-        form_.N3Click();
-        ASSERT_TRUE(form_.tableOpen());
+        WindowTest::open(rows);
         ASSERT_EQ(form_.currentTab(), 1);
     }
     void focus(int gridRow) {
@@ -100,10 +89,6 @@ protected:
         QCoreApplication::processEvents(); // the check above, when no window opened
         return shown;
     }
-
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    TForm1 form_;
 };
 
 const QColor kRed = Qt::red;

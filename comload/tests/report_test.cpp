@@ -12,6 +12,7 @@
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,11 +34,6 @@ using platform::report::PreviewWindow;
 using platform::ui::ScriptedDialogs;
 
 namespace {
-
-QByteArray golden(const char* name) {
-    QFile file(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 MeasurementRow row(double n, int mode, double r, int type = 3) {
     MeasurementRow m;
@@ -100,45 +96,8 @@ QLineEdit* findBoxOf(PreviewWindow& preview) {
     return nullptr;
 }
 
-class Reports : public ::testing::Test {
+class Reports : public tests::WindowTest {
 protected:
-    Reports() {
-        form_.setDownloadStep([this](QWidget*, InstrumentImage& image) {
-            std::copy(image_.begin(), image_.end(), image.FlashImage.begin());
-            image.ImageLength = static_cast<std::uint16_t>(image_.size());
-            image.InstrumentType = static_cast<std::uint8_t>(type_);
-            image.VersionNumber = QStringLiteral("070219");
-            return true;
-        });
-        form_.resize(1400, 700);
-        form_.show();
-    }
-
-    // "Создать" with a download of this golden image.
-    void create(const char* image, int type) {
-        image_ = golden(image);
-        type_ = type;
-        dialogs_.answerFile(tablePath());
-        form_.N2Click();
-        ASSERT_TRUE(form_.tableOpen());
-    }
-    // A table of these rows written to `path` (the window's table unless another is named).
-    void write(const std::vector<MeasurementRow>& rows, const QString& path) {
-        std::vector<platform::dbf::Row> tableRows;
-        for (const MeasurementRow& row : rows)
-            tableRows.push_back(toTableRow(row));
-        ASSERT_TRUE(platform::dbf::Table::create(path, measurementFields(), tableRows));
-    }
-    // A table of these rows opened with "Открыть".
-    void open(const std::vector<MeasurementRow>& rows) {
-        write(rows, tablePath());
-        dialogs_.answerFile(tablePath());
-        form_.N3Click();
-        ASSERT_TRUE(form_.tableOpen());
-    }
-    QString tablePath() const { return dir_.filePath("table.db"); }
-    void show(int tab) { form_.PageControl1->setCurrentIndex(tab - 1); }
-
     // "Предварительный просмотр" through its tool button.
     PreviewWindow* preview() {
         form_.ToolButton4->trigger();
@@ -153,14 +112,6 @@ protected:
             texts << line.at(c);
         return texts;
     }
-
-    platform::testing::SettingsScope settings_;
-    platform::testing::LocaleScope locale_{platform::testing::LocaleScope::comma()};
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    TForm1 form_;
-    QByteArray image_;
-    int type_ = 3;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,44 +29,9 @@ using platform::ui::ScriptedDialogs;
 
 namespace {
 
-QByteArray golden(const char* name) {
-    QFile file(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class Views : public ::testing::Test {
+class Views : public tests::WindowTest {
 protected:
-    Views() {
-        form_.setDownloadStep([this](QWidget*, InstrumentImage& image) {
-            std::copy(image_.begin(), image_.end(), image.FlashImage.begin());
-            image.ImageLength = static_cast<std::uint16_t>(image_.size());
-            image.InstrumentType = static_cast<std::uint8_t>(type_);
-            image.VersionNumber = QStringLiteral("070219");
-            return true;
-        });
-        form_.resize(1400, 700);
-        form_.show();
-    }
-
-    // "Создать" with a download of this golden image.
-    void create(const char* image, int type) {
-        image_ = golden(image);
-        type_ = type;
-        dialogs_.answerFile(path());
-        form_.N2Click();
-        ASSERT_TRUE(form_.tableOpen());
-    }
-    // A table of these rows, opened with "Открыть".
-    void open(const std::vector<MeasurementRow>& rows) {
-        std::vector<platform::dbf::Row> tableRows;
-        for (const MeasurementRow& row : rows)
-            tableRows.push_back(toTableRow(row));
-        ASSERT_TRUE(platform::dbf::Table::create(path(), measurementFields(), tableRows));
-        dialogs_.answerFile(path());
-        form_.N3Click();
-        ASSERT_TRUE(form_.tableOpen());
-    }
-    QString path() const { return dir_.filePath("table.db"); }
+    QString path() const { return tablePath(); }
 
     QStringList visibleTabs() const {
         QStringList tabs;
@@ -75,8 +41,6 @@ protected:
         }
         return tabs;
     }
-    QTableView& grid(int tab) { return *form_.DBGridPro[tab - 1]; }
-    void show(int tab) { form_.PageControl1->setCurrentIndex(tab - 1); }
     QStringList visibleTitles(int tab) {
         QStringList titles;
         QAbstractItemModel* model = grid(tab).model();
@@ -141,14 +105,6 @@ protected:
             values << rows[r].at(c);
         return values;
     }
-
-    platform::testing::SettingsScope settings_;
-    platform::testing::LocaleScope locale_{platform::testing::LocaleScope::comma()};
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    TForm1 form_;
-    QByteArray image_;
-    int type_ = 3;
 };
 
 MeasurementRow row(double n, int mode, std::optional<double> r, const char* date, int type = 3) {
