@@ -3,6 +3,7 @@
 // 131072 / 960 = 136.5 s; the program's own cost should stay under 1 % of that (1.37 s). Measured
 // for the receive state alone and through the download dialog with its progress bars (offscreen),
 // then end to end: an unpaced download from the simulated instrument over a pseudo-terminal.
+#include "benchtable.h"
 #include "comload/core/receivestate.h"
 #include "comload/forms/tform2.h"
 #include "tools/comsim/image.h"
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int kChunk = 48;
 constexpr double kWireSeconds = 131072.0 / 960.0;
-
-void EnsureApplication() {
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "comload_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
 
 // Three sections that fill the image to its last byte: 6 + 47 × 1000 + 47 × 300 + 30 × 147 = 65516,
 // padded with a larger third section to 65535 bytes.
@@ -79,7 +69,7 @@ BENCHMARK(BM_ReceiveState_FullImage)->Unit(benchmark::kMillisecond);
 
 // The dialog's own handler with its widgets: every chunk moves three bars and the count text.
 void BM_Dialog_FullImage(benchmark::State& state) {
-    EnsureApplication();
+    comload::bench::ensureApplication();
     const QByteArray& stream = FullStream();
     comload::TForm2 dialog;
     dialog.session.SetFixedPort(QStringLiteral("/dev/comload-bench-absent"));
@@ -101,7 +91,7 @@ BENCHMARK(BM_Dialog_FullImage)->Unit(benchmark::kMillisecond);
 
 // End to end through the dialog, its serial port and a pseudo-terminal, the instrument unpaced.
 void BM_Dialog_UnpacedDownloadOverPty(benchmark::State& state) {
-    EnsureApplication();
+    comload::bench::ensureApplication();
     comsim::InstrumentConfig config;
     config.image = FullImage();
     comsim::InstrumentThread instrument(config);

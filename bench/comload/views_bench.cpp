@@ -3,6 +3,7 @@
 // and deleting 1,000 selected rows with the pack. Goals: a tab switch or a sort under 0.2 s, the
 // delete with the pack under 1 s.
 
+#include "benchtable.h"
 #include "comload/core/measurementtable.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
@@ -20,54 +21,14 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QTemporaryDir& workFolder() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void ensureViewsApplication() {
-    if (QApplication::instance())
-        return;
-    // The settings of the run stay in the temporary folder.
-    qputenv("XDG_CONFIG_HOME", workFolder().filePath("config").toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "comload_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives until the process ends
-}
-
 // The table file, written once per run.
 const QString& viewsTable() {
-    static const QString path = [] {
-        const QString file = workFolder().filePath("views.db");
-        std::vector<platform::dbf::Row> rows;
-        rows.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            comload::MeasurementRow row;
-            row.N = i + 1;
-            row.TYPE = 3;
-            row.MODE = i % 4 == 3 ? 1 : 0;
-            row.R = 10 + (i * 7919 % 4000) / 100.0;
-            row.DATE = QStringLiteral("%1.%2.%3")
-                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                           .arg(1 + i / 28 % 12, 2, 10, QLatin1Char('0'))
-                           .arg(2000 + i % 21);
-            row.TIME = QStringLiteral("10:30:00");
-            row.DIR = QStringLiteral("б");
-            row.K_C = 1;
-            row.ARTICLE = QStringLiteral("колонна");
-            rows.push_back(comload::toTableRow(row));
-        }
-        if (!platform::dbf::Table::create(file, comload::measurementFields(), rows))
-            std::abort();
-        return file;
-    }();
+    static const QString path = comload::bench::writeTable(QStringLiteral("views.db"), kRows, 4);
     return path;
 }
 
 comload::TForm1& openWindow() {
-    ensureViewsApplication();
+    comload::bench::ensureApplication();
     static comload::TForm1* form = [] {
         auto* f = new comload::TForm1;
         f->resize(1400, 800);
@@ -139,7 +100,7 @@ BENCHMARK(BM_Views_ScrollPage100k)->Unit(benchmark::kMillisecond);
 // between the measured deletions.
 void BM_Views_Delete1000WithPack100k(benchmark::State& state) {
     comload::TForm1& form = openWindow();
-    const QString copy = workFolder().filePath("delete.db");
+    const QString copy = comload::bench::benchFolder().filePath("delete.db");
     for (auto _ : state) {
         state.PauseTiming();
         form.setModified(false); // no save question between the runs
