@@ -24,6 +24,26 @@ QString tabFilter(int tab) {
     return QStringLiteral("MODE=%1").arg(tabMode(tab));
 }
 
+std::vector<int> shownTabs(const platform::dbf::Table& table) {
+    std::optional<double> type;
+    for (std::int64_t row = 0; row < table.rowCount() && !type; ++row) {
+        if (!table.isDeleted(row))
+            type = table.number(row, column::TYPE);
+    }
+    std::vector<int> tabs;
+    for (int tab = 1; tab <= 6 && type; ++tab) {
+        if (*type != tabGeneration(tab))
+            continue;
+        for (std::int64_t row = 0; row < table.rowCount(); ++row) {
+            if (!table.isDeleted(row) && table.number(row, column::MODE) == tabMode(tab)) {
+                tabs.push_back(tab);
+                break;
+            }
+        }
+    }
+    return tabs;
+}
+
 StatsTable::StatsTable(const platform::dbf::Table& table, std::vector<std::int64_t> order)
     : table_(table) {
     if (order.empty())

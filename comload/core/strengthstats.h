@@ -49,6 +49,9 @@ enum class StatsMode { Section, Construction };
 int tabMode(int tab);
 int tabGeneration(int tab);
 QString tabFilter(int tab);
+// The tabs the main window shows for a table: the pair of the first live row's generation, each
+// one when it has rows. Empty for a table without rows.
+std::vector<int> shownTabs(const platform::dbf::Table& table);
 
 // The live rows of the measurement table in the order the main table visits them (file order
 // unless the caller gives its sort order), with the reads the statistics need.

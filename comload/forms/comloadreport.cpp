@@ -38,7 +38,7 @@ struct ReportColumn {
     const char* format = "";
 };
 
-struct ReportSpec {
+struct TabReport {
     const char* name;
     const char* instrument;
     const char* archive;
@@ -48,9 +48,9 @@ struct ReportSpec {
 const char* const kBasic = "Архив базовых зависимостей";
 const char* const kIndividual = "Архив индивидуальных зависимостей";
 
-const std::array<ReportSpec, 6>& specs() {
+const std::array<TabReport, 6>& tabReports() {
     using namespace column;
-    static const std::array<ReportSpec, 6> all = {{
+    static const std::array<TabReport, 6> all = {{
         {"frReport2",
          "ЗОРБЕЛ.03",
          kBasic,
@@ -133,8 +133,8 @@ const std::array<ReportSpec, 6>& specs() {
     return all;
 }
 
-const ReportSpec& specOf(int tab) {
-    return specs().at(static_cast<std::size_t>(tab - 1));
+const TabReport& tabReportOf(int tab) {
+    return tabReports().at(static_cast<std::size_t>(tab - 1));
 }
 
 CellFont arial(double points, bool bold = false) {
@@ -145,7 +145,7 @@ QString fieldName(int field) {
     return measurementFields()[static_cast<std::size_t>(field)].name;
 }
 
-ReportTemplate buildTemplate(const ReportSpec& spec) {
+ReportTemplate buildTemplate(const TabReport& tabReport) {
     ReportTemplate layout;
     layout.page = PageSetup::a4(Orientation::Landscape);
     layout.page.margins = Margins{pixelsToMm(kLeftEdge), pixelsToMm(kTopMargin),
@@ -155,10 +155,11 @@ ReportTemplate buildTemplate(const ReportSpec& spec) {
     Band& title =
         layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
     title.cells.push_back(textCell(QStringLiteral("Memo1"), at(25), pixelsToMm(205),
-                                   pixelsToMm(kTitleHeight), QString::fromUtf8(spec.instrument),
-                                   arial(16, true), Qt::AlignLeft | Qt::AlignTop, Frame::None));
+                                   pixelsToMm(kTitleHeight),
+                                   QString::fromUtf8(tabReport.instrument), arial(16, true),
+                                   Qt::AlignLeft | Qt::AlignTop, Frame::None));
     title.cells.push_back(textCell(QStringLiteral("Memo2"), at(392), pixelsToMm(287),
-                                   pixelsToMm(kTitleHeight), QString::fromUtf8(spec.archive),
+                                   pixelsToMm(kTitleHeight), QString::fromUtf8(tabReport.archive),
                                    arial(14, true), Qt::AlignHCenter | Qt::AlignTop, Frame::None));
 
     Band& header =
@@ -167,7 +168,7 @@ ReportTemplate buildTemplate(const ReportSpec& spec) {
         layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), pixelsToMm(20));
     const CellFont arrows{QString::fromLatin1(kDirectionFont), pointsToPixels(10), false, false};
     double x = kLeftEdge;
-    for (const ReportColumn& column : spec.columns) {
+    for (const ReportColumn& column : tabReport.columns) {
         header.cells.push_back(textCell({}, at(x), pixelsToMm(column.width),
                                         pixelsToMm(kHeaderHeight), QString::fromUtf8(column.title),
                                         arial(12, true), Qt::AlignCenter, Frame::All));
@@ -221,13 +222,14 @@ int quickFieldOfVariable(const QString& name) {
 } // namespace
 
 QString reportName(int tab) {
-    return QString::fromLatin1(specOf(tab).name);
+    return QString::fromLatin1(tabReportOf(tab).name);
 }
 
 const ReportTemplate& reportTemplate(int tab) {
     static const std::array<ReportTemplate, 6> templates = {
-        buildTemplate(specs()[0]), buildTemplate(specs()[1]), buildTemplate(specs()[2]),
-        buildTemplate(specs()[3]), buildTemplate(specs()[4]), buildTemplate(specs()[5])};
+        buildTemplate(tabReports()[0]), buildTemplate(tabReports()[1]),
+        buildTemplate(tabReports()[2]), buildTemplate(tabReports()[3]),
+        buildTemplate(tabReports()[4]), buildTemplate(tabReports()[5])};
     return templates.at(static_cast<std::size_t>(tab - 1));
 }
 
@@ -287,26 +289,6 @@ PreparedReport prepareTabReport(const platform::dbf::Table& table, const Measure
     return prepareTabReport(table, shown.tab(), rows);
 }
 
-std::vector<int> shownTabs(const platform::dbf::Table& table) {
-    std::optional<double> type;
-    for (std::int64_t row = 0; row < table.rowCount() && !type; ++row) {
-        if (!table.isDeleted(row))
-            type = table.number(row, column::TYPE);
-    }
-    std::vector<int> tabs;
-    for (int tab = 1; tab <= 6 && type; ++tab) {
-        if (*type != tabGeneration(tab))
-            continue;
-        for (std::int64_t row = 0; row < table.rowCount(); ++row) {
-            if (!table.isDeleted(row) && table.number(row, column::MODE) == tabMode(tab)) {
-                tabs.push_back(tab);
-                break;
-            }
-        }
-    }
-    return tabs;
-}
-
 ExportFormat excelExport() {
     ExportFormat excel = exportFormat(u"xls");
     excel.title.clear();
@@ -321,11 +303,11 @@ ReportExports reportExports(int tab) {
     ReportExports exports{QStringLiteral("comload"),
                           {exportFormat(u"xls"), xlsx, exportFormat(u"pdf"), exportFormat(u"csv")},
                           {}};
-    const ReportSpec& spec = specOf(tab);
+    const TabReport& tabReport = tabReportOf(tab);
     exports.settings.document =
-        PdfInfo{QString::fromUtf8(spec.archive), QStringLiteral("Velmar"),
-                QString::fromUtf8(spec.instrument), QStringLiteral("comload")};
-    exports.settings.sheetName = QString::fromUtf8(spec.instrument);
+        PdfInfo{QString::fromUtf8(tabReport.archive), QStringLiteral("Velmar"),
+                QString::fromUtf8(tabReport.instrument), QStringLiteral("comload")};
+    exports.settings.sheetName = QString::fromUtf8(tabReport.instrument);
     // Code page 1251 has no arrows: the CSV keeps the direction character the table stores.
     exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
         for (const QChar stored : QStringLiteral("бдажв")) {

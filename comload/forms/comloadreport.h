@@ -38,10 +38,6 @@ platform::report::PreparedReport prepareTabReport(const platform::dbf::Table& ta
 platform::report::PreparedReport prepareTabReport(const platform::dbf::Table& table,
                                                   const MeasurementModel& shown);
 
-// The tabs the main window shows for a table: the pair of the first live row's generation, each
-// one when it has rows. Empty for a table without rows.
-std::vector<int> shownTabs(const platform::dbf::Table& table);
-
 // The exports of a tab's report: .xls first ("Книга Excel|*.xls"), then .xlsx ("Книга Excel
 // 2007|*.xlsx"), PDF and CSV (";", code page 1251, an arrow as the direction character the table
 // stores). The workbook's sheet is named after the instrument.

@@ -27,18 +27,6 @@ std::optional<QString> parseLetters(const QString& groups) {
     return letters;
 }
 
-// The tabs the window shows for the table: the pair of its generation, each when it has rows.
-std::vector<int> shownTabs(const StatsTable& rows) {
-    if (rows.rows().empty())
-        return {};
-    const int type = rows.TYPE(rows.rows().front());
-    std::vector<int> tabs;
-    for (int tab = 1; tab <= 6; ++tab)
-        if (tabGeneration(tab) == type && rows.hasMode(tabMode(tab)))
-            tabs.push_back(tab);
-    return tabs;
-}
-
 QString typed(QString text) {
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
@@ -76,7 +64,7 @@ int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
         return refuse(QStringLiteral("Расчет S и V не выполняется для таблиц ЗОРБЕЛ.02"));
     const StatsTable rows(table);
 
-    const std::vector<int> tabs = shownTabs(rows);
+    const std::vector<int> tabs = shownTabs(table);
     if (tabs.empty())
         return refuse(QStringLiteral("В таблице нет измерений"));
     const int tab = batch.tab.isEmpty() ? tabs.front() : batch.tab.toInt();

@@ -507,21 +507,12 @@ void TForm1::tab_vis_en() {
     refreshViews();
     if (!Dbf1.isOpen())
         return;
-    std::optional<double> type;
-    for (std::int64_t row = 0; row < Dbf1.rowCount() && !type; ++row) {
-        if (!Dbf1.isDeleted(row))
-            type = Dbf1.number(row, column::TYPE);
-    }
-    int first = 0;
-    for (int tab = 1; tab <= 6; ++tab) {
-        if (type == double(tabGeneration(tab)) && model(tab).rowCount() > 0) {
-            PageControl1->setTabVisible(tab - 1, true);
-            first = first ? first : tab;
-        }
-    }
+    const std::vector<int> tabs = shownTabs(Dbf1);
+    for (int tab : tabs)
+        PageControl1->setTabVisible(tab - 1, true);
     // The first tab of the pair is current unless the other one already is.
-    if (first && !PageControl1->isTabVisible(PageControl1->currentIndex()))
-        PageControl1->setCurrentIndex(first - 1);
+    if (!tabs.empty() && !PageControl1->isTabVisible(PageControl1->currentIndex()))
+        PageControl1->setCurrentIndex(tabs.front() - 1);
     PageControl1->show();
 }
 

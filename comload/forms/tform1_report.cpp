@@ -8,6 +8,7 @@
 #include "platform/report/reportpainter.h"
 #include "platform/ui/dialogs.h"
 
+#include <QAction>
 #include <QIcon>
 #include <QStyle>
 
@@ -28,9 +29,7 @@ PreviewWindow& previewOf(TForm1& form) {
     preview->setWindowTitle(kPreviewCaption);
     preview->setWindowModality(Qt::ApplicationModal);
     preview->setPrintWithoutDialog(true);
-    preview->addCommand(QStringLiteral("Помощь"),
-                        preview->style()->standardIcon(QStyle::SP_DialogHelpButton),
-                        [&form] { form.N23Click(); });
+    preview->addCommand(QStringLiteral("Помощь"), form.N23->icon(), [&form] { form.N23Click(); });
     preview->addCommand(QStringLiteral("Закрыть"),
                         preview->style()->standardIcon(QStyle::SP_DialogCloseButton),
                         [preview] { preview->close(); });
