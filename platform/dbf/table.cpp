@@ -1,11 +1,13 @@
 #include "platform/dbf/table.h"
 
+#include "platform/files/fileerror.h"
+#include "platform/files/safewrite.h"
 #include "platform/text/cp1251.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -100,10 +102,10 @@ Status inUse(const QString& path) {
                         QStringLiteral("Файл %1 открыт другой программой").arg(path));
 }
 
-Status ioError(const QFileDevice& file) {
-    return Status::fail(
-        Status::Kind::Io,
-        QStringLiteral("Ошибка записи в файл %1: %2").arg(file.fileName(), file.errorString()));
+// A failed write, with the reason the system gave (`error`, errno right after the failing call).
+Status ioError(const QFileDevice& file, int error) {
+    return Status::fail(Status::Kind::Io, platform::files::writeFailure(
+                                              file.fileName(), files::reasonText(file, error)));
 }
 
 } // namespace
@@ -314,13 +316,8 @@ Status Table::create(const QString& path, const std::vector<Field>& fields,
     if (QFile existing(path);
         existing.exists() && existing.open(QIODevice::ReadOnly) && !lockExclusively(existing))
         return inUse(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return ioError(file);
-    }
-    if (!file.commit())
-        return ioError(file);
+    if (const files::WriteResult written = files::writeWhole(path, contents); !written)
+        return Status::fail(Status::Kind::Io, written.error);
     return {};
 }
 
@@ -329,10 +326,22 @@ Status Table::open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->exists())
         return Status::fail(Status::Kind::Io, QStringLiteral("Файл %1 не найден").arg(path));
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return Status::fail(
-            Status::Kind::Io,
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file->errorString()));
+    // A file the user may not change (its mode, a write-protected stick, a CD) opens read-only.
+    bool readOnly = false;
+    errno = 0;
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        const int refused = errno;
+        readOnly = refused == EACCES || refused == EPERM || refused == EROFS;
+        errno = 0;
+        if (!readOnly || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            const int error = readOnly ? errno : refused;
+            if (error == EACCES || error == EPERM)
+                return Status::fail(Status::Kind::Io,
+                                    QStringLiteral("Нет доступа к файлу %1").arg(path));
+            return Status::fail(Status::Kind::Io,
+                                files::readFailure(path, files::reasonText(*file, error)));
+        }
+    }
     if (!lockExclusively(*file))
         return inUse(path);
     // The header first: a file that is no table is refused before its records are read.
@@ -359,6 +368,7 @@ Status Table::open(const QString& path) {
     data_ = std::move(data);
     layout_ = std::move(layout);
     file_ = std::move(file);
+    readOnly_ = readOnly;
     return {};
 }
 
@@ -366,6 +376,16 @@ void Table::close() {
     file_.reset(); // closing the descriptor releases the lock
     data_.clear();
     layout_ = {};
+    readOnly_ = false;
+}
+
+Status Table::checkWritable() const {
+    if (!isOpen())
+        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (readOnly_)
+        return Status::fail(Status::Kind::ReadOnly,
+                            QStringLiteral("Таблица %1 открыта только для чтения").arg(path()));
+    return {};
 }
 
 QString Table::path() const {
@@ -432,8 +452,9 @@ Status Table::encodeRow(const Row& row, char* record) const {
 }
 
 Status Table::writeAt(std::int64_t offset, const char* data, std::int64_t size) {
+    errno = 0;
     if (!file_->seek(offset) || file_->write(data, size) != size)
-        return ioError(*file_);
+        return ioError(*file_, errno);
     return {};
 }
 
@@ -463,8 +484,8 @@ Status Table::restoreFile(const QByteArray& contents) {
 }
 
 Status Table::append(const std::vector<Row>& rows) {
-    if (!isOpen())
-        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (Status writable = checkWritable(); !writable)
+        return writable;
     if (rows.empty())
         return {};
     if (layout_.recordCount + static_cast<std::int64_t>(rows.size()) > 0xFFFFFFFFLL)
@@ -495,7 +516,7 @@ Status Table::append(const std::vector<Row>& rows) {
     if (Status s = writeAt(end, block.constData(), block.size()); !s)
         return rollBack(s);
     if (oldSize > end + block.size() && !file_->resize(end + block.size()))
-        return rollBack(ioError(*file_));
+        return rollBack(ioError(*file_, errno));
     data_.append(block.constData(), block.size() - 1);
     layout_.recordCount += static_cast<std::int64_t>(rows.size());
     if (Status s = writeHeader(); !s)
@@ -507,6 +528,8 @@ Status Table::setValue(std::int64_t row, int field, const Value& value) {
     if (!isOpen() || row < 0 || row >= layout_.recordCount || field < 0 ||
         field >= static_cast<int>(layout_.fields.size()))
         return Status::fail(Status::Kind::Invalid, QStringLiteral("Нет такого поля или записи"));
+    if (Status writable = checkWritable(); !writable)
+        return writable;
     const Field& f = layout_.fields[static_cast<std::size_t>(field)];
     QByteArray bytes(f.width, ' ');
     if (Status s = encodeValue(f, value, bytes.data()); !s)
@@ -521,8 +544,8 @@ Status Table::setValue(std::int64_t row, int field, const Value& value) {
 }
 
 Status Table::markDeleted(const std::vector<std::int64_t>& rows) {
-    if (!isOpen())
-        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (Status writable = checkWritable(); !writable)
+        return writable;
     for (const std::int64_t row : rows) {
         if (row < 0 || row >= layout_.recordCount)
             return Status::fail(Status::Kind::Invalid,
@@ -538,8 +561,8 @@ Status Table::markDeleted(const std::vector<std::int64_t>& rows) {
 }
 
 Status Table::pack() {
-    if (!isOpen())
-        return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (Status writable = checkWritable(); !writable)
+        return writable;
     QByteArray packed = data_.left(layout_.headerLength);
     std::int64_t kept = 0;
     for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
@@ -563,7 +586,7 @@ Status Table::pack() {
     if (Status s = writeAt(packed.size(), &kEndOfFile, 1); !s)
         return rollBack(s);
     if (!file_->resize(packed.size() + 1))
-        return rollBack(ioError(*file_));
+        return rollBack(ioError(*file_, errno));
     data_ = std::move(packed);
     layout_.recordCount = kept;
     if (Status s = writeHeader(); !s)

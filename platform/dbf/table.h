@@ -49,7 +49,7 @@ using Row = std::vector<Value>; // one value per field, in field order; missing 
 
 // Outcome of a command: success, or what went wrong in words a user can read.
 struct Status {
-    enum class Kind { Ok, Damaged, InUse, Io, Invalid };
+    enum class Kind { Ok, Damaged, InUse, Io, Invalid, ReadOnly };
     Kind kind = Kind::Ok;
     QString text;
     bool ok() const { return kind == Kind::Ok; }
@@ -92,10 +92,12 @@ public:
                          const std::vector<Row>& rows = {});
 
     // Opens a table file exclusively. A file that is not a readable dBase table gives Damaged,
-    // one that another program holds open InUse.
+    // one that another program holds open InUse. A file that may be read but not written (its
+    // permissions, a write-protected medium) opens read-only: every change then gives ReadOnly.
     Status open(const QString& path);
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    bool isReadOnly() const { return readOnly_; }
     QString path() const;
 
     const std::vector<Field>& fields() const { return layout_.fields; }
@@ -123,6 +125,7 @@ public:
     Status pack();
 
 private:
+    Status checkWritable() const;
     Status encodeRow(const Row& row, char* record) const;
     Status writeAt(std::int64_t offset, const char* data, std::int64_t size);
     Status writeHeader();
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<QFile> file_;
     QByteArray data_; // the whole file as it is on disk (header, records; no end mark)
     Layout layout_;
+    bool readOnly_ = false;
 };
 
 // Encodes one value into its field's bytes (exactly field.width bytes at `out`).

@@ -50,13 +50,13 @@ QString reasonText(const QFileDevice& file, int error) {
 }
 
 QString writeFailure(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path),
-                                                                 reason);
+    return QStringLiteral("Не удалось записать файл %1: %2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString readFailure(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удалось прочитать файл %1: %2").arg(QDir::toNativeSeparators(path),
-                                                                  reason);
+    return QStringLiteral("Не удалось прочитать файл %1: %2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace platform::files

@@ -9,7 +9,9 @@ namespace platform::testing {
 // Pins the locale for one scope: the tests' default is Russian (decimal comma).
 class LocaleScope {
 public:
-    explicit LocaleScope(const QLocale& locale) : previous_(QLocale()) { QLocale::setDefault(locale); }
+    explicit LocaleScope(const QLocale& locale) : previous_(QLocale()) {
+        QLocale::setDefault(locale);
+    }
     ~LocaleScope() { QLocale::setDefault(previous_); }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
@@ -33,6 +35,38 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// Limits the size of the files this process writes (as `ulimit -f` does) for one scope; a write
+// past the limit then fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long previous_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// Makes a file one that this process can read but not write, for one scope: its mode for an
+// ordinary user, the immutable attribute for root (whom the mode does not stop). `ok()` is false
+// (with `why()`) where neither can be arranged; a test then skips.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool ok() const { return why_.isEmpty(); }
+    QString why() const { return why_; }
+
+private:
+    QString path_;
+    QString why_;
+    bool immutable_ = false;
 };
 
 } // namespace platform::testing
