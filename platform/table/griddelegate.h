@@ -1,6 +1,8 @@
 #pragma once
 // Cell editing as the programs' grids offer it: a plain line edit, or for some columns a drop-down
-// of fixed values (list values only), and a call when an edit begins.
+// of fixed values (list values only), and a call when an edit begins. In a drop-down that is not
+// open, Up and Down keep their grid meaning: they commit the value and move to the neighbouring
+// row; the value changes only by typing or by choosing in the opened list (Alt+Down, a click).
 
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -26,6 +28,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     std::map<int, QStringList> pickLists_;

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 
@@ -67,6 +68,44 @@ void setUpGrid(QTableView& view, const GridLook& look, QAbstractItemModel* model
         view.setStyle(new GridColourStyle(look.gridColour, &view));
     if (look.fitWidth)
         onResize(*view.viewport(), [&view] { fitColumnsToWidth(view); });
+    if (look.growTitles) {
+        const int least = look.titleHeight > 0 ? look.titleHeight : titles->sizeHint().height();
+        const auto fit = [&view, titles, least] {
+            const int wanted = std::max(least, wrappedTitleHeight(view));
+            if (titles->height() != wanted)
+                titles->setFixedHeight(wanted);
+        };
+        // Queued: a new height resizes the viewport, which may fit the widths again, and that
+        // must not happen in the middle of a fitting that is resizing the sections.
+        QObject::connect(titles, &QHeaderView::sectionResized, titles, fit, Qt::QueuedConnection);
+        QObject::connect(titles, &QHeaderView::sectionCountChanged, titles, fit,
+                         Qt::QueuedConnection);
+    }
+}
+
+int wrappedTitleHeight(const QTableView& view) {
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView* titles = view.horizontalHeader();
+    if (!model)
+        return 0;
+    const int margin = titles->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    // Room the sort mark takes beside the text, whether or not a column shows one now.
+    const int mark =
+        titles->isSortIndicatorShown()
+            ? titles->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles) + margin
+            : 0;
+    const QFontMetrics metrics(titles->font());
+    int height = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view.isColumnHidden(c))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(1, titles->sectionSize(c) - 2 * margin - mark);
+        const QRect text = metrics.boundingRect(QRect(0, 0, width, 100000),
+                                                Qt::AlignHCenter | Qt::TextWordWrap, title);
+        height = std::max(height, text.height() + 2 * margin + 4);
+    }
+    return height;
 }
 
 void commitOpenEditor(QAbstractItemView& view) {
@@ -81,7 +120,10 @@ void commitOpenEditor(QAbstractItemView& view) {
 
 void fitColumnsToWidth(QTableView& view) {
     const QAbstractItemModel* model = view.model();
-    if (!model)
+    // A grid that was never laid out (the other page of a tab control, not yet shown) has no
+    // width of its own: fitting it would squeeze the user's widths into a placeholder size. It is
+    // fitted when it gets its size.
+    if (!model || (!view.isVisible() && !view.testAttribute(Qt::WA_Resized)))
         return;
     QHeaderView* titles = view.horizontalHeader();
     const int available = view.viewport()->width();

@@ -22,6 +22,9 @@ struct GridLook {
     bool fixedRowHeight = false;
     // Height of the title row, 0 for the style's.
     int titleHeight = 0;
+    // Titles that wrap (the model's title alignment has Qt::TextWordWrap): the title row grows
+    // beyond titleHeight whenever a column's width makes its title need more lines.
+    bool growTitles = false;
     QAbstractItemView::SelectionMode selection = QAbstractItemView::ExtendedSelection;
     // What starts editing a cell; read-only grids keep NoEditTriggers.
     QAbstractItemView::EditTriggers editTriggers = QAbstractItemView::NoEditTriggers;
@@ -35,6 +38,9 @@ struct GridLook {
 
 // Sets up `view` over `model` (when given) with the shared settings and the look.
 void setUpGrid(QTableView& view, const GridLook& look = {}, QAbstractItemModel* model = nullptr);
+
+// The height the title row needs to show every shown column's title whole at its width.
+int wrappedTitleHeight(const QTableView& view);
 
 // The row a double click or a command acts on: the current row while it is selected, else -1.
 int selectedRow(const QAbstractItemView& view);
