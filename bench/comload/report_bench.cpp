@@ -41,7 +41,8 @@ void BM_PrepareReport10000(benchmark::State& state) {
         state.SkipWithError("the table could not be opened");
         return;
     }
-    comload::MeasurementModel shown(table, 1);
+    comload::TableOrder fileOrder;
+    comload::MeasurementModel shown(table, fileOrder, 1);
     shown.reload();
     for (auto _ : state)
         benchmark::DoNotOptimize(comload::prepareTabReport(table, shown).pageCount());

@@ -1,6 +1,7 @@
 #include "comload/core/tablecommands.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace comload {
 
@@ -37,28 +38,74 @@ ImageFile loadImageFile(const QString& path) {
     return {{}, bytes};
 }
 
+QString instrumentName(int instrumentType) {
+    switch (instrumentType) {
+    case 1:
+        return QStringLiteral("ЗОРБЕЛ.01");
+    case 3:
+        return QStringLiteral("ЗОРБЕЛ.03");
+    default:
+        return QStringLiteral("ЗОРБЕЛ.02");
+    }
+}
+
+QString existingFileRefusal(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return {};
+    return QStringLiteral("Файл %1 уже существует: новая таблица не записана поверх него.")
+        .arg(path);
+}
+
 TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
                                   int instrumentType, Zorb03Layout layout) {
     const DecodedImage decoded = decodeImage(image, instrumentType, layout, std::nullopt);
     if (!decoded.ok())
-        return {decoded.error, {}};
+        return {decoded.error, {}, {}};
     if (Status created = Table::create(path, measurementFields(), tableRows(decoded)); !created)
-        return {created.text, {}};
+        return {created.text, {}, {}};
     return {};
 }
 
+namespace {
+
+bool hasLiveRow(const Table& table) {
+    for (std::int64_t row = 0; row < table.rowCount(); ++row) {
+        if (!table.isDeleted(row))
+            return true;
+    }
+    return false;
+}
+
+// The InstrumentType whose decoder an append runs: 3 and 1 as they are, any other as ЗОРБЕЛ.02.
+int appendedType(int instrumentType) {
+    return instrumentType == 1 || instrumentType == 3 ? instrumentType : 5;
+}
+
+} // namespace
+
 TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int instrumentType,
                          Zorb03Layout layout) {
+    if (hasLiveRow(table) && instrumentTypeOfTable(table) != appendedType(instrumentType))
+        return {
+            QStringLiteral("Таблица содержит измерения %1, а принят архив %2. Измерения "
+                           "другого прибора в эту таблицу не добавлены.")
+                .arg(instrumentName(instrumentTypeOfTable(table)), instrumentName(instrumentType)),
+            {},
+            {}};
     AppendReference reference;
     reference.basic = newestStoredStamp(table, 0);
     reference.individual = newestStoredStamp(table, 1);
     reference.any = newestStoredStamp(table, std::nullopt);
     DecodedImage decoded = decodeImage(image, instrumentType, layout, reference);
     if (!decoded.ok())
-        return {decoded.error, {}};
+        return {decoded.error, {}, {}};
     if (Status appended = table.append(tableRows(decoded)); !appended)
-        return {appended.text, {}};
-    return {{}, std::move(decoded.reports)};
+        return {appended.text, {}, {}};
+    QString notice;
+    if (appendedType(instrumentType) == 1)
+        notice = QStringLiteral("ЗОРБЕЛ.01 не хранит дату измерения: добавлены все %1 записей")
+                     .arg(decoded.rows.size());
+    return {{}, std::move(decoded.reports), notice};
 }
 
 Status openMeasurementTable(Table& table, const QString& path) {
@@ -70,6 +117,11 @@ Status openMeasurementTable(Table& table, const QString& path) {
                             QStringLiteral("Файл %1 не является таблицей измерений").arg(path));
     }
     return {};
+}
+
+QString openFailureText(const Status& status) {
+    return status.kind == Status::Kind::Damaged || status.text.isEmpty() ? kDamagedTable
+                                                                         : status.text;
 }
 
 int instrumentTypeOfTable(const Table& table) {

@@ -29,22 +29,34 @@ ImageFile loadImageFile(const QString& path);
 struct TableOutcome {
     QString error;
     std::vector<AppendReport> reports; // "Дополнение" messages, in order
+    QString notice;                    // shown after the reports when set
     bool ok() const { return error.isEmpty(); }
 };
+
+// The instrument's name for an InstrumentType: "ЗОРБЕЛ.01" (1), "ЗОРБЕЛ.03" (3), "ЗОРБЕЛ.02" (the
+// rest, which an append decodes as ЗОРБЕЛ.02).
+QString instrumentName(int instrumentType);
 
 // Decodes the image of an InstrumentType and writes a new table with its rows, completely or not
 // at all (an image refused by its decoder leaves no file).
 TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
                                   int instrumentType, Zorb03Layout layout);
 
-// Appends the image's records newer than the table's newest rows, in one batch. On failure the
-// table's file is as it was.
+// Appends the image's records newer than the table's newest rows, in one batch. An image of
+// another generation than the table's rows is refused. On failure the table's file is as it was.
+// ЗОРБЕЛ.01 records carry no date, so all of them are added again, and the notice says so.
 TableOutcome appendImage(platform::dbf::Table& table, std::span<const std::uint8_t> image,
                          int instrumentType, Zorb03Layout layout);
 
-// Opens a measurement table exclusively; a file that is not one (or is held by another program)
-// gives its reason in the status.
+// Opens a measurement table exclusively, read-only when the file cannot be written; a file that
+// is not one (or is held by another program) gives its reason in the status.
 platform::dbf::Status openMeasurementTable(platform::dbf::Table& table, const QString& path);
+// What a user is told when a table cannot be opened: "База данных повреждена !" for a file that
+// is no table of ours, else the reason with the file's name (not found, held by another program,
+// no access).
+QString openFailureText(const platform::dbf::Status& status);
+// A new table is never written over an existing file: the text that refuses it, or empty.
+QString existingFileRefusal(const QString& path);
 
 // InstrumentType of an open table from its first row's TYPE: 3 → 3, 2 or 5 → 5, anything else
 // (also an empty table) → 1.

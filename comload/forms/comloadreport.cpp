@@ -323,8 +323,8 @@ int RunExport(const QString& tablePath, const QString& out, const QString& tabTe
     platform::dbf::Table table;
     QString refusal;
     int tab = 0;
-    if (!openMeasurementTable(table, tablePath)) {
-        refusal = kDamagedTable;
+    if (const platform::dbf::Status opened = openMeasurementTable(table, tablePath); !opened) {
+        refusal = openFailureText(opened);
     } else if (const std::vector<int> tabs = shownTabs(table); tabs.empty()) {
         refusal = QStringLiteral("В таблице нет измерений");
     } else {
@@ -338,7 +338,8 @@ int RunExport(const QString& tablePath, const QString& out, const QString& tabTe
                 std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
                 return std::nullopt;
             }
-            MeasurementModel shown(table, tab);
+            TableOrder fileOrder;
+            MeasurementModel shown(table, fileOrder, tab);
             shown.reload();
             return prepareTabReport(table, shown);
         });

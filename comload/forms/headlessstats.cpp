@@ -59,7 +59,7 @@ int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
 
     platform::dbf::Table table;
     if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
-        return refuse(opened.text.isEmpty() ? kDamagedTable : opened.text);
+        return refuse(openFailureText(opened));
     if (instrumentTypeOfTable(table) == 5)
         return refuse(QStringLiteral("Расчет S и V не выполняется для таблиц ЗОРБЕЛ.02"));
     const StatsTable rows(table);

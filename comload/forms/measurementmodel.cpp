@@ -5,7 +5,6 @@
 #include "platform/text/cp1251.h"
 #include "platform/text/numbertext.h"
 
-#include <QDate>
 #include <QFont>
 #include <algorithm>
 #include <optional>
@@ -92,24 +91,6 @@ int shownDecimals(int field) {
     }
 }
 
-// A DD.MM.YYYY date as YYYYMMDD; empty for blanks or other text. Read digit by digit: a sort
-// reads one per row.
-std::optional<int> dateKey(const QString& text) {
-    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
-        return std::nullopt;
-    int digits[8];
-    int n = 0;
-    for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (!text[i].isDigit())
-            return std::nullopt;
-        digits[n++] = text[i].digitValue();
-    }
-    const int day = digits[0] * 10 + digits[1];
-    const int month = digits[2] * 10 + digits[3];
-    const int year = digits[4] * 1000 + digits[5] * 100 + digits[6] * 10 + digits[7];
-    return year * 10000 + month * 100 + day;
-}
-
 QString refusal(const QString& title, const QString& rule) {
     return QStringLiteral("Значение не подходит для столбца \"%1\": %2.")
         .arg(title.trimmed(), rule);
@@ -148,11 +129,23 @@ QString displayText(const platform::dbf::Table& table, std::int64_t row, int fie
         .replace(QLatin1Char('.'), platform::text::decimalSeparator());
 }
 
-MeasurementModel::MeasurementModel(platform::dbf::Table& table, int tab, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), tab_(tab), columns_(tabColumns(tab)),
-      colours_(columns_.size()), fonts_(columns_.size()) {
+void TableOrder::setSort(const TableSort& sort) {
+    sort_ = sort;
+    emit changed();
+}
+
+MeasurementModel::MeasurementModel(platform::dbf::Table& table, TableOrder& order, int tab,
+                                   QObject* parent)
+    : QAbstractTableModel(parent), table_(table), order_(order), tab_(tab),
+      columns_(tabColumns(tab)), colours_(columns_.size()), fonts_(columns_.size()) {
     for (const TabColumn& c : columns_)
         alignments_.push_back(c.alignment);
+    connect(&order_, &TableOrder::changed, this, [this] {
+        beginResetModel();
+        applyOrder();
+        endResetModel();
+        emit sortChanged();
+    });
 }
 
 void MeasurementModel::reload() {
@@ -164,13 +157,32 @@ void MeasurementModel::reload() {
             if (!table_.isDeleted(row) && table_.number(row, column::MODE) == mode)
                 rows_.push_back(row);
         }
-        applySort();
+        applyOrder();
     }
     endResetModel();
 }
 
+void MeasurementModel::applyOrder() {
+    sortRows(table_, rows_, order_.sort());
+}
+
+int MeasurementModel::sortColumn() const {
+    const TableSort& sort = order_.sort();
+    for (std::size_t c = 0; c < columns_.size() && sort.active(); ++c) {
+        if (columns_[c].field == sort.field)
+            return static_cast<int>(c);
+    }
+    return -1;
+}
+
+SortMark MeasurementModel::sortMark() const {
+    if (sortColumn() < 0)
+        return SortMark::None;
+    return order_.sort().descending ? SortMark::SortedUp : SortMark::SortedDown;
+}
+
 void MeasurementModel::titleClicked(int column) {
-    const SortMark mark = column == sortColumn_ && sortMark_ == SortMark::SortedUp
+    const SortMark mark = column == sortColumn() && sortMark() == SortMark::SortedUp
                               ? SortMark::SortedDown
                               : SortMark::SortedUp;
     sortBy(column, mark);
@@ -181,63 +193,7 @@ void MeasurementModel::sortBy(int column, SortMark mark) {
         clearSort();
         return;
     }
-    beginResetModel();
-    sortColumn_ = column;
-    sortMark_ = mark;
-    std::sort(rows_.begin(), rows_.end()); // file order, the base of a stable sort
-    applySort();
-    endResetModel();
-    emit sortChanged();
-}
-
-void MeasurementModel::clearSort() {
-    beginResetModel();
-    sortColumn_ = -1;
-    sortMark_ = SortMark::None;
-    std::sort(rows_.begin(), rows_.end());
-    endResetModel();
-    emit sortChanged();
-}
-
-void MeasurementModel::applySort() {
-    if (sortColumn_ < 0 || !table_.isOpen())
-        return;
-    const int field = columns_[static_cast<std::size_t>(sortColumn_)].field;
-    const bool descending = sortMark_ == SortMark::SortedUp;
-    const bool numeric =
-        table_.fields()[static_cast<std::size_t>(field)].type == platform::dbf::FieldType::Numeric;
-    // Keys computed once per row; an empty value is the smallest key.
-    struct Keyed {
-        std::optional<double> number;
-        QString text;
-        std::int64_t row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows_.size());
-    for (std::int64_t row : rows_) {
-        Keyed k{{}, {}, row};
-        if (numeric) {
-            k.number = table_.number(row, field);
-        } else if (field == column::DATE) {
-            if (const auto key = dateKey(table_.text(row, field)))
-                k.number = *key;
-        } else {
-            k.text = table_.text(row, field);
-        }
-        keyed.push_back(std::move(k));
-    }
-    const auto less = [numeric, field](const Keyed& a, const Keyed& b) {
-        if (numeric || field == column::DATE)
-            return a.number < b.number; // std::optional: empty before any value
-        return a.text < b.text;
-    };
-    if (descending)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [&less](const Keyed& a, const Keyed& b) { return less(b, a); });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), less);
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows_[i] = keyed[i].row;
+    order_.setSort({columns_[static_cast<std::size_t>(column)].field, mark == SortMark::SortedUp});
 }
 
 void MeasurementModel::setColumnColour(int column, const QColor& colour) {
@@ -307,7 +263,7 @@ QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags MeasurementModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() < columnCount() &&
-        columns_[static_cast<std::size_t>(index.column())].editable)
+        columns_[static_cast<std::size_t>(index.column())].editable && !table_.isReadOnly())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

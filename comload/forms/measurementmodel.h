@@ -1,9 +1,10 @@
 #pragma once
 // The rows of one tab of the main window: the open measurement table's rows of one method (MODE 0
-// or 1), in file order or sorted in memory, with the tab's own columns (titles, alignment, number
-// formats, editable fields). All six tabs read and write the one open table; a model holds only
-// the row numbers it shows, their order and the look of its columns.
+// or 1), in the table's order, with the tab's own columns (titles, alignment, number formats,
+// editable fields). All six tabs read and write the one open table and share its order; a model
+// holds only the row numbers it shows and the look of its columns.
 
+#include "comload/core/tableorder.h"
 #include "platform/dbf/table.h"
 
 #include <QAbstractTableModel>
@@ -25,32 +26,49 @@ struct TabColumn {
 const std::vector<TabColumn>& tabColumns(int tab);
 // The generation and MODE of each tab: tabGeneration and tabMode of the statistics core.
 
-// A title's sort mark; a click moves it none → up → down → up …
+// A title's sort mark; a click moves it none → up → down → up … The mark "sorted up" orders the
+// rows descending.
 enum class SortMark { None, SortedUp, SortedDown };
+
+// The open table's one order, shared by its tabs: a sort chosen on one tab orders the others by
+// the same field. The main window clears it when the table closes.
+class TableOrder final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const TableSort& sort() const { return sort_; }
+    void setSort(const TableSort& sort);
+
+signals:
+    void changed();
+
+private:
+    TableSort sort_;
+};
 
 class MeasurementModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    MeasurementModel(platform::dbf::Table& table, int tab, QObject* parent = nullptr);
+    MeasurementModel(platform::dbf::Table& table, TableOrder& order, int tab,
+                     QObject* parent = nullptr);
 
     int tab() const { return tab_; }
     const std::vector<TabColumn>& columns() const { return columns_; }
 
-    // Rereads which rows of the table belong to the tab; a sorted column stays sorted.
+    // Rereads which rows of the table belong to the tab, in the table's order.
     void reload();
     // The table row shown at a grid row.
     std::int64_t tableRow(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
-    // A click on a title: the mark cycles, and the rows are ordered descending for the new mark
-    // "sorted up", ascending for any other; the other columns lose their marks.
+    // A click on a title: the mark cycles, and the table is ordered by the column's field,
+    // descending for the new mark "sorted up", ascending for any other.
     void titleClicked(int column);
-    // Sorts by a column in memory; rows with equal keys keep their file order, empty values come
-    // first, numbers compare as numbers and dates by year, month and day.
+    // Orders the table by a column's field (every tab follows); SortMark::None is file order.
     void sortBy(int column, SortMark mark);
-    // No mark, file order.
-    void clearSort();
-    int sortColumn() const { return sortColumn_; }
-    SortMark sortMark() const { return sortMark_; }
+    void clearSort() { order_.setSort({}); }
+    // The column showing the table's sort field (-1 when none does) and its mark.
+    int sortColumn() const;
+    SortMark sortMark() const;
 
     // Background colour of a column; invalid for none.
     void setColumnColour(int column, const QColor& colour);
@@ -78,17 +96,16 @@ signals:
     void sortChanged();
 
 private:
-    void applySort();
+    void applyOrder();
 
     platform::dbf::Table& table_;
+    TableOrder& order_;
     int tab_;
     std::vector<TabColumn> columns_;
     std::vector<std::int64_t> rows_; // table rows shown, in display order
     std::vector<QColor> colours_;
     std::vector<Qt::Alignment> alignments_;
     std::vector<QString> fonts_;
-    int sortColumn_ = -1;
-    SortMark sortMark_ = SortMark::None;
 };
 
 // The arrow a stored direction character stands for (б ↑, д ↗, а →, ж ↘, в ↓); any other text as it

@@ -50,6 +50,18 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         err << text << Qt::endl;
         return 1;
     };
+    // A new table never replaces a file, and an append needs a table it may change: both are
+    // checked before anybody waits for a download.
+    if (batch.create) {
+        if (const QString refusal = existingFileRefusal(batch.table); !refusal.isEmpty())
+            return failed(refusal);
+    } else {
+        platform::dbf::Table table;
+        if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
+            return failed(openFailureText(opened));
+        if (table.isReadOnly())
+            return failed(QStringLiteral("Таблица %1 открыта только для чтения").arg(batch.table));
+    }
     std::vector<std::uint8_t> bytes;
     int instrumentType = 3;
     Zorb03Layout layout = Zorb03Layout::Current;
@@ -61,12 +73,6 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         instrumentType = instrumentTypeOf(batch.generation);
         layout = layoutForVersion(batch.softwareVersion);
     } else {
-        // The table is checked before anybody waits for a download.
-        if (batch.append) {
-            platform::dbf::Table table;
-            if (!openMeasurementTable(table, batch.table))
-                return failed(kDamagedTable);
-        }
         auto image = std::make_unique<InstrumentImage>();
         QString error;
         if (!download || !download(batch.port, *image, &error))
@@ -82,13 +88,15 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         return made.ok() ? 0 : failed(made.error);
     }
     platform::dbf::Table table;
-    if (!openMeasurementTable(table, batch.table))
-        return failed(kDamagedTable);
+    if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
+        return failed(openFailureText(opened));
     const TableOutcome appended = appendImage(table, bytes, instrumentType, layout);
     if (!appended.ok())
         return failed(appended.error);
     for (const AppendReport& report : appended.reports)
         out << appendMessage(report) << Qt::endl;
+    if (!appended.notice.isEmpty())
+        out << appended.notice << Qt::endl;
     return 0;
 }
 

@@ -174,12 +174,14 @@ void TForm1::buildTabs() {
     look.gridColour = QColor(192, 192, 192); // silver
     look.sortMarks = true;
     look.fitWidth = true;
-    look.titleHeight = 2 * fontMetrics().height() + 8; // titles of two lines
+    look.titleHeight = 2 * fontMetrics().height() + 8; // titles of two lines …
+    look.growTitles = true; // … or more, where a narrow column wraps its title further
     QStringList letters;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         letters << QString(QLatin1Char(letter));
+    order_ = new TableOrder(this);
     for (int tab = 1; tab <= 6; ++tab) {
-        auto* tabModel = new MeasurementModel(Dbf1, tab, this);
+        auto* tabModel = new MeasurementModel(Dbf1, *order_, tab, this);
         models_[tab - 1] = tabModel;
         auto* grid = new QTableView(PageControl1);
         DBGridPro[tab - 1] = grid;
@@ -254,6 +256,8 @@ void TForm1::hideZorb01Columns() {
     }
 }
 
+// The sort marks of every grid follow the table's one order, so clearing one tab's sort
+// returns the whole table to file order.
 void TForm1::clear_sort(int tab) {
     model(tab).clearSort();
 }
@@ -278,7 +282,7 @@ void TForm1::N31Click() {
 // "Удалить строки": the selected rows leave the file at once (packed), without a question.
 void TForm1::N36Click() {
     const int tab = currentTab();
-    if (!Dbf1.isOpen() || !tab)
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
         return;
     QTableView* grid = DBGridPro[tab - 1];
     const std::vector<int> selected = platform::table::selectedRows(*grid);
@@ -397,9 +401,7 @@ void TForm1::load_layout(const QString& value, int tab) {
         if (saved.alignment)
             m.setColumnAlignment(c, *saved.alignment);
         m.setColumnFont(c, saved.font);
-        if (!saved.sort.isEmpty())
-            m.sortBy(c,
-                     saved.sort == QLatin1String("up") ? SortMark::SortedUp : SortMark::SortedDown);
+        // A sort saved by an earlier version is passed over: a sort lasts while its table is open.
     }
     // Widths saved in a window of another size keep their proportions and fill this grid.
     platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
@@ -414,9 +416,6 @@ void TForm1::save_layout(const QString& value, int tab) {
         layout.field = measurementFields()[static_cast<std::size_t>(m.columns()[c].field)].name;
         layout.width = std::max(1, titles->sectionSize(c));
         layout.position = titles->visualIndex(c);
-        if (m.sortColumn() == c)
-            layout.sort =
-                m.sortMark() == SortMark::SortedUp ? QStringLiteral("up") : QStringLiteral("down");
         layout.colour = m.columnColour(c);
         layout.alignment = m.columnAlignment(c);
         layout.font = m.columnFont(c);
@@ -429,7 +428,7 @@ void TForm1::save_layout(const QString& value, int tab) {
 // "Перенумировать": the rows of the shown tab in their shown order get N = 1, 2, 3 …
 void TForm1::N37Click() {
     const int tab = currentTab();
-    if (!Dbf1.isOpen() || !tab)
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
         return;
     MeasurementModel& m = model(tab);
     for (int row = 0; row < m.rowCount(); ++row) {
@@ -480,19 +479,27 @@ void TForm1::setModified(bool modified) {
     setWindowModified(modified);
 }
 
+// The commands that need an open table; those that change it are off for a read-only table.
+std::vector<QAction*> TForm1::tableCommands() const {
+    return {N4,  N5,  N6,  ToolButton4, ToolButton5, N36, N31, N28,
+            N29, N30, N20, Excel1,      SV1,         N37, N34};
+}
+
 void TForm1::en_but() {
-    for (QAction* a : {N4, N5, N6, ToolButton4, ToolButton5, N36, N31, N28, N29, N30, N20, Excel1,
-                       SV1, N37, N34})
+    for (QAction* a : tableCommands())
         a->setEnabled(true);
     if (InstrumentType == 1)
         N34->setEnabled(false);
     if (InstrumentType == 5)
         SV1->setEnabled(false);
+    if (Dbf1.isReadOnly()) {
+        for (QAction* a : {N4, N5, N36, N37})
+            a->setEnabled(false);
+    }
 }
 
 void TForm1::dis_but() {
-    for (QAction* a : {N4, N5, N6, ToolButton4, ToolButton5, N36, N31, N28, N29, N30, N20, Excel1,
-                       SV1, N37, N34})
+    for (QAction* a : tableCommands())
         a->setEnabled(false);
 }
 
@@ -529,8 +536,19 @@ bool TForm1::runDownload() {
     if (!download_ || !download_(this, *image_))
         return false;
     imageFromFile_ = false;
-    InstrumentType = image_->InstrumentType;
     return true;
+}
+
+// A new table replaces an existing file only when the user says so.
+bool TForm1::mayReplace(const QString& fileName) {
+    if (existingFileRefusal(fileName).isEmpty())
+        return true;
+    return platform::ui::dialogs().message(
+               this, {QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                          .arg(QDir::toNativeSeparators(fileName)),
+                      kProgramTitle, platform::ui::Icon::Question,
+                      platform::ui::Button::Yes | platform::ui::Button::No}) ==
+           platform::ui::Button::Yes;
 }
 
 // "Создать"
@@ -542,10 +560,11 @@ void TForm1::N2Click() {
     request.defaultExtension = QStringLiteral("db");
     request.fileName = defaultDir_;
     const auto fileName = platform::ui::dialogs().saveFile(this, request);
-    if (!fileName || fileName->isEmpty())
+    if (!fileName || fileName->isEmpty() || !mayReplace(*fileName))
         return;
     if (!runDownload())
         return;
+    InstrumentType = image_->InstrumentType;
     Create_DB(*fileName);
 }
 
@@ -591,9 +610,9 @@ void TForm1::N3Click() {
 
 bool TForm1::Open_DB(const QString& fileName) {
     Dbf1.close();
-    if (!openMeasurementTable(Dbf1, fileName)) {
+    if (const platform::dbf::Status opened = openMeasurementTable(Dbf1, fileName); !opened) {
         platform::ui::Message message;
-        message.text = kDamagedTable;
+        message.text = openFailureText(opened);
         message.caption = kErrorCaption;
         message.icon = platform::ui::Icon::Error;
         platform::ui::dialogs().message(this, message);
@@ -607,26 +626,35 @@ bool TForm1::Open_DB(const QString& fileName) {
     en_but();
     tab_vis_en();
     load_layout_all();
-    setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle);
+    setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle +
+               (Dbf1.isReadOnly() ? QStringLiteral(" (только чтение)") : QString()));
     setModified(false);
     return true;
 }
 
 // "Дополнить"
 void TForm1::N4Click() {
-    if (!Dbf1.isOpen() || !runDownload())
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !runDownload())
         return;
     for (int tab = 1; tab <= 6; ++tab)
         clear_sort(tab);
+    const TableOutcome appended =
+        appendImage(Dbf1, image_->bytes(), image_->InstrumentType, imageLayout());
+    if (!appended.ok()) {
+        platform::ui::fail(this, appended.error, kErrorCaption);
+        refreshViews();
+        return;
+    }
+    InstrumentType = instrumentTypeOfTable(Dbf1);
     if (InstrumentType == 1)
         hideZorb01Columns();
-    const TableOutcome appended = appendImage(Dbf1, image_->bytes(), InstrumentType, imageLayout());
-    if (!appended.ok())
-        platform::ui::fail(this, appended.error, kErrorCaption);
     for (const AppendReport& report : appended.reports)
         platform::ui::inform(this, appendMessage(report), kAppendCaption);
+    if (!appended.notice.isEmpty())
+        platform::ui::inform(this, appended.notice, kAppendCaption);
     Save_DB();
     tab_vis_en();
+    en_but(); // rows of a ЗОРБЕЛ.02 leave "Расчет S && V" off
 }
 
 // "Сохранить"
@@ -662,8 +690,7 @@ void TForm1::Close_DB() {
     save_layout_all();
     setModified(false);
     Dbf1.close();
-    for (int tab = 1; tab <= 6; ++tab)
-        clear_sort(tab); // a sort lasts while its table stays open
+    order_->setSort({}); // a sort lasts while its table stays open
     refreshViews();
     dis_but();
     tab_vis_dis();
@@ -693,7 +720,7 @@ void TForm1::bin1Click() {
     request.filter = QStringLiteral("Базы данных|*.db");
     request.defaultExtension = QStringLiteral("db");
     const auto tableName = platform::ui::dialogs().saveFile(this, request);
-    if (!tableName || tableName->isEmpty())
+    if (!tableName || tableName->isEmpty() || !mayReplace(*tableName))
         return;
     Create_DB(*tableName);
 }
@@ -721,19 +748,19 @@ void TForm1::SV1Click() {
     if (!Form3)
         Form3 = new TForm3(this);
     const int tab = PageControl1->currentIndex() + 1;
-    MeasurementModel& shown = model(tab);
-    std::vector<std::int64_t> order;
-    order.reserve(static_cast<std::size_t>(shown.rowCount()));
-    for (int row = 0; row < shown.rowCount(); ++row)
-        order.push_back(shown.tableRow(row));
-    Form3->setTable(&Dbf1, tab, order);
+    // The tab decides the letters offered; a letter's group is every row of the table that
+    // carries it, visited in the table's order.
+    Form3->setTable(&Dbf1, tab, orderedRows(Dbf1, order_->sort()));
     Form3->exec();
     // The statistics leave the table on the row they last went to; the grid shows it.
     if (const std::optional<std::int64_t> current = Form3->currentRow()) {
-        const auto at = std::find(order.begin(), order.end(), *current);
-        if (at != order.end()) {
-            QTableView* grid = DBGridPro.at(static_cast<std::size_t>(tab - 1));
-            grid->setCurrentIndex(shown.index(static_cast<int>(at - order.begin()), 0));
+        const MeasurementModel& shown = model(tab);
+        for (int row = 0; row < shown.rowCount(); ++row) {
+            if (shown.tableRow(row) == *current) {
+                DBGridPro.at(static_cast<std::size_t>(tab - 1))
+                    ->setCurrentIndex(shown.index(row, 0));
+                break;
+            }
         }
     }
 }

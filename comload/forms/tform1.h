@@ -22,6 +22,7 @@ class QToolBar;
 namespace comload {
 
 class MeasurementModel;
+class TableOrder;
 class TForm5;
 
 class TForm1 : public QMainWindow {
@@ -145,6 +146,8 @@ private:
     // image that came from a file without one.
     Zorb03Layout imageLayout() const;
     bool runDownload();
+    bool mayReplace(const QString& fileName);
+    std::vector<QAction*> tableCommands() const;
 
     std::unique_ptr<InstrumentImage> image_;
     std::vector<std::uint8_t> loadedImage_; // an image file of "Загрузить bin файл"
@@ -152,7 +155,8 @@ private:
     DownloadStep download_;
     QString defaultDir_;
     bool modified_ = false;
-    bool quitting_ = false; // "Выход": the window closes without its closing steps
+    bool quitting_ = false;       // "Выход": the window closes without its closing steps
+    TableOrder* order_ = nullptr; // the open table's one order, shared by the tabs
     std::array<MeasurementModel*, 6> models_{};
 };
 

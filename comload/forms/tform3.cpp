@@ -319,8 +319,10 @@ void TForm3::check_kp() {
     kp_valid = check.valid;
 }
 
-// "Расчитать"
+// "Расчитать": results of an earlier calculation never stay beside a refused one.
 void TForm3::Button1Click() {
+    Label5->setText(QStringLiteral("="));
+    Label6->setText(QStringLiteral("="));
     if (sectionMode())
         calc_uch();
     else

@@ -1,9 +1,10 @@
 #pragma once
 // "Расчет Sm и Vm": Sm and Vm of a section ("Участок": one letter) or of a construction
 // ("Конструкция": four letters or more) over the rows of the open table that carry the letters.
-// The main window gives its table, the tab shown and the order of its rows; the dialog offers
-// the letters of that tab, reads r and St (typed, or fixed and from the table) and shows the
-// results. Nothing is written into the table. Its settings are V_MODE, KP, ST, KP_MAN, ST_MAN.
+// The main window gives its table, the tab shown and the table's order; the dialog offers the
+// letters found on that tab, computes each letter over every row of the table that carries it,
+// reads r and St (typed, or fixed and from the table) and shows the results. Nothing is written
+// into the table. Its settings are V_MODE, KP, ST, KP_MAN, ST_MAN.
 
 #include "comload/core/strengthstats.h"
 
@@ -31,7 +32,7 @@ public:
 
     // What the main window gives before showing the dialog: its open table, the tab shown
     // (1..6, whose filter "MODE=0" or "MODE=1" decides the letters offered) and the order in
-    // which its rows are visited (file order when empty).
+    // which the table's rows are visited (file order when empty), every row of the table.
     void setTable(const platform::dbf::Table* table, int tab, std::vector<std::int64_t> order = {});
     // Given back to the main table after the dialog: its filter (always the one it had) and the
     // row the dialog left current (the first row of the tab after opening; after a calculation

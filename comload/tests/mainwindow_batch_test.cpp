@@ -4,6 +4,10 @@
 #include "comload/forms/tablebatch.h"
 #include "platform/testing/readers.h"
 
+#include "comload/core/tablecommands.h"
+#include "platform/testing/testsupport.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,7 +132,8 @@ TEST(TableBatch, AppendPrintsTheAddedRowsPerSection) {
     const BatchRun result = run(append);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "Добавлено записей в базовый метод: 3\n"
-                          "Добавлено записей в индивидуальный метод: 2\n");
+                          "Добавлено записей в индивидуальный метод: 2\n"
+                          "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей\n");
     EXPECT_EQ(platform::testing::dbfRows(table).size(), 1u + 10u);
 }
 
@@ -229,4 +234,76 @@ TEST(TableBatch, CommandLineForms) {
     }
     EXPECT_EQ(ParseCommandLine({"t.db"}).table, "t.db");
     EXPECT_FALSE(ParseCommandLine({"t.db"}).headless());
+}
+
+// What the command line refuses, each with its own message naming the file; nothing stored changes.
+TEST(TableBatch, RefusalsNameTheFileAndTheCause) {
+    QTemporaryDir dir;
+    const QString table = dir.filePath("t.db");
+    ASSERT_EQ(run(createFrom(table, golden("zorb03-current"))).status, 0);
+    const QByteArray before = readFile(table);
+    TableBatch append;
+    append.table = table;
+    append.append = true;
+    append.image = golden("zorb01");
+    append.generation = "1";
+    struct Case {
+        const char* what;
+        TableBatch batch;
+        QString message;
+    };
+    TableBatch missing = append;
+    missing.table = dir.filePath("missing.db");
+    const Case cases[] = {
+        {"an existing table is not replaced", createFrom(table, golden("zorb03-current")),
+         "Файл " + table + " уже существует: новая таблица не записана поверх него.\n"},
+        {"another generation is not mixed in", append,
+         "Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. Измерения другого "
+         "прибора в эту таблицу не добавлены.\n"},
+        {"a missing table", missing, "Файл " + missing.table + " не найден\n"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun result = run(c.batch);
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(result.err, c.message) << c.what;
+        EXPECT_EQ(readFile(table), before) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(missing.table));
+
+    // A table held open by another program (another comload, say).
+    platform::dbf::Table held;
+    ASSERT_TRUE(held.open(table));
+    append.generation = "3";
+    append.image = golden("zorb03-current");
+    const BatchRun busy = run(append);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err, "Файл " + table + " открыт другой программой\n");
+}
+
+// A write that the system stops (here the file-size limit of the process, as `ulimit -f` sets
+// it) says why in Russian and leaves nothing changed and no file behind.
+TEST(TableBatch, AStoppedWriteSaysWhyAndChangesNothing) {
+    QTemporaryDir dir;
+    const QString table = dir.filePath("t.db");
+    ASSERT_EQ(run(createFrom(table, golden("zorb01"), "1")).status, 0);
+    const QByteArray before = readFile(table);
+    TableBatch append;
+    append.table = table;
+    append.append = true;
+    append.image = golden("zorb01");
+    append.generation = "1";
+    BatchRun appended, created;
+    {
+        const platform::testing::FileSizeLimit limit(before.size() + 100);
+        appended = run(append);
+        created = run(createFrom(dir.filePath("new.db"), golden("zorb03-current")));
+    }
+    EXPECT_EQ(appended.status, 1);
+    EXPECT_EQ(appended.err,
+              "Не удалось записать файл " + table + ": Файл превышает допустимый размер\n");
+    EXPECT_EQ(readFile(table), before);
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.err, "Не удалось записать файл " + dir.filePath("new.db") +
+                               ": Файл превышает допустимый размер\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.db"}));
 }

@@ -2,6 +2,9 @@
 // download step hands over a golden image as the download dialog would after OK.
 
 #include "comload/core/tablecommands.h"
+#include "comload/forms/comloadreport.h"
+#include "comload/forms/measurementmodel.h"
+#include "comload/forms/tablebatch.h"
 #include "comload/forms/tform1.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -225,13 +229,151 @@ TEST_F(MainWindow, DamagedTablesGiveTheSystemMessageAndNoTable) {
         EXPECT_TRUE(form_.PageControl1->isHidden());
         EXPECT_TRUE(enabledTableCommands().isEmpty());
     }
-    // A table another program holds open is refused the same way.
+    // A file that is a good table but cannot be opened now is not called damaged: the message
+    // names the file and the cause.
     platform::dbf::Table other;
     ASSERT_TRUE(other.open(path("good.db")));
-    dialogs_.answerFile(path("good.db"));
-    form_.N3Click();
+    const std::pair<QString, QString> cases2[] = {
+        {path("good.db"), "Файл " + path("good.db") + " открыт другой программой"},
+        {path("gone.db"), "Файл " + path("gone.db") + " не найден"},
+    };
+    for (const auto& [file, text] : cases2) {
+        dialogs_.answerFile(file);
+        form_.N3Click();
+        EXPECT_FALSE(form_.tableOpen());
+        EXPECT_EQ(dialogs_.messages.back().text, text);
+        EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
+    }
+}
+
+TEST_F(MainWindow, CreateAsksBeforeReplacingAFile) {
+    ASSERT_TRUE(
+        createTableFromImage(path("old.db"), bytesOf(golden("zorb01")), 1, Zorb03Layout::Current)
+            .ok());
+    const QByteArray before = readFile(path("old.db"));
+    downloadGives(Download{golden("zorb03-current"), 3});
+    dialogs_.answerFile(path("old.db"));
+    dialogs_.answerMessage(Button::No);
+    form_.N2Click();
+    EXPECT_EQ(downloads_, 0); // "Нет": nobody waits for a download
     EXPECT_FALSE(form_.tableOpen());
-    EXPECT_EQ(dialogs_.messages.back().text, "База данных повреждена !");
+    EXPECT_EQ(readFile(path("old.db")), before);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Файл " + QDir::toNativeSeparators(path("old.db")) +
+                                             " уже существует.\nЗаменить его?");
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Question);
+    EXPECT_EQ(dialogs_.messages[0].buttons, Button::Yes | Button::No);
+
+    dialogs_.answerFile(path("old.db"));
+    dialogs_.answerMessage(Button::Yes);
+    form_.N2Click();
+    ASSERT_TRUE(form_.tableOpen());
+    EXPECT_EQ(platform::testing::dbfRows(path("old.db")).size(), 1u + 7u);
+
+    // A new name asks nothing.
+    dialogs_.answerFile(path("new.db"));
+    form_.N2Click();
+    EXPECT_TRUE(form_.tableOpen());
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+}
+
+// A write the system stops (here the process's file-size limit) names the file and the reason.
+TEST_F(MainWindow, AFailedCreateNamesTheFileAndTheReason) {
+    downloadGives(Download{golden("zorb03-current"), 3});
+    dialogs_.answerFile(path("new.db"));
+    {
+        const platform::testing::FileSizeLimit limit(2000);
+        form_.N2Click();
+    }
+    EXPECT_FALSE(form_.tableOpen());
+    EXPECT_EQ(dialogs_.messageTexts(), QStringList({"Не удалось записать файл " + path("new.db") +
+                                                    ": Файл превышает допустимый размер"}));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(MainWindow, AReadOnlyTableIsShownAndNothingWritesToIt) {
+    ASSERT_TRUE(createTableFromImage(path("t.db"), bytesOf(golden("zorb03-current")), 3,
+                                     Zorb03Layout::Current)
+                    .ok());
+    const QByteArray before = readFile(path("t.db"));
+    const platform::testing::ReadOnlyFile readOnly(path("t.db"));
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why().toStdString();
+    dialogs_.answerFile(path("t.db"));
+    form_.N3Click();
+    ASSERT_TRUE(form_.tableOpen());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(form_.windowTitle(), "t - ЗОРБЕЛ (только чтение)[*]");
+    QStringList expected = kAllTableCommands;
+    for (const char* writes : {"Дополнить", "Сохранить", "Удалить", "Перенумеровать"})
+        expected.removeAll(QString::fromUtf8(writes));
+    EXPECT_EQ(enabledTableCommands(), expected);
+    EXPECT_EQ(visibleTabs(), QStringList({"1", "2"}));
+    // Reading works: rows, a sort; no cell can be edited.
+    MeasurementModel& tab1 = form_.model(1);
+    ASSERT_GT(tab1.rowCount(), 1);
+    tab1.titleClicked(4); // R
+    EXPECT_EQ(tab1.sortMark(), SortMark::SortedUp);
+    for (int c = 0; c < tab1.columnCount(); ++c)
+        EXPECT_FALSE(tab1.flags(tab1.index(0, c)) & Qt::ItemIsEditable) << c;
+    form_.N36Click(); // the handlers refuse too, whatever calls them
+    form_.N37Click();
+    form_.N6Click();
+    EXPECT_EQ(readFile(path("t.db")), before);
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // Without a window: the export reads it, an append is refused before any download.
+    EXPECT_EQ(RunExport(path("t.db"), path("t.csv"), "1"), 0);
+    EXPECT_GT(QFileInfo(path("t.csv")).size(), 0);
+    TableBatch append;
+    append.table = path("t.db");
+    append.append = true;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    EXPECT_EQ(RunTableBatch(append, {}, outStream, errStream), 1);
+    EXPECT_EQ(err, "Таблица " + path("t.db") + " открыта только для чтения\n");
+    EXPECT_EQ(readFile(path("t.db")), before);
+}
+
+TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
+    ASSERT_TRUE(createTableFromImage(path("t.db"), bytesOf(golden("zorb03-current")), 3,
+                                     Zorb03Layout::Current)
+                    .ok());
+    ASSERT_TRUE(form_.Open_DB(path("t.db")));
+    const QByteArray before = readFile(path("t.db"));
+    downloadGives(Download{golden("zorb01"), 1});
+    form_.N4Click();
+    ASSERT_EQ(dialogs_.messageTexts(),
+              QStringList({"Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. "
+                           "Измерения другого прибора в эту таблицу не добавлены."}));
+    EXPECT_EQ(dialogs_.messages[0].icon, Icon::Error);
+    EXPECT_EQ(form_.instrumentType(), 3);
+    EXPECT_EQ(enabledTableCommands(), kAllTableCommands);
+    form_.N6Click();
+    EXPECT_EQ(readFile(path("t.db")), before);
+
+    // ЗОРБЕЛ.01 stores no date: every record is added again, and the user is told so.
+    ASSERT_TRUE(
+        createTableFromImage(path("01.db"), bytesOf(golden("zorb01")), 1, Zorb03Layout::Current)
+            .ok());
+    ASSERT_TRUE(form_.Open_DB(path("01.db")));
+    dialogs_.messages.clear();
+    form_.N4Click();
+    EXPECT_EQ(dialogs_.messageTexts(),
+              QStringList({"Добавлено записей в базовый метод: 3",
+                           "Добавлено записей в индивидуальный метод: 2",
+                           "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей"}));
+    form_.N6Click();
+
+    // Rows of a ЗОРБЕЛ.02 appended to an empty table leave "Расчет S && V" off.
+    ASSERT_TRUE(createTableFromImage(path("empty.db"), {}, 0, Zorb03Layout::Current).ok());
+    ASSERT_TRUE(form_.Open_DB(path("empty.db")));
+    EXPECT_TRUE(form_.SV1->isEnabled());
+    downloadGives(Download{golden("zorb02"), 5});
+    form_.N4Click();
+    EXPECT_EQ(form_.instrumentType(), 5);
+    EXPECT_FALSE(form_.SV1->isEnabled());
+    EXPECT_EQ(visibleTabs(), QStringList({"5", "6"}));
 }
 
 TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {

@@ -237,9 +237,9 @@ TEST_F(Reports, ASortedTabPrintsInItsOrderAndOnlyItsRows) {
     EXPECT_EQ(column(preview()->report(), 0),
               QStringList({"12", "11", "9", "8", "7", "6", "4", "3", "2", "1"}));
     preview()->close();
-    show(2);
+    show(2); // the table's order holds on the other tab too
     const PreparedReport individual = preview()->report();
-    EXPECT_EQ(column(individual, 0), QStringList({"5", "10"}));
+    EXPECT_EQ(column(individual, 0), QStringList({"10", "5"}));
     EXPECT_EQ(column(individual, 7), QStringList({"4", "4"})); // the dependency, format "0"
 }
 

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -130,6 +131,65 @@ TEST_F(Layouts, SavedWidthsFitTheGridWidthWhenATableOpens) {
         total += grid1().isColumnHidden(c) ? 0 : titles->sectionSize(c);
     EXPECT_EQ(total, grid1().viewport()->width());
     EXPECT_NEAR(titles->sectionSize(column("Дата")), 2 * titles->sectionSize(column("N")), 2);
+}
+
+// The widths a user gives the columns of either tab of a pair come back after a restart, also
+// on the tab that is not shown first, and the next close keeps them.
+TEST_F(Layouts, EveryTabKeepsItsWidthsAcrossARestart) {
+    struct Generation {
+        const char* image;
+        int type;
+        int tabs[2];
+    };
+    for (const Generation& g : {Generation{"zorb03-current", 3, {1, 2}},
+                                Generation{"zorb01", 1, {3, 4}}, Generation{"zorb02", 5, {5, 6}}}) {
+        SCOPED_TRACE(g.image);
+        const auto ratio = [](TForm1& form, int tab) {
+            const QHeaderView* titles = form.DBGridPro[tab - 1]->horizontalHeader();
+            return double(titles->sectionSize(0)) / titles->sectionSize(1);
+        };
+        const auto savedRatio = [this](int tab) {
+            const QString text = setting(qPrintable(QStringLiteral("Table_%1").arg(tab)));
+            const QRegularExpression width(QStringLiteral("\\twidth=(\\d+)"));
+            QList<double> widths;
+            for (const QString& line : text.split('\n'))
+                if (const auto m = width.match(line); m.hasMatch())
+                    widths << m.captured(1).toDouble();
+            return widths.size() > 1 ? widths[0] / widths[1] : 0.0;
+        };
+        open(g.image, g.type, "widths.db");
+        for (int tab : g.tabs) {
+            form_.PageControl1->setCurrentIndex(tab - 1);
+            QHeaderView* titles = form_.DBGridPro[tab - 1]->horizontalHeader();
+            titles->resizeSection(0, 3 * titles->sectionSize(1)); // the user drags a border
+        }
+        form_.PageControl1->setCurrentIndex(g.tabs[0] - 1);
+        form_.N6Click();
+        for (int tab : g.tabs)
+            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+
+        TForm1 restarted; // the program started again
+        restarted.resize(1200, 600);
+        restarted.show();
+        dialogs_.answerFile(dir_.filePath("widths.db"));
+        restarted.N3Click();
+        ASSERT_TRUE(restarted.tableOpen());
+        restarted.PageControl1->setCurrentIndex(g.tabs[0] - 1);
+        restarted.N6Click(); // closed without a look at the second tab
+        for (int tab : g.tabs)
+            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+        dialogs_.answerFile(dir_.filePath("widths.db"));
+        restarted.N3Click();
+        for (int tab : g.tabs) {
+            restarted.PageControl1->setCurrentIndex(tab - 1);
+            QCoreApplication::processEvents();
+            EXPECT_NEAR(ratio(restarted, tab), 3.0, 0.1) << tab;
+        }
+        restarted.N6Click();
+        for (int tab : g.tabs)
+            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Layouts, ExitLeavesWithoutTheSaveQuestionOrSavedLayouts) {

@@ -212,7 +212,8 @@ TEST_F(Views, EachGenerationShowsItsTabsWithTheirColumns) {
 TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     // R with a tie and a blank; dates that a text order would put by day of month.
     open({row(1, 0, 20, "05.03.2021"), row(2, 0, std::nullopt, ""), row(3, 0, 30, "12.01.2020"),
-          row(4, 0, 20, "05.03.2020"), row(5, 0, 10, "01.02.2021"), row(7, 1, 15, "01.01.2020")});
+          row(4, 0, 20, "05.03.2020"), row(5, 0, 10, "01.02.2021"), row(7, 1, 15, "01.01.2020"),
+          row(8, 1, 25, "03.01.2019")});
     show(1);
     clickTitle(1, "Rср, МПа"); // mark "sorted up": descending, ties in file order, blank last
     EXPECT_EQ(cells(1, "N"), QStringList({"3", "1", "4", "5", "2"}));
@@ -228,17 +229,37 @@ TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     EXPECT_EQ(cells(1, "Дата"),
               QStringList({"", "12.01.2020", "05.03.2020", "01.02.2021", "05.03.2021"}));
 
-    // The sort stays across a tab change.
+    // The order belongs to the table: the other tab shows its rows by date too, with the mark.
     show(2);
+    EXPECT_EQ(cells(2, "N"), QStringList({"8", "7"}));
+    EXPECT_EQ(markOf(2), "Дата down");
+    clickTitle(2, "Rср, МПа"); // a sort chosen on tab 2 orders tab 1 as well
+    EXPECT_EQ(cells(2, "N"), QStringList({"8", "7"}));
     show(1);
+    EXPECT_EQ(markOf(1), "Rср, МПа up");
+    EXPECT_EQ(cells(1, "N"), QStringList({"3", "1", "4", "5", "2"}));
+    clickTitle(1, "Дата");
+    clickTitle(1, "Дата");
     EXPECT_EQ(cells(1, "N"), QStringList({"2", "3", "4", "5", "1"}));
 
-    form_.N37Click(); // "Перенумировать" in date order; the individual row keeps its 7
+    form_.N37Click(); // "Перенумировать" in date order; the individual rows keep their numbers
     EXPECT_EQ(cells(1, "N"), QStringList({"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(fileColumn("N"), QStringList({"5.0", "1.0", "2.0", "3.0", "4.0", "7.0"}));
+    EXPECT_EQ(fileColumn("N"), QStringList({"5.0", "1.0", "2.0", "3.0", "4.0", "7.0", "8.0"}));
     EXPECT_FALSE(form_.modified());
 
-    form_.N20Click(); // "Убрать сортировку": file order, no mark
+    // A sort lasts while the table is open: the next opening shows file order without a mark.
+    form_.N6Click();
+    dialogs_.answerFile(path());
+    form_.N3Click();
+    show(1);
+    EXPECT_EQ(markOf(1), "");
+    EXPECT_EQ(cells(1, "Дата").at(0), "05.03.2021");
+    clickTitle(1, "Дата");
+    show(2);
+    form_.N20Click(); // "Убрать сортировку" on either tab: file order everywhere, no mark
+    EXPECT_EQ(markOf(2), "");
+    EXPECT_EQ(cells(2, "N"), QStringList({"7", "8"}));
+    show(1);
     EXPECT_EQ(markOf(1), "");
     EXPECT_EQ(cells(1, "Дата").at(0), "05.03.2021");
 }
@@ -289,6 +310,39 @@ TEST_F(Views, ACellStillBeingTypedIsWrittenBySaveAndClose) {
         step.command->trigger();
         EXPECT_EQ(fileColumn("COMMENT").at(row), QString::fromUtf8(step.text));
     }
+}
+
+// The keyboard in the letter column: a typed letter is stored and Down/Up go to the neighbouring
+// row, as everywhere in the grid; the list moves only by typing or when opened.
+TEST_F(Views, UpAndDownInTheLetterEditorMoveToTheNextRowWithWhatWasTyped) {
+    create("zorb03-current", 3);
+    show(1);
+    const int column = columnOf(1, "Участок (Конструкция)");
+    const auto press = [](QWidget* target, int key, const QString& text = {},
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    };
+    const auto editor = [this] { return grid(1).viewport()->findChild<QComboBox*>(); };
+    grid(1).setFocus();
+    grid(1).setCurrentIndex(grid(1).model()->index(0, column));
+    press(&grid(1), Qt::Key_A, "a"); // typing starts the editor with the letter
+    ASSERT_NE(editor(), nullptr);
+    press(editor(), Qt::Key_Down);
+    EXPECT_EQ(grid(1).currentIndex().row(), 1);
+    EXPECT_EQ(cells(1, "Участок (Конструкция)").mid(0, 3), QStringList({"A", "", ""}));
+
+    press(&grid(1), Qt::Key_F2); // an untouched editor on an empty cell writes nothing
+    ASSERT_NE(editor(), nullptr);
+    press(editor(), Qt::Key_Down);
+    EXPECT_EQ(grid(1).currentIndex().row(), 2);
+    press(&grid(1), Qt::Key_C, "c");
+    press(editor(), Qt::Key_Up);
+    EXPECT_EQ(grid(1).currentIndex().row(), 1);
+    EXPECT_EQ(cells(1, "Участок (Конструкция)").mid(0, 3), QStringList({"A", "", "C"}));
+    EXPECT_EQ(fileColumn("GROUP").mid(0, 3), QStringList({"A", "", "C"}));
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {

@@ -41,10 +41,11 @@ protected:
         form_.show();
     }
 
-    // "Создать" with a download of this golden image.
+    // "Создать" with a download of this golden image, into a new file.
     void create(const char* image, int type) {
         image_ = golden(image);
         type_ = type;
+        QFile::remove(tablePath());
         dialogs_.answerFile(tablePath());
         form_.N2Click();
         ASSERT_TRUE(form_.tableOpen());
