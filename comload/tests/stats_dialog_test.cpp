@@ -357,16 +357,69 @@ TEST(StatsCommandLine, OptionsAndTheirFaults) {
         EXPECT_FALSE(ParseCommandLine(args).error.isEmpty()) << args.join(' ').toStdString();
 }
 
-TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
-    platform::testing::SettingsScope settings;
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("t.db");
-    // A on the basic tab, B on the individual tab of a ЗОРБЕЛ.03 table.
-    ASSERT_TRUE(comload::testing::writeStatsTable(
-        path, concat({groupRows("A", {10, 20, 30, 40}), groupRows("B", {1, 2, 3, 4}, 1)})));
+namespace {
+
+// "Расчет S && V" chosen in the main window over a table of its own; the command line gets a
+// copy of the same file (the window holds its table open).
+class StatsFromTheMainWindow : public ::testing::Test {
+protected:
+    void open(const std::vector<StatsRow>& rows) {
+        const QString path = dir_.filePath("t.db");
+        ASSERT_TRUE(comload::testing::writeStatsTable(path, rows));
+        ASSERT_TRUE(QFile::copy(path, copy_));
+        ASSERT_TRUE(Form1.Open_DB(path));
+    }
+    // The command on a tab; `work` drives the dialog while it is open. The letters it offered.
+    QStringList run(int tab, const std::function<void(TForm3&)>& work) {
+        Form1.PageControl1->setCurrentIndex(tab - 1);
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+            if (!form)
+                return; // the dialog refused and closed by itself
+            for (int i = 0; i < form->CheckListBox1->count(); ++i)
+                offered << form->CheckListBox1->item(i)->text();
+            work(*form);
+            form->close();
+        });
+        Form1.SV1->trigger();
+        return offered;
+    }
+    // The first letter offered checked and "Расчитать": the two results.
+    QString calculateFirst(int tab, QStringList* offered = nullptr) {
+        QString results;
+        const QStringList letters = run(tab, [&](TForm3& form) {
+            form.CheckListBox1->item(0)->setCheckState(Qt::Checked);
+            form.Button1->click();
+            results = form.Label5->text() + " " + form.Label6->text();
+            screenshot(&form, QStringLiteral("stats-from-window-tab%1").arg(tab));
+        });
+        if (offered)
+            *offered = letters;
+        return results;
+    }
+    // `--stats section` on the copy.
+    QString commandLine(int tab, const QString& letters) {
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int status = RunStats({copy_, "section", letters, QString::number(tab), {}, {}},
+                                    outStream, errStream);
+        return QString::number(status) + "|" + out.trimmed().replace('\n', ' ') + "|" +
+               err.trimmed();
+    }
+
+    platform::testing::SettingsScope settings_;
+    ScriptedDialogs dialogs_;
+    QTemporaryDir dir_;
+    QString copy_ = dir_.filePath("copy.db");
     TForm1 Form1;
-    ASSERT_TRUE(Form1.Open_DB(path));
+};
+
+} // namespace
+
+TEST_F(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
+    // A on the basic tab, B on the individual tab of a ЗОРБЕЛ.03 table.
+    open(concat({groupRows("A", {10, 20, 30, 40}), groupRows("B", {1, 2, 3, 4}, 1)}));
     ASSERT_TRUE(Form1.SV1->isEnabled());
     for (int tab : {1, 2}) {
         Form1.PageControl1->setCurrentIndex(tab - 1);
@@ -377,21 +430,11 @@ TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
                 shown.sortBy(c, SortMark::SortedUp);
         QTableView* grid = Form1.DBGridPro[tab - 1];
         grid->setCurrentIndex(shown.index(2, 0));
-        QStringList offered, results;
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TForm3*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            for (int i = 0; i < form->CheckListBox1->count(); ++i)
-                offered << form->CheckListBox1->item(i)->text();
-            form->CheckListBox1->item(0)->setCheckState(Qt::Checked);
-            form->Button1->click();
-            results << form->Label5->text() << form->Label6->text();
-            form->close();
-        });
-        Form1.SV1->trigger();
+        QStringList offered;
+        const QString results = calculateFirst(tab, &offered);
         EXPECT_EQ(offered, QStringList(tab == 1 ? "A" : "B"));
         if (tab == 1) {
-            EXPECT_EQ(results, QStringList({"=16,34 МПа", "=65,4%"}));
+            EXPECT_EQ(results, "=16,34 МПа =65,4%");
         }
         // The statistics leave the table on the group's first row in the grid's order (the
         // strongest measurement), and the grid follows.
@@ -400,88 +443,34 @@ TEST(StatsFromTheMainWindow, TheCommandOpensTheDialogOnTheCurrentTab) {
         EXPECT_EQ(current.row(), 0) << tab;
         EXPECT_EQ(shown.tableRow(current.row()), tab == 1 ? 3 : 7) << tab;
     }
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
-
-namespace {
-
-// "Расчет S && V" chosen in the main window on a tab; `work` drives the dialog while it is open.
-// Returns the letters the dialog offered.
-QStringList runFromTheWindow(TForm1& Form1, int tab, const std::function<void(TForm3&)>& work) {
-    Form1.PageControl1->setCurrentIndex(tab - 1);
-    QStringList offered;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TForm3*>(QApplication::activeModalWidget());
-        if (!form)
-            return; // the dialog refused and closed by itself
-        for (int i = 0; i < form->CheckListBox1->count(); ++i)
-            offered << form->CheckListBox1->item(i)->text();
-        work(*form);
-        form->close();
-    });
-    Form1.SV1->trigger();
-    return offered;
-}
-
-QString stats(const QString& path, int tab, const QString& letters) {
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int status =
-        RunStats({path, "section", letters, QString::number(tab), {}, {}}, outStream, errStream);
-    return QString::number(status) + "|" + out.trimmed().replace('\n', ' ') + "|" + err.trimmed();
-}
-
-} // namespace
 
 // A letter's group is every row of the table that carries it, on either tab of the pair: the
 // window gives what the command line gives for the same table, tab and letter.
-TEST(StatsFromTheMainWindow, ALetterIsComputedOverBothTabsAsTheCommandLineDoesIt) {
-    platform::testing::SettingsScope settings;
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir;
+TEST_F(StatsFromTheMainWindow, ALetterIsComputedOverBothTabsAsTheCommandLineDoesIt) {
     // B: three basic rows and two individual ones (R 10 … 50: Rmean 30, Q 1000, s = sqrt(250),
     // Sm = 15.811 / 0.79 = 20.01, Vm = 66.7 %); C on the individual tab only.
-    const QString path = dir.filePath("t.db");
-    ASSERT_TRUE(comload::testing::writeStatsTable(
-        path, concat({groupRows("B", {10, 20, 30}), groupRows("B", {40, 50}, 1),
-                      groupRows("C", {1, 2, 3, 4}, 1)})));
-    const QString copy = dir.filePath("copy.db");
-    ASSERT_TRUE(QFile::copy(path, copy)); // the window holds its table open
-    TForm1 Form1;
-    ASSERT_TRUE(Form1.Open_DB(path));
+    open(concat({groupRows("B", {10, 20, 30}), groupRows("B", {40, 50}, 1),
+                 groupRows("C", {1, 2, 3, 4}, 1)}));
     for (int tab : {1, 2}) {
-        QString results;
-        const QStringList offered = runFromTheWindow(Form1, tab, [&](TForm3& form) {
-            form.CheckListBox1->item(0)->setCheckState(Qt::Checked);
-            form.Button1->click();
-            results = form.Label5->text() + " " + form.Label6->text();
-            screenshot(&form, QStringLiteral("stats-mixed-letters-tab%1").arg(tab));
-        });
+        QStringList offered;
+        EXPECT_EQ(calculateFirst(tab, &offered), "=20,01 МПа =66,7%") << tab;
         EXPECT_EQ(offered, tab == 1 ? QStringList({"B"}) : QStringList({"B", "C"})) << tab;
-        EXPECT_EQ(results, "=20,01 МПа =66,7%") << tab;
-        EXPECT_EQ(stats(copy, tab, "B"), "0|Sm =20,01 МПа Vm =66,7%|") << tab;
+        EXPECT_EQ(commandLine(tab, "B"), "0|Sm =20,01 МПа Vm =66,7%|") << tab;
     }
-    EXPECT_EQ(stats(copy, 1, "C"), "1||Буква C не предлагается на вкладке 1");
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(commandLine(1, "C"), "1||Буква C не предлагается на вкладке 1");
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 // Four basic rows and one individual row of the same letter, measured with another dependency:
 // the window refuses as the command line does instead of computing over the basic rows alone.
-TEST(StatsFromTheMainWindow, DifferentDependenciesAcrossTheTabsAreRefused) {
-    platform::testing::SettingsScope settings;
-    ScriptedDialogs dialogs;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("t.db");
-    ASSERT_TRUE(comload::testing::writeStatsTable(
-        path, concat({groupRows("A", {10, 20, 30, 40}), groupRows("A", {25}, 1, 0, "1")})));
-    const QString copy = dir.filePath("copy.db");
-    ASSERT_TRUE(QFile::copy(path, copy));
-    TForm1 Form1;
-    ASSERT_TRUE(Form1.Open_DB(path));
+TEST_F(StatsFromTheMainWindow, DifferentDependenciesAcrossTheTabsAreRefused) {
+    open(concat({groupRows("A", {10, 20, 30, 40}), groupRows("A", {25}, 1, 0, "1")}));
     for (int tab : {1, 2}) {
-        EXPECT_EQ(runFromTheWindow(Form1, tab, [](TForm3&) {}), QStringList()) << tab;
-        ASSERT_EQ(dialogs.messageTexts(), QStringList({kDifferentDependencies})) << tab;
-        dialogs.messages.clear();
-        EXPECT_EQ(stats(copy, tab, "A"), "1||" + kDifferentDependencies) << tab;
+        EXPECT_EQ(run(tab, [](TForm3&) {}), QStringList()) << tab;
+        ASSERT_EQ(dialogs_.messageTexts(), QStringList({kDifferentDependencies})) << tab;
+        dialogs_.messages.clear();
+        EXPECT_EQ(commandLine(tab, "A"), "1||" + kDifferentDependencies) << tab;
     }
 }
