@@ -10,7 +10,7 @@ constexpr std::uint8_t kCheckByte = 0x10;
 constexpr std::uint8_t kHighestCode = 5;
 constexpr std::uint32_t kAnswerLength = 9;
 // Offsets from the "S": a section's count takes 4 characters, its records follow.
-constexpr std::uint64_t kCountChars = 4;
+constexpr std::uint64_t kCountChars = kCountSize * 2;
 
 int Nibble(char c) {
     const int value = static_cast<unsigned char>(c) - '0';
@@ -45,17 +45,6 @@ QString InstrumentTypeName(std::uint8_t code) {
         return QStringLiteral("ЗОРЕБЛ.02");
     default:
         return {};
-    }
-}
-
-std::uint32_t ArchiveRecordSizeOf(std::uint8_t code) {
-    switch (code) {
-    case 1:
-        return 9;
-    case 5:
-        return 30;
-    default:
-        return 47;
     }
 }
 
@@ -125,7 +114,7 @@ ChunkOutcome ReceiveState::Identify() {
         TwoDigits(c) + QLatin1Char('.') + TwoDigits(b) + QLatin1Char('.') + TwoDigits(a);
     image_.VersionNumber = TwoDigits(a) + TwoDigits(b) + TwoDigits(c);
     image_.InstrumentType = code;
-    recordSize_ = ArchiveRecordSizeOf(code);
+    layout_ = imageLayoutOf(code, layoutForVersion(image_.VersionNumber));
     Reset();
     phase_ = Phase::Archive;
     return {ReceiveEvent::Identified, false};
@@ -145,18 +134,18 @@ void ReceiveState::ParseHeaders() {
     const std::uint64_t n = received_;
     // Each header is read only when its four characters have arrived.
     std::uint64_t countAt = s + 1;
-    for (int i = 0; i < kSectionCount; ++i) {
+    for (int i = 0; i < layout_.sectionCount; ++i) {
         ReceiveSection& section = sections_[i];
         if (!section.known) {
             if (n < countAt + kCountChars + 1)
                 return;
-            const std::uint32_t recordSize = i < 2 ? recordSize_ : kDeviationRecordSize;
+            const SectionLayout& layout = layout_.sections[i];
             section.count = WordValue(buffer_.data() + countAt);
-            section.size = section.count * recordSize * 2;
-            section.start = static_cast<std::uint32_t>(countAt + kCountChars);
+            section.size = static_cast<std::uint32_t>(section.count * layout.recordSize * 2);
+            section.start = static_cast<std::uint32_t>(countAt + kCountChars + layout.reserved * 2);
             section.known = true;
         }
-        countAt += kCountChars + section.size;
+        countAt = section.start + std::uint64_t{section.size};
     }
 }
 
@@ -173,7 +162,9 @@ int ReceiveState::Progress(int index) const {
 QString ReceiveState::CountText() const {
     QString text;
     if (sections_[0].known)
-        text = QString::number(sections_[0].count) + QLatin1Char('/');
+        text = QString::number(sections_[0].count);
+    if (sections_[0].known && layout_.sectionCount > 1)
+        text += QLatin1Char('/');
     if (sections_[1].known)
         text += QString::number(sections_[1].count);
     return text;

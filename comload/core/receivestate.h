@@ -10,6 +10,7 @@
 // Chunks arrive in order and of any size; the state keeps what they add up to and tells the
 // caller what the chunk asks of it (send a letter, show a failure, finish).
 
+#include "comload/core/imagelayout.h"
 #include "comload/core/instrumentimage.h"
 
 #include <QString>
@@ -23,13 +24,10 @@ namespace comload {
 
 // Receive buffer: the archive stream of a full image is "S", 2 × 65535 characters, "P".
 constexpr std::size_t kReceiveBufferSize = 131072;
-constexpr int kSectionCount = 3;
-constexpr std::uint32_t kDeviationRecordSize = 30; // section 3 of every generation
+constexpr int kSectionCount = 3; // the progress bars; ЗОРБЕЛ.02 fills only the first
 
 // The instrument's name for a generation code; empty for the codes without one (0, 2, 4).
 QString InstrumentTypeName(std::uint8_t code);
-// Bytes per record of sections 1 and 2 for a generation code.
-std::uint32_t ArchiveRecordSizeOf(std::uint8_t code);
 
 struct ReceiveSection {
     bool known = false; // header parsed
@@ -69,10 +67,12 @@ public:
     const ReceiveSection& section(int index) const { return sections_[index]; }
     // Progress of a known section, 0 … 100; a section of size 0 is complete.
     int Progress(int index) const;
-    // "count1/" once section 1 is known, "count1/count2" once section 2 is.
+    // The record counts of the sections that hold measurements: "count1/" once section 1 is known,
+    // "count1/count2" once section 2 is; ЗОРБЕЛ.02 has only "count1".
     QString CountText() const;
     QString TypeName() const { return InstrumentTypeName(image_.InstrumentType); }
-    std::uint32_t ArchiveRecordSize() const { return recordSize_; }
+    // The sections of the identified instrument's image.
+    const ImageLayout& Layout() const { return layout_; }
     const QString& failure() const { return failure_; }
     const InstrumentImage& image() const { return image_; }
 
@@ -88,7 +88,7 @@ private:
     Phase phase_ = Phase::Identify;
     bool endSeen_ = false;
     std::array<ReceiveSection, kSectionCount> sections_{};
-    std::uint32_t recordSize_ = 47;
+    ImageLayout layout_ = imageLayoutOf(0, Zorb03Layout::Current);
     QString failure_;
     InstrumentImage image_;
 };

@@ -92,12 +92,15 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         comsim::SectionCounts counts;
         QString type;
         QString count;
+        std::array<int, 3> bars;
     };
+    // Software 20.11.03: a ЗОРБЕЛ.03 of it has the earlier 46-byte basic records. A ЗОРБЕЛ.02
+    // has one section: the other bars stay empty.
     const Case cases[] = {
-        {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4"},
-        {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0"},
-        {'5', {7, 3, 0}, "ЗОРЕБЛ.02", "7/3"},
-        {'2', {0, 5, 3}, "", "0/5"},
+        {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4", {100, 100, 100}},
+        {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0", {100, 100, 100}},
+        {'5', {7, 0, 0}, "ЗОРЕБЛ.02", "7", {100, 0, 0}},
+        {'2', {0, 5, 3}, "", "0/5", {100, 100, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.digit);
@@ -115,8 +118,9 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         EXPECT_EQ(dialog.image().VersionNumber, "031120");
         EXPECT_EQ(dialog.Label10->text(), c.count);
         EXPECT_EQ(dialog.Label1->text(), "Передача данных...");
-        for (QProgressBar* bar : {dialog.ProgressBar1, dialog.ProgressBar2, dialog.ProgressBar3})
-            EXPECT_EQ(bar->value(), 100);
+        EXPECT_EQ(dialog.ProgressBar1->value(), c.bars[0]);
+        EXPECT_EQ(dialog.ProgressBar2->value(), c.bars[1]);
+        EXPECT_EQ(dialog.ProgressBar3->value(), c.bars[2]);
         EXPECT_EQ(dialog.image().InstrumentType, c.digit - '0');
         EXPECT_EQ(Downloaded(dialog), instrument.image());
         EXPECT_EQ(instrument.received(), "VN");

@@ -42,8 +42,8 @@ std::optional<Fault> FaultFromName(const QString& name);
 QStringList FaultNames();
 
 struct InstrumentConfig {
-    char generationDigit = '3';                    // "0" + generation code
-    std::array<std::uint8_t, 3> version{7, 2, 19}; // A, B, C: software 19.02.07
+    char generationDigit = '3'; // "0" + generation code: 1 ЗОРБЕЛ.01, 5 ЗОРБЕЛ.02, 3 ЗОРБЕЛ.03
+    Version version = kCurrentSoftware;
     SectionCounts counts{5, 3, 2};
     QByteArray image; // empty: a generated one of the generation and counts above
     bool paced = false;
@@ -72,6 +72,7 @@ public:
 private:
     void ReadCommands();
     void Answer(char command);
+    void Identify();
     void Queue(const QByteArray& text);
     void WriteSome();
     void HangUp();
