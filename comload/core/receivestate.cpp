@@ -1,6 +1,7 @@
 #include "comload/core/receivestate.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace comload {
 
@@ -56,6 +57,7 @@ void ReceiveState::Reset() {
 
 void ReceiveState::StartIdentification() {
     Reset();
+    inArchive_ = false;
     phase_ = Phase::Identify;
     failure_.clear();
     image_.ImageLength = 0;
@@ -85,8 +87,8 @@ ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
     std::copy(chunk.begin(), chunk.end(), buffer_.begin() + received_);
     received_ += static_cast<std::uint32_t>(chunk.size());
 
-    if (phase_ == Phase::Identify && received_ >= kAnswerLength) {
-        outcome.event = Identify().event;
+    if (phase_ == Phase::Identify) {
+        outcome.event = Identify();
         return outcome;
     }
     if (phase_ == Phase::Archive)
@@ -98,14 +100,39 @@ ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
     return outcome;
 }
 
-ChunkOutcome ReceiveState::Identify() {
+ReceiveEvent ReceiveState::Identify() {
+    if (endSeen_) {
+        // The end of an archive that was already being sent: nothing before it is an answer.
+        endSeen_ = false;
+        inArchive_ = false;
+        const auto after =
+            static_cast<std::uint32_t>(std::string_view(buffer_.data(), received_).rfind('P') + 1);
+        std::copy(buffer_.begin() + after, buffer_.begin() + received_, buffer_.begin());
+        received_ -= after;
+        if (received_ == 0)
+            return ReceiveEvent::Noise; // the answer follows; nothing unanswered yet
+    }
+    // Inside an archive, any nine characters may look like an answer: wait for its "P".
+    if (inArchive_ ||
+        std::string_view(buffer_.data(), received_).find('S') != std::string_view::npos) {
+        inArchive_ = true;
+        received_ = 0;
+        return ReceiveEvent::Noise;
+    }
+    if (received_ < kAnswerLength)
+        return ReceiveEvent::None;
+    // The answer is the last thing the instrument sends before it waits for "N".
     const char* answer = buffer_.data() + received_ - kAnswerLength;
     const bool checkValid =
         Nibble(answer[0]) >= 0 && Nibble(answer[1]) >= 0 && PairValue(answer) == kCheckByte;
     const auto code = static_cast<std::uint8_t>(answer[2] - '0');
-    if (!checkValid || code > kHighestCode) {
-        Reset();
-        return {ReceiveEvent::NotFound, false};
+    const bool versionValid =
+        std::all_of(answer + 3, answer + kAnswerLength, [](char c) { return Nibble(c) >= 0; });
+    if (!checkValid || code > kHighestCode || !versionValid) {
+        // More characters than an answer, and not ending in one: the rest of an archive.
+        inArchive_ = true;
+        received_ = 0;
+        return ReceiveEvent::Noise;
     }
     const std::uint8_t a = PairValue(answer + 3);
     const std::uint8_t b = PairValue(answer + 5);
@@ -117,7 +144,7 @@ ChunkOutcome ReceiveState::Identify() {
     layout_ = imageLayoutOf(code, layoutForVersion(image_.VersionNumber));
     Reset();
     phase_ = Phase::Archive;
-    return {ReceiveEvent::Identified, false};
+    return ReceiveEvent::Identified;
 }
 
 std::ptrdiff_t ReceiveState::FirstIndexOf(char letter) const {

@@ -9,6 +9,11 @@
 //
 // Chunks arrive in order and of any size; the state keeps what they add up to and tells the
 // caller what the chunk asks of it (send a letter, show a failure, finish).
+//
+// While identifying, characters that are no answer are noise, not a failure: an instrument whose
+// download was cancelled goes on sending its archive and answers after that archive's "P". Once
+// noise is heard, nothing counts as an answer before the "P". Whether only noise came in the
+// answer time the caller decides.
 
 #include "comload/core/imagelayout.h"
 #include "comload/core/instrumentimage.h"
@@ -40,8 +45,8 @@ struct ReceiveSection {
 enum class ReceiveEvent {
     None,       // keep waiting
     Restart,    // a "Z" came: everything so far is discarded; send "V" again
+    Noise,      // identifying: characters that are no answer; the instrument is still talking
     Identified, // a valid answer: show type and version, send "N"
-    NotFound,   // the answer is not an instrument's: "Прибор не обнаружен! …"
     Complete,   // "P" came and the image is assembled
     Refused,    // the stream cannot be an image: failure() says why; nothing was assembled
 };
@@ -63,6 +68,10 @@ public:
     ChunkOutcome Receive(std::span<const char> chunk);
 
     Phase phase() const { return phase_; }
+    // Identifying, and characters came that are no answer (yet).
+    bool HeardNoAnswer() const {
+        return phase_ == Phase::Identify && (inArchive_ || received_ > 0);
+    }
     std::uint32_t receivedCount() const { return received_; }
     const ReceiveSection& section(int index) const { return sections_[index]; }
     // Progress of a known section, 0 … 100; a section of size 0 is complete.
@@ -77,7 +86,7 @@ public:
     const InstrumentImage& image() const { return image_; }
 
 private:
-    ChunkOutcome Identify();
+    ReceiveEvent Identify();
     void ParseHeaders();
     ReceiveEvent Assemble();
     ReceiveEvent Refuse(const QString& why);
@@ -87,6 +96,7 @@ private:
     std::uint32_t received_ = 0;
     Phase phase_ = Phase::Identify;
     bool endSeen_ = false;
+    bool inArchive_ = false; // identifying while the rest of an earlier archive arrives
     std::array<ReceiveSection, kSectionCount> sections_{};
     ImageLayout layout_ = imageLayoutOf(0, Zorb03Layout::Current);
     QString failure_;

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using comload::TForm2;
 using comsim::Fault;
@@ -158,6 +159,49 @@ TEST_F(ReceiveDialog, ZInTheMiddleOfTheStreamRestartsAndSucceeds) {
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
     EXPECT_EQ(instrument.received(), "VNVN");
     EXPECT_EQ(Downloaded(dialog), instrument.image());
+}
+
+// The user cancels at about 40 % and at once starts again, in the dialog or without a window,
+// while the instrument still sends the rest of that archive: the new download waits it out and
+// gets the whole image.
+TEST_F(ReceiveDialog, DownloadAgainRightAfterCancelSucceeds) {
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "dialog");
+        InstrumentConfig config;
+        config.paced = true;
+        config.counts = {20, 5, 1};
+        InstrumentThread instrument(config);
+        int cancelledAt = 0;
+        {
+            TForm2 dialog;
+            dialog.session.SetFixedPort(instrument.portPath());
+            QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, dialog.Button1,
+                             [&](int value) {
+                                 if (value >= 40 && cancelledAt == 0) {
+                                     cancelledAt = value;
+                                     QTimer::singleShot(0, dialog.Button1, &QPushButton::click);
+                                 }
+                             });
+            ASSERT_EQ(Run(dialog), QDialog::Rejected);
+        }
+        ASSERT_GE(cancelledAt, 40);
+        ASSERT_LT(cancelledAt, 100);
+        if (headless) {
+            auto image = std::make_unique<comload::InstrumentImage>();
+            ASSERT_TRUE(comload::ReceiveImage(instrument.portPath(), *image));
+            const auto bytes = image->bytes();
+            EXPECT_EQ(
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                instrument.image());
+            continue;
+        }
+        TForm2 again;
+        again.session.SetFixedPort(instrument.portPath());
+        ASSERT_EQ(Run(again, 60000), QDialog::Accepted);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(again.Label10->text(), "20/5");
+        EXPECT_EQ(Downloaded(again), instrument.image());
+    }
 }
 
 TEST_F(ReceiveDialog, FailuresEndWithTheirMessageAndCancel) {

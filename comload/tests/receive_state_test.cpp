@@ -52,9 +52,10 @@ TEST(ReceiveState, IdentificationAnswers) {
          30},
         {0x10, '2', {9, 9, 9}, ReceiveEvent::Identified, "", "09.09.09", "090909", 47},
         {0x10, '0', {9, 9, 9}, ReceiveEvent::Identified, "", "09.09.09", "090909", 47},
-        {0x11, '3', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0},
-        {0x10, '6', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0},
-        {0x10, '/', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0}, // code 255 as a byte
+        // Not an instrument's answer: noise, the answer time decides.
+        {0x11, '3', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0},
+        {0x10, '6', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0},
+        {0x10, '/', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0}, // code 255 as a byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.digit) + " check " + std::to_string(c.check));
@@ -87,6 +88,27 @@ TEST(ReceiveState, AnswerSplitOverChunksIsTakenFromTheLastNineCharacters) {
     EXPECT_EQ(state.image().VersionNumber, "040506");
 }
 
+// After a Cancel the instrument sends the rest of its archive before it answers: that rest is
+// noise, its "P" ends it, and only the answer after it counts.
+TEST(ReceiveState, RestOfAnEarlierArchiveIsNoise) {
+    const QByteArray rest = Stream(comsim::GenerateImage(3, {6, 2, 1})).mid(300);
+    const QByteArray answer = comsim::IdentificationAnswer(0x10, '1', {4, 5, 6});
+    for (const int chunk : {1, 5, 48, 4096}) {
+        SCOPED_TRACE(chunk);
+        ReceiveState state;
+        state.StartIdentification();
+        const QByteArray text = rest + answer;
+        ReceiveEvent last = ReceiveEvent::None;
+        for (qsizetype at = 0; at < text.size(); at += chunk) {
+            ASSERT_NE(last, ReceiveEvent::Identified) << "an answer inside the archive";
+            last = state.Receive(Chars(text.mid(at, chunk))).event;
+            EXPECT_LE(state.receivedCount(), 9u) << "noise is not kept";
+        }
+        EXPECT_EQ(last, ReceiveEvent::Identified);
+        EXPECT_EQ(state.image().VersionNumber, "040506");
+        EXPECT_EQ(state.Layout().sections[0].recordSize, 9u);
+    }
+}
 TEST(ReceiveState, ImageAssembledFromAnyChunking) {
     const QByteArray image = comsim::GenerateImage(3, {4, 2, 1});
     const QByteArray stream = Stream(image);

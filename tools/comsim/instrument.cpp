@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace comsim {
 
@@ -112,10 +113,11 @@ void Instrument::Answer(char command) {
         Queue("Z");
         break;
     case 'V':
-        // A new identification ends any stream still being sent.
-        pending_.clear();
-        hangUpWhenSent_ = false;
-        Identify();
+        // An archive being sent is sent to its end, whoever listens; the answer follows it.
+        if (pending_.isEmpty())
+            Identify();
+        else
+            identifyWhenSent_ = true;
         break;
     case 'N': {
         QByteArray data = EncodeBytes(image_);
@@ -188,6 +190,8 @@ void Instrument::WriteSome() {
         paceTimer_->stop();
         if (hangUpWhenSent_)
             HangUp();
+        else if (std::exchange(identifyWhenSent_, false))
+            Identify();
     }
 }
 

@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulated ZORBEL.01/.02/.03 on a pseudo-terminal. Run comload with "
-                       "--port set to the printed path."));
+                       "--port set to the printed path. Like the instrument, it sends an archive "
+                       "to its end even when comload closes the port (Cancel), and answers a \"V\" "
+                       "that came meanwhile after it."));
     parser.addHelpOption();
     const QCommandLineOption generation(
         {QStringLiteral("g"), QStringLiteral("generation")},
