@@ -11,36 +11,29 @@ namespace voc = vocabulary;
 
 namespace {
 
-constexpr std::size_t kCountSize = 2;
-
 // ЗОРБЕЛ.03 records. The offsets that differ between the layouts are in Offsets: the earlier basic
 // record is 46 bytes long, its hardening byte at 9 and its time, date and impacts directly after
 // it, so that every record of an image is read whole and none reaches into the next one.
 namespace z03 {
 constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kProduct = 4, kMaterial = 5,
                       kVariation = 6, kStandardDeviation = 7, kClassCode = 9;
-constexpr std::size_t kRecordSize = 47;
-constexpr std::size_t kEarlierBasicSize = 46;
-constexpr int kCurrentLayoutVersion = 70219;
 constexpr int kFirstBrick = 8; // material codes from here on are bricks: no hardening
 struct Offsets {
     std::size_t size, hardening, time, date, impacts;
 };
-constexpr Offsets kCurrent = {kRecordSize, 10, 11, 14, 17};
-constexpr Offsets kEarlier = {kEarlierBasicSize, 9, 10, 13, 16};
-constexpr Offsets kIndividual = {kRecordSize, 10, 11, 14, 17};
+constexpr Offsets kCurrent = {kZorb03RecordSize, 10, 11, 14, 17};
+constexpr Offsets kEarlier = {kZorb03EarlierBasicSize, 9, 10, 13, 16};
+constexpr Offsets kIndividual = {kZorb03RecordSize, 10, 11, 14, 17};
 } // namespace z03
 
 namespace z01 {
 constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kArticle = 4, kMaterial = 5,
                       kVariation = 6, kStandardDeviation = 7;
-constexpr std::size_t kRecordSize = 9;
 } // namespace z01
 
 namespace z02 {
-constexpr std::size_t kFirstRecord = 4;
+constexpr std::size_t kFirstRecord = kCountSize + kZorb02Reserved;
 constexpr std::size_t kImpacts = 0, kFlags = 20, kKc = 21, kStrength = 23, kDate = 25, kTime = 28;
-constexpr std::size_t kRecordSize = 30;
 constexpr int kImpactCount = 10;
 constexpr std::uint16_t kImpactMask = 0x7FFF; // bit 15 is not part of the value
 constexpr int kBasicDependency = 9;
@@ -254,13 +247,6 @@ QString dateText(int day, int month, int year) {
     return part(day, 31) + '.' + part(month, 12) + '.' + QString::number(2000 + year);
 }
 
-Zorb03Layout layoutForVersion(const QString& versionNumber) {
-    if (versionNumber.trimmed().isEmpty())
-        return Zorb03Layout::Current;
-    return versionNumber.trimmed().toInt() >= z03::kCurrentLayoutVersion ? Zorb03Layout::Current
-                                                                         : Zorb03Layout::Earlier;
-}
-
 QString appendMessage(const AppendReport& report) {
     return (report.section == Section::Basic
                 ? QStringLiteral("Добавлено записей в базовый метод: ")
@@ -327,14 +313,14 @@ DecodedImage flash2zorb01(std::span<const std::uint8_t> bytes, bool append) {
             return refused();
         const auto count = static_cast<std::size_t>(image.word(at));
         at += kCountSize;
-        if (!image.fits(at, count, z01::kRecordSize))
+        if (!image.fits(at, count, kZorb01RecordSize))
             return refused();
         for (std::size_t i = 0; i < count; ++i) {
-            MeasurementRow row = zorb01Row(image, at + i * z01::kRecordSize, section);
+            MeasurementRow row = zorb01Row(image, at + i * kZorb01RecordSize, section);
             row.N = static_cast<double>(i + 1);
             result.rows.push_back(std::move(row));
         }
-        at += count * z01::kRecordSize;
+        at += count * kZorb01RecordSize;
         if (append && count != 0)
             result.reports.push_back({section, static_cast<int>(count)});
     }
@@ -348,9 +334,9 @@ DecodedImage flash2zorb02(std::span<const std::uint8_t> bytes,
     if (!image.fits(0, 1, kCountSize))
         return refused();
     const auto count = static_cast<std::size_t>(image.word(0));
-    if (count != 0 && !image.fits(kFirstRecord, count, kRecordSize))
+    if (count != 0 && !image.fits(kFirstRecord, count, kZorb02RecordSize))
         return refused();
-    const auto recordAt = [](std::size_t i) { return kFirstRecord + i * kRecordSize; };
+    const auto recordAt = [](std::size_t i) { return kFirstRecord + i * kZorb02RecordSize; };
     std::size_t skipped = 0;
     if (append) {
         // Both methods share one section in time order: the newest stored row of either method

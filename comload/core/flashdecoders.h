@@ -1,11 +1,8 @@
 #pragma once
 // Decoding the flash image of a ЗОРБЕЛ.01, .02 or .03 into rows of the measurement table.
 //
-// Image layouts (all words little-endian):
-//   ЗОРБЕЛ.03: count (word), basic records (47 bytes; 46 bytes before software 070219), count
-//              (word), individual records (47 bytes); the third section is not read.
-//   ЗОРБЕЛ.01: count (word), 9-byte basic records, count (word), 9-byte individual records.
-//   ЗОРБЕЛ.02: count (word), 2 bytes not read, 30-byte records of both methods.
+// The sections and record sizes of each generation are in imagelayout.h; the third section
+// (deviations) is not read.
 // Before any row is made, the sections the counts claim must fit in the image: an image whose
 // counts run past its end is refused whole (it would otherwise be read from the stale rest of the
 // download buffer).
@@ -13,6 +10,7 @@
 // With the append reference, records not later than the newest stored row of their section are
 // passed over (ЗОРБЕЛ.03 and .02; ЗОРБЕЛ.01 records carry no time) and the rows added are reported.
 
+#include "comload/core/imagelayout.h"
 #include "comload/core/measurementtable.h"
 
 #include <QString>
@@ -42,14 +40,6 @@ QString ClassFromStrength(double V, double R);
 QString timeText(int hour, int minute, std::optional<int> second);
 // "DD.MM.YYYY" with year 2000 + year; a day 0 or above 31 and a month 0 or above 12 are "01".
 QString dateText(int day, int month, int year);
-
-// Which ЗОРБЕЛ.03 basic layout an image has: before software 070219 a record is 46 bytes and its
-// time, date and impacts sit directly after the hardening byte at 9, one byte lower than in the
-// current 47-byte layout.
-enum class Zorb03Layout { Current, Earlier };
-// The layout for a VersionNumber text ("AABBCC", read as a decimal number); an empty text (an
-// image that did not come from a download) gives the current layout.
-Zorb03Layout layoutForVersion(const QString& versionNumber);
 
 enum class Section { Basic, Individual };
 

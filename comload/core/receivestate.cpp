@@ -1,6 +1,7 @@
 #include "comload/core/receivestate.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace comload {
 
@@ -10,7 +11,7 @@ constexpr std::uint8_t kCheckByte = 0x10;
 constexpr std::uint8_t kHighestCode = 5;
 constexpr std::uint32_t kAnswerLength = 9;
 // Offsets from the "S": a section's count takes 4 characters, its records follow.
-constexpr std::uint64_t kCountChars = 4;
+constexpr std::uint64_t kCountChars = kCountSize * 2;
 
 int Nibble(char c) {
     const int value = static_cast<unsigned char>(c) - '0';
@@ -48,17 +49,6 @@ QString InstrumentTypeName(std::uint8_t code) {
     }
 }
 
-std::uint32_t ArchiveRecordSizeOf(std::uint8_t code) {
-    switch (code) {
-    case 1:
-        return 9;
-    case 5:
-        return 30;
-    default:
-        return 47;
-    }
-}
-
 void ReceiveState::Reset() {
     endSeen_ = false;
     received_ = 0;
@@ -67,6 +57,7 @@ void ReceiveState::Reset() {
 
 void ReceiveState::StartIdentification() {
     Reset();
+    inArchive_ = false;
     phase_ = Phase::Identify;
     failure_.clear();
     image_.ImageLength = 0;
@@ -96,8 +87,8 @@ ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
     std::copy(chunk.begin(), chunk.end(), buffer_.begin() + received_);
     received_ += static_cast<std::uint32_t>(chunk.size());
 
-    if (phase_ == Phase::Identify && received_ >= kAnswerLength) {
-        outcome.event = Identify().event;
+    if (phase_ == Phase::Identify) {
+        outcome.event = Identify();
         return outcome;
     }
     if (phase_ == Phase::Archive)
@@ -109,14 +100,39 @@ ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
     return outcome;
 }
 
-ChunkOutcome ReceiveState::Identify() {
+ReceiveEvent ReceiveState::Identify() {
+    if (endSeen_) {
+        // The end of an archive that was already being sent: nothing before it is an answer.
+        endSeen_ = false;
+        inArchive_ = false;
+        const auto after =
+            static_cast<std::uint32_t>(std::string_view(buffer_.data(), received_).rfind('P') + 1);
+        std::copy(buffer_.begin() + after, buffer_.begin() + received_, buffer_.begin());
+        received_ -= after;
+        if (received_ == 0)
+            return ReceiveEvent::Noise; // the answer follows; nothing unanswered yet
+    }
+    // Inside an archive, any nine characters may look like an answer: wait for its "P".
+    if (inArchive_ ||
+        std::string_view(buffer_.data(), received_).find('S') != std::string_view::npos) {
+        inArchive_ = true;
+        received_ = 0;
+        return ReceiveEvent::Noise;
+    }
+    if (received_ < kAnswerLength)
+        return ReceiveEvent::None;
+    // The answer is the last thing the instrument sends before it waits for "N".
     const char* answer = buffer_.data() + received_ - kAnswerLength;
     const bool checkValid =
         Nibble(answer[0]) >= 0 && Nibble(answer[1]) >= 0 && PairValue(answer) == kCheckByte;
     const auto code = static_cast<std::uint8_t>(answer[2] - '0');
-    if (!checkValid || code > kHighestCode) {
-        Reset();
-        return {ReceiveEvent::NotFound, false};
+    const bool versionValid =
+        std::all_of(answer + 3, answer + kAnswerLength, [](char c) { return Nibble(c) >= 0; });
+    if (!checkValid || code > kHighestCode || !versionValid) {
+        // More characters than an answer, and not ending in one: the rest of an archive.
+        inArchive_ = true;
+        received_ = 0;
+        return ReceiveEvent::Noise;
     }
     const std::uint8_t a = PairValue(answer + 3);
     const std::uint8_t b = PairValue(answer + 5);
@@ -125,10 +141,10 @@ ChunkOutcome ReceiveState::Identify() {
         TwoDigits(c) + QLatin1Char('.') + TwoDigits(b) + QLatin1Char('.') + TwoDigits(a);
     image_.VersionNumber = TwoDigits(a) + TwoDigits(b) + TwoDigits(c);
     image_.InstrumentType = code;
-    recordSize_ = ArchiveRecordSizeOf(code);
+    layout_ = imageLayoutOf(code, layoutForVersion(image_.VersionNumber));
     Reset();
     phase_ = Phase::Archive;
-    return {ReceiveEvent::Identified, false};
+    return ReceiveEvent::Identified;
 }
 
 std::ptrdiff_t ReceiveState::FirstIndexOf(char letter) const {
@@ -145,18 +161,18 @@ void ReceiveState::ParseHeaders() {
     const std::uint64_t n = received_;
     // Each header is read only when its four characters have arrived.
     std::uint64_t countAt = s + 1;
-    for (int i = 0; i < kSectionCount; ++i) {
+    for (int i = 0; i < layout_.sectionCount; ++i) {
         ReceiveSection& section = sections_[i];
         if (!section.known) {
             if (n < countAt + kCountChars + 1)
                 return;
-            const std::uint32_t recordSize = i < 2 ? recordSize_ : kDeviationRecordSize;
+            const SectionLayout& layout = layout_.sections[i];
             section.count = WordValue(buffer_.data() + countAt);
-            section.size = section.count * recordSize * 2;
-            section.start = static_cast<std::uint32_t>(countAt + kCountChars);
+            section.size = static_cast<std::uint32_t>(section.count * layout.recordSize * 2);
+            section.start = static_cast<std::uint32_t>(countAt + kCountChars + layout.reserved * 2);
             section.known = true;
         }
-        countAt += kCountChars + section.size;
+        countAt = section.start + std::uint64_t{section.size};
     }
 }
 
@@ -173,7 +189,9 @@ int ReceiveState::Progress(int index) const {
 QString ReceiveState::CountText() const {
     QString text;
     if (sections_[0].known)
-        text = QString::number(sections_[0].count) + QLatin1Char('/');
+        text = QString::number(sections_[0].count);
+    if (sections_[0].known && layout_.sectionCount > 1)
+        text += QLatin1Char('/');
     if (sections_[1].known)
         text += QString::number(sections_[1].count);
     return text;

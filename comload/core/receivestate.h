@@ -9,7 +9,13 @@
 //
 // Chunks arrive in order and of any size; the state keeps what they add up to and tells the
 // caller what the chunk asks of it (send a letter, show a failure, finish).
+//
+// While identifying, characters that are no answer are noise, not a failure: an instrument whose
+// download was cancelled goes on sending its archive and answers after that archive's "P". Once
+// noise is heard, nothing counts as an answer before the "P". Whether only noise came in the
+// answer time the caller decides.
 
+#include "comload/core/imagelayout.h"
 #include "comload/core/instrumentimage.h"
 
 #include <QString>
@@ -23,13 +29,10 @@ namespace comload {
 
 // Receive buffer: the archive stream of a full image is "S", 2 × 65535 characters, "P".
 constexpr std::size_t kReceiveBufferSize = 131072;
-constexpr int kSectionCount = 3;
-constexpr std::uint32_t kDeviationRecordSize = 30; // section 3 of every generation
+constexpr int kSectionCount = 3; // the progress bars; ЗОРБЕЛ.02 fills only the first
 
 // The instrument's name for a generation code; empty for the codes without one (0, 2, 4).
 QString InstrumentTypeName(std::uint8_t code);
-// Bytes per record of sections 1 and 2 for a generation code.
-std::uint32_t ArchiveRecordSizeOf(std::uint8_t code);
 
 struct ReceiveSection {
     bool known = false; // header parsed
@@ -42,8 +45,8 @@ struct ReceiveSection {
 enum class ReceiveEvent {
     None,       // keep waiting
     Restart,    // a "Z" came: everything so far is discarded; send "V" again
+    Noise,      // identifying: characters that are no answer; the instrument is still talking
     Identified, // a valid answer: show type and version, send "N"
-    NotFound,   // the answer is not an instrument's: "Прибор не обнаружен! …"
     Complete,   // "P" came and the image is assembled
     Refused,    // the stream cannot be an image: failure() says why; nothing was assembled
 };
@@ -65,19 +68,25 @@ public:
     ChunkOutcome Receive(std::span<const char> chunk);
 
     Phase phase() const { return phase_; }
+    // Identifying, and characters came that are no answer (yet).
+    bool HeardNoAnswer() const {
+        return phase_ == Phase::Identify && (inArchive_ || received_ > 0);
+    }
     std::uint32_t receivedCount() const { return received_; }
     const ReceiveSection& section(int index) const { return sections_[index]; }
     // Progress of a known section, 0 … 100; a section of size 0 is complete.
     int Progress(int index) const;
-    // "count1/" once section 1 is known, "count1/count2" once section 2 is.
+    // The record counts of the sections that hold measurements: "count1/" once section 1 is known,
+    // "count1/count2" once section 2 is; ЗОРБЕЛ.02 has only "count1".
     QString CountText() const;
     QString TypeName() const { return InstrumentTypeName(image_.InstrumentType); }
-    std::uint32_t ArchiveRecordSize() const { return recordSize_; }
+    // The sections of the identified instrument's image.
+    const ImageLayout& Layout() const { return layout_; }
     const QString& failure() const { return failure_; }
     const InstrumentImage& image() const { return image_; }
 
 private:
-    ChunkOutcome Identify();
+    ReceiveEvent Identify();
     void ParseHeaders();
     ReceiveEvent Assemble();
     ReceiveEvent Refuse(const QString& why);
@@ -87,8 +96,9 @@ private:
     std::uint32_t received_ = 0;
     Phase phase_ = Phase::Identify;
     bool endSeen_ = false;
+    bool inArchive_ = false; // identifying while the rest of an earlier archive arrives
     std::array<ReceiveSection, kSectionCount> sections_{};
-    std::uint32_t recordSize_ = 47;
+    ImageLayout layout_ = imageLayoutOf(0, Zorb03Layout::Current);
     QString failure_;
     InstrumentImage image_;
 };

@@ -19,6 +19,13 @@ ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
     Timer1.setSingleShot(true);
     Timer1.setInterval(kAnswerTimeoutMs);
     connect(&Timer1, &QTimer::timeout, this, &ReceiveSession::Timer1Timer);
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(kQuietMs);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        settling_ = false;
+        if (running_)
+            AskIdentification();
+    });
     connect(&CommPortDriver1, &platform::CommPort::ReceiveData, this,
             &ReceiveSession::CommPortDriver1ReceiveData);
     connect(&CommPortDriver1, &platform::CommPort::PortLost, this, &ReceiveSession::PortLost);
@@ -52,6 +59,19 @@ void ReceiveSession::Start() {
     view_.ShowSearch({});
     view_.ShowStatus(QStringLiteral("Подождите, идет прием данных ..."));
     CommPortDriver1.Connect();
+    // An instrument whose download was cancelled goes on sending that archive, and may not hear a
+    // "V" meanwhile: ask only once the line has been quiet.
+    CommPortDriver1.DiscardInput();
+    unanswered_ = 0;
+    settling_ = true;
+    quiet_.start();
+}
+
+void ReceiveSession::AskIdentification() {
+    // What already waits on the port came before the question: the rest of an archive that the
+    // instrument went on sending after a Cancel, say. It is no answer.
+    CommPortDriver1.DiscardInput();
+    state_->StartIdentification();
     // The timer runs before the "V" leaves: its answer may be handled while the byte is sent.
     Timer1.start();
     CommPortDriver1.SendByte('V');
@@ -64,8 +84,14 @@ bool ReceiveSession::Com_Connect() {
 
 void ReceiveSession::Timer1Timer() {
     Timer1.stop();
-    if (!running_ || CommPortDriver1.Connect())
+    if (!running_)
         return;
+    if (CommPortDriver1.Connect()) {
+        // Something answered in the answer time, but not as an instrument does.
+        if (state_->HeardNoAnswer())
+            NotFound();
+        return;
+    }
     searching_ = true;
     for (const QString& name : SearchPorts()) {
         CommPortDriver1.Disconnect();
@@ -77,8 +103,7 @@ void ReceiveSession::Timer1Timer() {
         if (CommPortDriver1.Connected() && Com_Connect()) {
             searching_ = false;
             view_.ShowSearch(QStringLiteral("Прибор найден ComPort №") + name);
-            Timer1.start();
-            CommPortDriver1.SendByte('V');
+            AskIdentification();
             return;
         }
     }
@@ -96,17 +121,32 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
     if (!running_)
         return;
     emit ChunkArrived();
+    // No archive is longer than the receive buffer: a line that talks longer without answering
+    // has no instrument on it.
+    const auto tooLong = [&] {
+        unanswered_ += static_cast<std::size_t>(chunk.size());
+        return unanswered_ > kReceiveBufferSize;
+    };
+    if (settling_) {
+        if (tooLong())
+            NotFound();
+        else
+            quiet_.start();
+        return;
+    }
     const ChunkOutcome outcome = state_->Receive(chunk);
     if (outcome.stopTimer)
         Timer1.stop();
     switch (outcome.event) {
     case ReceiveEvent::Restart:
-        CommPortDriver1.SendByte('V');
+        AskIdentification();
         return;
-    case ReceiveEvent::NotFound:
-        CommPortDriver1.Disconnect();
-        view_.ShowError(kNotFound, {});
-        End(false);
+    case ReceiveEvent::Noise:
+        // The instrument is still talking: its answer gets the whole answer time after it.
+        if (tooLong())
+            NotFound();
+        else
+            Timer1.start();
         return;
     case ReceiveEvent::Refused:
         CommPortDriver1.Disconnect();
@@ -114,6 +154,7 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         End(false);
         return;
     case ReceiveEvent::Identified:
+        unanswered_ = 0;
         platform::ProgramSettings(kSettingsProgram)
             .setText(kPortSetting, CommPortDriver1.PortName());
         view_.ShowInstrument(state_->TypeName(), image().VersionText);
@@ -129,6 +170,13 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         ShowSections();
         return;
     }
+}
+
+void ReceiveSession::NotFound() {
+    state_->Reset();
+    CommPortDriver1.Disconnect();
+    view_.ShowError(kNotFound, {});
+    End(false);
 }
 
 void ReceiveSession::ShowSections() {
@@ -157,11 +205,14 @@ void ReceiveSession::Cancel() {
 
 void ReceiveSession::Stop() {
     Timer1.stop();
+    quiet_.stop();
 }
 
 void ReceiveSession::End(bool ok) {
     running_ = false;
+    settling_ = false;
     Timer1.stop();
+    quiet_.stop();
     view_.Finish(ok);
 }
 

@@ -3,9 +3,12 @@
 // the answer timer, the identification and the archive stream, Cancel. The dialog and the
 // headless download each show it through a ReceiveView.
 //
-// Only the "V" sent at start or after a port search runs the 3000 ms answer timer; when it expires
-// with the port open nothing limits the wait (the user has Cancel). A port that fails while open
-// (hang-up, adapter removed) ends the download.
+// The first "V" leaves once the opened port has been quiet for 200 ms: what comes before it (the
+// rest of an archive the instrument goes on sending after a Cancel) is dropped. Every "V" runs the
+// 3000 ms answer timer; characters that are no answer start it again. When it expires with the
+// port open after such characters, the instrument is not found; after silence nothing limits the
+// wait (the user has Cancel). A port that fails while open (hang-up, adapter removed) ends the
+// download.
 
 #include "comload/core/receivestate.h"
 #include "platform/serial/commport.h"
@@ -35,6 +38,7 @@ class ReceiveSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int kAnswerTimeoutMs = 3000;
+    static constexpr int kQuietMs = 200; // a running archive never pauses this long
 
     explicit ReceiveSession(ReceiveView& view, QObject* parent = nullptr);
     ~ReceiveSession() override;
@@ -66,6 +70,8 @@ signals:
     void ChunkArrived();
 
 private:
+    void AskIdentification(); // "V" with the answer timer, on a port cleared of what came before
+    void NotFound();
     void PortLost();
     void ShowSections();
     void End(bool ok);
@@ -76,6 +82,9 @@ private:
     std::function<QStringList()> lister_;
     bool running_ = false;
     bool searching_ = false;
+    QTimer quiet_;               // the line has been quiet since the port opened: ask
+    bool settling_ = false;      // waiting for that
+    std::size_t unanswered_ = 0; // characters received since the port opened, no answer among them
 };
 
 } // namespace comload

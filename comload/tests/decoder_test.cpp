@@ -5,6 +5,7 @@
 #include "comload/core/tablecommands.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
+#include "tools/comsim/image.h"
 #include "tools/flashimage/flashimagebuilder.h"
 
 #include <QDir>
@@ -253,6 +254,85 @@ TEST(Decoders, LayoutFollowsTheSoftwareVersion) {
     EXPECT_EQ(layoutForVersion("070218"), Zorb03Layout::Earlier);
     EXPECT_EQ(layoutForVersion("051231"), Zorb03Layout::Earlier);
     EXPECT_EQ(layoutForVersion(""), Zorb03Layout::Current); // an image that was not downloaded
+}
+
+// The simulated instrument's images (tools/comsim) decode to the measurements it meant: each
+// generation's records lie where the decoder reads them.
+TEST(Decoders, SimulatorImagesDecodeToTheMeasurementsMeant) {
+    struct Case {
+        const char* name;
+        std::uint8_t code;
+        comsim::Version version;
+    };
+    const Case cases[] = {
+        {"ЗОРБЕЛ.01", 1, comsim::kCurrentSoftware},
+        {"ЗОРБЕЛ.02", 5, comsim::kCurrentSoftware},
+        {"ЗОРБЕЛ.03", 3, comsim::kCurrentSoftware},
+        {"ЗОРБЕЛ.03 before 19.02.07", 3, {3, 11, 20}},
+    };
+    const comsim::SectionCounts counts{13, 7, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray image = comsim::GenerateImage(c.code, counts, c.version);
+        const flashimage::Description meant = comsim::DescribeImage(c.code, counts, c.version);
+        const QString versionNumber =
+            QString::asprintf("%02d%02d%02d", c.version[0], c.version[1], c.version[2]);
+        const DecodedImage decoded =
+            decodeImage(bytesOf(image), c.code, layoutForVersion(versionNumber), std::nullopt);
+        ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+        const int generation = meant.generation;
+        const double strengthUnit = generation == 2 ? 100.0 : 10.0;
+        std::size_t at = 0;
+        for (const flashimage::Section& section : meant.sections) {
+            const bool individual = section.name == QLatin1String("individual");
+            for (std::size_t i = 0; i < section.records.size(); ++i, ++at) {
+                SCOPED_TRACE(section.name.toStdString() + " " + std::to_string(i));
+                ASSERT_LT(at, decoded.rows.size());
+                const MeasurementRow& row = decoded.rows[at];
+                const auto& values = section.records[i].values;
+                const auto value = [&](const char* key, std::size_t index = 0) {
+                    const auto found = values.find(QString::fromLatin1(key));
+                    return found == values.end() ? 0 : found->second.at(index);
+                };
+                EXPECT_EQ(row.N, double(i + 1));
+                EXPECT_EQ(row.R, value("r") / strengthUnit);
+                EXPECT_EQ(row.K_C, value("kc") / 100.0);
+                std::array<std::optional<double>, kImpactFields> impacts{};
+                int stored = 0;
+                if (values.count("impacts")) {
+                    const std::vector<int>& raw = values.at("impacts");
+                    for (std::size_t k = 0; k < raw.size(); ++k)
+                        if (raw[k] != 0) {
+                            impacts[k] = raw[k] / strengthUnit;
+                            ++stored;
+                        }
+                }
+                EXPECT_EQ(row.M, impacts);
+                if (generation == 1) {
+                    EXPECT_EQ(row.MODE, individual ? 1 : 0);
+                    EXPECT_EQ(row.V_135, value("v") / 10.0);
+                    EXPECT_EQ(row.S_T, value("st") / 100.0);
+                    EXPECT_TRUE(row.DATE.isEmpty());
+                    continue;
+                }
+                EXPECT_EQ(row.COUNT, double(stored));
+                EXPECT_EQ(row.DATE, dateText(value("date", 0), value("date", 1), value("date", 2)));
+                if (generation == 2) {
+                    EXPECT_EQ(row.MODE, (value("flags") >> 4) == 9 ? 0 : 1);
+                    EXPECT_EQ(row.TIME, timeText(value("time", 0), value("time", 1), std::nullopt));
+                    continue;
+                }
+                EXPECT_EQ(row.MODE, individual ? 1 : 0);
+                EXPECT_EQ(row.V_135, value("v") / 10.0);
+                EXPECT_EQ(row.TIME, timeText(value("time", 2), value("time", 1), value("time", 0)));
+                if (individual)
+                    EXPECT_EQ(row.S_T, value("st") / 100.0);
+            }
+        }
+        EXPECT_EQ(decoded.rows.size(), at);
+        EXPECT_EQ(at,
+                  generation == 2 ? std::size_t(counts[0]) : std::size_t(counts[0] + counts[1]));
+    }
 }
 
 class DecoderAppend : public ::testing::Test {

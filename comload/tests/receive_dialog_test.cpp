@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using comload::TForm2;
 using comsim::Fault;
@@ -92,12 +93,15 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         comsim::SectionCounts counts;
         QString type;
         QString count;
+        std::array<int, 3> bars;
     };
+    // Software 20.11.03: a ЗОРБЕЛ.03 of it has the earlier 46-byte basic records. A ЗОРБЕЛ.02
+    // has one section: the other bars stay empty.
     const Case cases[] = {
-        {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4"},
-        {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0"},
-        {'5', {7, 3, 0}, "ЗОРЕБЛ.02", "7/3"},
-        {'2', {0, 5, 3}, "", "0/5"},
+        {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4", {100, 100, 100}},
+        {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0", {100, 100, 100}},
+        {'5', {7, 0, 0}, "ЗОРЕБЛ.02", "7", {100, 0, 0}},
+        {'2', {0, 5, 3}, "", "0/5", {100, 100, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.digit);
@@ -115,8 +119,9 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         EXPECT_EQ(dialog.image().VersionNumber, "031120");
         EXPECT_EQ(dialog.Label10->text(), c.count);
         EXPECT_EQ(dialog.Label1->text(), "Передача данных...");
-        for (QProgressBar* bar : {dialog.ProgressBar1, dialog.ProgressBar2, dialog.ProgressBar3})
-            EXPECT_EQ(bar->value(), 100);
+        EXPECT_EQ(dialog.ProgressBar1->value(), c.bars[0]);
+        EXPECT_EQ(dialog.ProgressBar2->value(), c.bars[1]);
+        EXPECT_EQ(dialog.ProgressBar3->value(), c.bars[2]);
         EXPECT_EQ(dialog.image().InstrumentType, c.digit - '0');
         EXPECT_EQ(Downloaded(dialog), instrument.image());
         EXPECT_EQ(instrument.received(), "VN");
@@ -154,6 +159,49 @@ TEST_F(ReceiveDialog, ZInTheMiddleOfTheStreamRestartsAndSucceeds) {
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
     EXPECT_EQ(instrument.received(), "VNVN");
     EXPECT_EQ(Downloaded(dialog), instrument.image());
+}
+
+// The user cancels at about 40 % and at once starts again, in the dialog or without a window,
+// while the instrument still sends the rest of that archive: the new download waits it out and
+// gets the whole image.
+TEST_F(ReceiveDialog, DownloadAgainRightAfterCancelSucceeds) {
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "dialog");
+        InstrumentConfig config;
+        config.paced = true;
+        config.counts = {20, 5, 1};
+        InstrumentThread instrument(config);
+        int cancelledAt = 0;
+        {
+            TForm2 dialog;
+            dialog.session.SetFixedPort(instrument.portPath());
+            QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, dialog.Button1,
+                             [&](int value) {
+                                 if (value >= 40 && cancelledAt == 0) {
+                                     cancelledAt = value;
+                                     QTimer::singleShot(0, dialog.Button1, &QPushButton::click);
+                                 }
+                             });
+            ASSERT_EQ(Run(dialog), QDialog::Rejected);
+        }
+        ASSERT_GE(cancelledAt, 40);
+        ASSERT_LT(cancelledAt, 100);
+        if (headless) {
+            auto image = std::make_unique<comload::InstrumentImage>();
+            ASSERT_TRUE(comload::ReceiveImage(instrument.portPath(), *image));
+            const auto bytes = image->bytes();
+            EXPECT_EQ(
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+                instrument.image());
+            continue;
+        }
+        TForm2 again;
+        again.session.SetFixedPort(instrument.portPath());
+        ASSERT_EQ(Run(again, 60000), QDialog::Accepted);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(again.Label10->text(), "20/5");
+        EXPECT_EQ(Downloaded(again), instrument.image());
+    }
 }
 
 TEST_F(ReceiveDialog, FailuresEndWithTheirMessageAndCancel) {

@@ -36,11 +36,12 @@ TEST(ReceiveState, IdentificationAnswers) {
         std::array<std::uint8_t, 3> version;
         ReceiveEvent event;
         QString type, versionText, versionNumber;
-        std::uint32_t recordSize;
+        std::size_t basicRecordSize;
     };
     const Case cases[] = {
         {0x10, '1', {1, 2, 3}, ReceiveEvent::Identified, "ЗОРЕБЛ.01", "03.02.01", "010203", 9},
         {0x10, '3', {7, 2, 19}, ReceiveEvent::Identified, "ЗОРЕБЛ.03", "19.02.07", "070219", 47},
+        {0x10, '3', {7, 2, 18}, ReceiveEvent::Identified, "ЗОРЕБЛ.03", "18.02.07", "070218", 46},
         {0x10,
          '5',
          {255, 0, 100},
@@ -51,9 +52,10 @@ TEST(ReceiveState, IdentificationAnswers) {
          30},
         {0x10, '2', {9, 9, 9}, ReceiveEvent::Identified, "", "09.09.09", "090909", 47},
         {0x10, '0', {9, 9, 9}, ReceiveEvent::Identified, "", "09.09.09", "090909", 47},
-        {0x11, '3', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0},
-        {0x10, '6', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0},
-        {0x10, '/', {7, 2, 19}, ReceiveEvent::NotFound, "", "", "", 0}, // code 255 as a byte
+        // Not an instrument's answer: noise, the answer time decides.
+        {0x11, '3', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0},
+        {0x10, '6', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0},
+        {0x10, '/', {7, 2, 19}, ReceiveEvent::Noise, "", "", "", 0}, // code 255 as a byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.digit) + " check " + std::to_string(c.check));
@@ -71,7 +73,7 @@ TEST(ReceiveState, IdentificationAnswers) {
         EXPECT_EQ(state.image().VersionText, c.versionText);
         EXPECT_EQ(state.image().VersionNumber, c.versionNumber);
         EXPECT_EQ(state.image().InstrumentType, c.digit - '0');
-        EXPECT_EQ(state.ArchiveRecordSize(), c.recordSize);
+        EXPECT_EQ(state.Layout().sections[0].recordSize, c.basicRecordSize);
     }
 }
 
@@ -86,6 +88,27 @@ TEST(ReceiveState, AnswerSplitOverChunksIsTakenFromTheLastNineCharacters) {
     EXPECT_EQ(state.image().VersionNumber, "040506");
 }
 
+// After a Cancel the instrument sends the rest of its archive before it answers: that rest is
+// noise, its "P" ends it, and only the answer after it counts.
+TEST(ReceiveState, RestOfAnEarlierArchiveIsNoise) {
+    const QByteArray rest = Stream(comsim::GenerateImage(3, {6, 2, 1})).mid(300);
+    const QByteArray answer = comsim::IdentificationAnswer(0x10, '1', {4, 5, 6});
+    for (const int chunk : {1, 5, 48, 4096}) {
+        SCOPED_TRACE(chunk);
+        ReceiveState state;
+        state.StartIdentification();
+        const QByteArray text = rest + answer;
+        ReceiveEvent last = ReceiveEvent::None;
+        for (qsizetype at = 0; at < text.size(); at += chunk) {
+            ASSERT_NE(last, ReceiveEvent::Identified) << "an answer inside the archive";
+            last = state.Receive(Chars(text.mid(at, chunk))).event;
+            EXPECT_LE(state.receivedCount(), 9u) << "noise is not kept";
+        }
+        EXPECT_EQ(last, ReceiveEvent::Identified);
+        EXPECT_EQ(state.image().VersionNumber, "040506");
+        EXPECT_EQ(state.Layout().sections[0].recordSize, 9u);
+    }
+}
 TEST(ReceiveState, ImageAssembledFromAnyChunking) {
     const QByteArray image = comsim::GenerateImage(3, {4, 2, 1});
     const QByteArray stream = Stream(image);
@@ -103,6 +126,50 @@ TEST(ReceiveState, ImageAssembledFromAnyChunking) {
         EXPECT_EQ(state->CountText(), "4/2");
         for (int i = 0; i < comload::kSectionCount; ++i)
             EXPECT_EQ(state->Progress(i), 100) << i;
+    }
+}
+
+// The counts shown and the sections followed are those the decoder of the identified instrument
+// reads: each section's header is found only if the records before it have the right size.
+TEST(ReceiveState, CountsFollowTheLayoutOfEachGeneration) {
+    struct Case {
+        const char* name;
+        char digit;
+        comsim::Version version;
+        comsim::SectionCounts counts;
+        const char* countText;
+        int sections;
+    };
+    const Case cases[] = {
+        {"ЗОРБЕЛ.01", '1', {7, 2, 19}, {12, 4, 3}, "12/4", 3},
+        {"ЗОРБЕЛ.02", '5', {3, 11, 20}, {7, 0, 0}, "7", 1},
+        {"ЗОРБЕЛ.03", '3', {7, 2, 19}, {6, 2, 3}, "6/2", 3},
+        {"ЗОРБЕЛ.03 before 19.02.07", '3', {3, 11, 20}, {6, 2, 3}, "6/2", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiveState state;
+        state.StartIdentification();
+        ASSERT_EQ(
+            state.Receive(Chars(comsim::IdentificationAnswer(0x10, c.digit, c.version))).event,
+            ReceiveEvent::Identified);
+        const QByteArray image =
+            comsim::GenerateImage(static_cast<std::uint8_t>(c.digit - '0'), c.counts, c.version);
+        const QByteArray stream = Stream(image);
+        // Everything but the "P": the last section is complete, the stream not yet.
+        ASSERT_EQ(state.Receive(Chars(stream.chopped(1))).event, ReceiveEvent::None);
+        EXPECT_EQ(state.CountText(), c.countText);
+        for (int i = 0; i < comload::kSectionCount; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(state.section(i).known, i < c.sections);
+            if (i >= c.sections)
+                continue;
+            EXPECT_EQ(state.section(i).count, c.counts[i]);
+            EXPECT_EQ(state.Progress(i), 100);
+        }
+        // The last section ends where the image does.
+        const comload::ReceiveSection& last = state.section(c.sections - 1);
+        EXPECT_EQ(last.start + last.size, 1u + 2u * image.size());
     }
 }
 

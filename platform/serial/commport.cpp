@@ -63,6 +63,13 @@ bool CommPort::ReadByte(char& byte) {
     return ready && port_->isOpen() && port_->read(&byte, 1) == 1;
 }
 
+void CommPort::DiscardInput() {
+    if (!port_->isOpen())
+        return;
+    port_->clear(QSerialPort::Input);
+    port_->readAll(); // what the port had already read ahead
+}
+
 void CommPort::DeliverChunks() {
     // One chunk at a time: a receiver that waits for a byte to be sent may see readyRead again.
     if (delivering_ || probing_)

@@ -41,6 +41,8 @@ public:
     bool SendByte(char byte);
     // Waits up to 200 ms for one byte. Chunks are not delivered meanwhile.
     bool ReadByte(char& byte);
+    // Drops every byte that arrived and was not delivered yet.
+    void DiscardInput();
 
 signals:
     // Bytes that arrived, in order. The port may be closed by a receiver.

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace comsim {
 
@@ -45,7 +46,7 @@ QStringList FaultNames() {
 Instrument::Instrument(InstrumentConfig config) : config_(std::move(config)) {
     image_ = config_.image.isEmpty()
                  ? GenerateImage(static_cast<std::uint8_t>(config_.generationDigit - '0'),
-                                 config_.counts)
+                                 config_.counts, config_.version)
                  : config_.image;
     if (config_.fault == Fault::Overlong)
         image_.append(QByteArray(65536 - qMin<qsizetype>(image_.size(), 65535), '\0'));
@@ -111,15 +112,13 @@ void Instrument::Answer(char command) {
     case 'Z':
         Queue("Z");
         break;
-    case 'V': {
-        // A new identification ends any stream still being sent.
-        pending_.clear();
-        hangUpWhenSent_ = false;
-        const std::uint8_t check = config_.fault == Fault::WrongCheck ? 0x11 : 0x10;
-        const char digit = config_.fault == Fault::BadGeneration ? '6' : config_.generationDigit;
-        Queue(IdentificationAnswer(check, digit, config_.version));
+    case 'V':
+        // An archive being sent is sent to its end, whoever listens; the answer follows it.
+        if (pending_.isEmpty())
+            Identify();
+        else
+            identifyWhenSent_ = true;
         break;
-    }
     case 'N': {
         QByteArray data = EncodeBytes(image_);
         const qsizetype half = (data.size() / 4) * 2;
@@ -150,6 +149,12 @@ void Instrument::Answer(char command) {
     default:
         break;
     }
+}
+
+void Instrument::Identify() {
+    const std::uint8_t check = config_.fault == Fault::WrongCheck ? 0x11 : 0x10;
+    const char digit = config_.fault == Fault::BadGeneration ? '6' : config_.generationDigit;
+    Queue(IdentificationAnswer(check, digit, config_.version));
 }
 
 void Instrument::Queue(const QByteArray& text) {
@@ -185,6 +190,8 @@ void Instrument::WriteSome() {
         paceTimer_->stop();
         if (hangUpWhenSent_)
             HangUp();
+        else if (std::exchange(identifyWhenSent_, false))
+            Identify();
     }
 }
 

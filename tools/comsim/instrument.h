@@ -2,7 +2,9 @@
 // A simulated ЗОРБЕЛ.01, .02 or .03 on a pseudo-terminal: the program opens portPath() as it would
 // open a serial port. The instrument answers "Z" with "Z", "V" with its identification and "N"
 // with the archive stream ("S", the image as character pairs, "P"), unpaced or at the 960
-// characters per second of 9600 baud, and shows the faults of a real link on demand.
+// characters per second of 9600 baud, and shows the faults of a real link on demand. Like the
+// instrument, it sends an archive stream to its end even when the program has closed the port
+// (a Cancel); a "V" that comes meanwhile is answered after the stream's "P".
 //
 // The instrument lives on the thread that starts it and writes without blocking that thread.
 // InstrumentThread runs one on a thread of its own, so that a program that waits for an answer on
@@ -42,8 +44,8 @@ std::optional<Fault> FaultFromName(const QString& name);
 QStringList FaultNames();
 
 struct InstrumentConfig {
-    char generationDigit = '3';                    // "0" + generation code
-    std::array<std::uint8_t, 3> version{7, 2, 19}; // A, B, C: software 19.02.07
+    char generationDigit = '3'; // "0" + generation code: 1 ЗОРБЕЛ.01, 5 ЗОРБЕЛ.02, 3 ЗОРБЕЛ.03
+    Version version = kCurrentSoftware;
     SectionCounts counts{5, 3, 2};
     QByteArray image; // empty: a generated one of the generation and counts above
     bool paced = false;
@@ -72,6 +74,7 @@ public:
 private:
     void ReadCommands();
     void Answer(char command);
+    void Identify();
     void Queue(const QByteArray& text);
     void WriteSome();
     void HangUp();
@@ -88,6 +91,7 @@ private:
     qint64 pacedSent_ = 0;
     QByteArray pending_;
     bool hangUpWhenSent_ = false;
+    bool identifyWhenSent_ = false;
     bool streamBroken_ = false; // the one broken stream of ZMidStream was sent
     mutable QMutex mutex_;
     QByteArray received_;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -37,17 +38,25 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulated ZORBEL.01/.02/.03 on a pseudo-terminal. Run comload with "
-                       "--port set to the printed path."));
+                       "--port set to the printed path. Like the instrument, it sends an archive "
+                       "to its end even when comload closes the port (Cancel), and answers a \"V\" "
+                       "that came meanwhile after it."));
     parser.addHelpOption();
-    const QCommandLineOption code({QStringLiteral("g"), QStringLiteral("generation")},
-                                  QStringLiteral("generation code 0-9: 1 = .01, 3 = .03, 5 = .02"),
-                                  QStringLiteral("code"), QStringLiteral("3"));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("software version as shown, C.B.A"),
-                                     QStringLiteral("text"), QStringLiteral("19.02.07"));
-    const QCommandLineOption records(QStringLiteral("records"),
-                                     QStringLiteral("record counts of the three sections"),
-                                     QStringLiteral("n1,n2,n3"), QStringLiteral("5,3,2"));
+    const QCommandLineOption generation(
+        {QStringLiteral("g"), QStringLiteral("generation")},
+        QStringLiteral("the instrument: 1 = ZORBEL.01, 2 = ZORBEL.02, 3 = ZORBEL.03 (as comload's "
+                       "--generation)"),
+        QStringLiteral("1|2|3"), QStringLiteral("3"));
+    const QCommandLineOption version(
+        QStringLiteral("version"),
+        QStringLiteral("software version as shown, C.B.A; a ZORBEL.03 before 19.02.07 sends the "
+                       "earlier 46-byte basic records"),
+        QStringLiteral("text"), QStringLiteral("19.02.07"));
+    const QCommandLineOption records(
+        QStringLiteral("records"),
+        QStringLiteral("record counts of the basic, individual and deviations sections (a "
+                       "ZORBEL.02 has one section of n1 records)"),
+        QStringLiteral("n1,n2,n3"), QStringLiteral("5,3,2"));
     const QCommandLineOption image(
         QStringLiteral("image"),
         QStringLiteral("send this raw image file instead of a generated one"),
@@ -59,14 +68,16 @@ int main(int argc, char** argv) {
                                    QStringLiteral("one of: ") +
                                        comsim::FaultNames().join(QStringLiteral(", ")),
                                    QStringLiteral("name"), QStringLiteral("none"));
-    parser.addOptions({code, version, records, image, paced, fault});
+    parser.addOptions({generation, version, records, image, paced, fault});
     parser.process(app);
 
     comsim::InstrumentConfig config;
-    const QString codeText = parser.value(code);
-    if (codeText.size() != 1 || !codeText[0].isDigit())
-        return Fail(QStringLiteral("generation code must be one digit"));
-    config.generationDigit = codeText[0].toLatin1();
+    // The generation digit each instrument puts in its identification answer.
+    const std::map<QString, char> digits = {{"1", '1'}, {"2", '5'}, {"3", '3'}};
+    const auto digit = digits.find(parser.value(generation));
+    if (digit == digits.end())
+        return Fail(QStringLiteral("generation must be 1, 2 or 3"));
+    config.generationDigit = digit->second;
     if (!ParseVersion(parser.value(version), config.version))
         return Fail(QStringLiteral("version must be C.B.A with numbers 0-255"));
     const QStringList counts = parser.value(records).split(QLatin1Char(','));

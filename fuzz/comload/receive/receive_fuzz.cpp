@@ -3,7 +3,7 @@
 // Input: a sequence of chunks. A control byte below 0xF0 is followed by that many plus one
 // characters; a control byte from 0xF0 up repeats the next character (control − 0xEF) × 8192
 // times, so that streams longer than the receive buffer are reachable from short inputs.
-// Whenever a download ends (found nothing, refused, complete) a new one starts.
+// Whenever a download ends (refused, complete) a new one starts.
 
 #include "comload/core/receivestate.h"
 
@@ -51,9 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case comload::ReceiveEvent::Refused:
             Check(!state->failure().isEmpty());
             Check(state->image().ImageLength == 0);
-            state->StartIdentification();
-            break;
-        case comload::ReceiveEvent::NotFound:
             state->StartIdentification();
             break;
         default:
