@@ -4,12 +4,14 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cerrno>
 #include <optional>
 
 namespace platform::report {
@@ -169,24 +171,61 @@ QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) 
     return csv;
 }
 
+QString writeFailureReason(const QString& path, int systemError, const QString& deviceError) {
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("Это имя папки, а не файла");
+    switch (systemError) {
+    case ENOSPC:
+        return QStringLiteral("Недостаточно места на диске");
+    case EFBIG:
+        return QStringLiteral("Файл превышает допустимый размер");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("Превышена дисковая квота");
+#endif
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на запись в эту папку");
+    case EROFS:
+        return QStringLiteral("Диск защищен от записи");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Папка не найдена");
+    case ENAMETOOLONG:
+        return QStringLiteral("Слишком длинное имя файла");
+    default:
+        break;
+    }
+    return QStringLiteral("Ошибка записи (%1)").arg(deviceError);
+}
+
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+    // Unbuffered: a failing write returns at once, with the system's error still in errno.
+    const auto failed = [&](int systemError) {
+        // The file device names a full disk even when errno has been overwritten.
+        if (systemError == 0 && file.error() == QFileDevice::ResourceError)
+            systemError = ENOSPC;
+        const QString reason = writeFailureReason(path, systemError, file.errorString());
         file.cancelWriting();
-        return {false, error};
-    }
+        return WriteOutcome{false, reason};
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        return failed(errno);
+    errno = 0;
     if (!file.commit())
-        return {false, file.errorString()};
+        return failed(errno);
     return {true, {}};
 }
 
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
     const QByteArray pdf = pdfDocument(report, info);
     if (pdf.isEmpty())
-        return {false, QStringLiteral("PDF could not be produced")};
+        return {false, QStringLiteral("Не удалось создать документ PDF")};
     return writeWhole(path, pdf);
 }
 

@@ -28,7 +28,7 @@ struct CsvOptions {
 
 struct WriteOutcome {
     bool ok = false;
-    QString error; // why it failed, for a message
+    QString error; // why it failed, in Russian, for a message
     explicit operator bool() const { return ok; }
 };
 
@@ -47,8 +47,13 @@ QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info);
 // quote; control characters (line breaks of multi-line cells) become blanks.
 QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options);
 
-// Writes bytes through a temporary file that replaces `path` only when complete.
+// Writes bytes through a temporary file that replaces `path` only when complete. A failure says
+// why in the user's words (writeFailureReason).
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes);
+
+// Why `path` could not be written: the system's error (an errno value, 0 when unknown) as a
+// Russian sentence ("Недостаточно места на диске"), else the file device's own text.
+QString writeFailureReason(const QString& path, int systemError, const QString& deviceError);
 
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info);
 WriteOutcome writeCsv(const QString& path, const PreparedReport& report, const CsvOptions& options);
