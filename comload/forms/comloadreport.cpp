@@ -289,20 +289,29 @@ PreparedReport prepareTabReport(const platform::dbf::Table& table, const Measure
     return prepareTabReport(table, shown.tab(), rows);
 }
 
-ExportFormat excelExport() {
-    ExportFormat excel = exportFormat(u"xls");
-    excel.title.clear();
-    excel.filter = QStringLiteral("Книга Excel|*.xls|Книга Excel 2007|*.xlsx");
-    return excel;
-}
+namespace {
 
-ReportExports reportExports(int tab) {
+ExportFormat excel2007() {
     ExportFormat xlsx = exportFormat(u"xlsx");
     xlsx.caption = QStringLiteral("Excel 2007");
     xlsx.filter = QStringLiteral("Книга Excel 2007|*.xlsx");
-    ReportExports exports{QStringLiteral("comload"),
-                          {exportFormat(u"xls"), xlsx, exportFormat(u"pdf"), exportFormat(u"csv")},
-                          {}};
+    return xlsx;
+}
+
+} // namespace
+
+std::vector<ExportFormat> excelExport() {
+    std::vector<ExportFormat> formats = {exportFormat(u"xls"), excel2007()};
+    for (ExportFormat& format : formats)
+        format.title.clear();
+    return formats;
+}
+
+ReportExports reportExports(int tab) {
+    ReportExports exports{
+        QStringLiteral("comload"),
+        {exportFormat(u"xls"), excel2007(), exportFormat(u"pdf"), exportFormat(u"csv")},
+        {}};
     const TabReport& tabReport = tabReportOf(tab);
     exports.settings.document =
         PdfInfo{QString::fromUtf8(tabReport.archive), QStringLiteral("Velmar"),

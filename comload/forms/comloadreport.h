@@ -43,9 +43,9 @@ platform::report::PreparedReport prepareTabReport(const platform::dbf::Table& ta
 // stores). The workbook's sheet is named after the instrument.
 platform::report::ReportExports reportExports(int tab);
 
-// The save dialog of "Экспорт в Excel": filters "Книга Excel|*.xls" and "Книга Excel 2007|*.xlsx",
-// default extension ".xls".
-platform::report::ExportFormat excelExport();
+// The formats of the save dialog of "Экспорт в Excel", one filter each: "Книга Excel|*.xls"
+// (chosen at first, the default extension) and "Книга Excel 2007|*.xlsx"; the system's title.
+std::vector<platform::report::ExportFormat> excelExport();
 
 // comload TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]: the report of that tab
 // (empty: the first tab the window shows) without a window. 0 when OUT was written; otherwise 1,

@@ -44,7 +44,6 @@ namespace {
 const QString kProgramTitle = QStringLiteral("ЗОРБЕЛ");
 const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
-const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kHelpFile = QStringLiteral("zorb.hlp");
 
 } // namespace
@@ -559,7 +558,7 @@ void TForm1::N2Click() {
     request.filter = QStringLiteral("Файлы данных|*.db");
     request.defaultExtension = QStringLiteral("db");
     request.fileName = defaultDir_;
-    const auto fileName = platform::ui::dialogs().saveFile(this, request);
+    const auto fileName = platform::ui::saveFileName(this, request);
     if (!fileName || fileName->isEmpty() || !mayReplace(*fileName))
         return;
     if (!runDownload())
@@ -719,7 +718,7 @@ void TForm1::bin1Click() {
     InstrumentType = 3;
     request.filter = QStringLiteral("Базы данных|*.db");
     request.defaultExtension = QStringLiteral("db");
-    const auto tableName = platform::ui::dialogs().saveFile(this, request);
+    const auto tableName = platform::ui::saveFileName(this, request);
     if (!tableName || tableName->isEmpty() || !mayReplace(*tableName))
         return;
     Create_DB(*tableName);

@@ -21,6 +21,9 @@ class QToolBar;
 
 namespace comload {
 
+// The caption of the main window's error boxes.
+inline const QString kErrorCaption = QStringLiteral("Ошибка");
+
 class MeasurementModel;
 class TableOrder;
 class TForm5;

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QIcon>
 #include <QStyle>
 
@@ -29,6 +30,7 @@ PreviewWindow& previewOf(TForm1& form) {
     preview->setWindowTitle(kPreviewCaption);
     preview->setWindowModality(Qt::ApplicationModal);
     preview->setPrintWithoutDialog(true);
+    preview->setErrorCaption(kErrorCaption);
     preview->addCommand(QStringLiteral("Помощь"), form.N23->icon(), [&form] { form.N23Click(); });
     preview->addCommand(QStringLiteral("Закрыть"),
                         preview->style()->standardIcon(QStyle::SP_DialogCloseButton),
@@ -64,13 +66,11 @@ void TForm1::ToolButton4Click() {
     preview.activateWindow();
 }
 
-// "Печать": every page on the default printer, without a dialog; nothing without a printer.
+// "Печать": every page on the default printer, without a dialog; without a printer a box says so.
 void TForm1::ToolButton5Click() {
     if (!Dbf1.isOpen() || !currentTab())
         return;
-    if (printOnDefaultPrinter(currentReport(*this), QStringLiteral("ЗОРБЕЛ")) ==
-        PrintOutcome::Failed)
-        platform::ui::fail(this, QStringLiteral("Не удалось напечатать отчет."));
+    printOnDefaultPrinter(this, currentReport(*this), QStringLiteral("ЗОРБЕЛ"), kErrorCaption);
 }
 
 // "Экспорт в Excel", context "Экспорт"
@@ -78,20 +78,21 @@ void TForm1::Excel1Click() {
     exp2excel();
 }
 
-// The workbook of the current tab's report, then opened by the desktop's spreadsheet program.
+// The workbook of the current tab's report in the format of the filter chosen, then opened by the
+// desktop's spreadsheet program. A desktop without one gets the saved file named.
 void TForm1::exp2excel() {
     const int tab = currentTab();
     if (!Dbf1.isOpen() || !tab)
         return;
     const PreparedReport report = currentReport(*this);
     const ReportExports exports = reportExports(tab);
-    const std::optional<QString> path = askExportFile(this, exports, excelExport());
-    if (!path || path->isEmpty())
+    const std::optional<ExportTarget> target = askExportFile(this, exports, excelExport());
+    if (!target || !saveReport(this, *target, report, exports))
         return;
-    if (!saveReport(this, *path, report, exports, excelExport()))
-        return;
-    if (!platform::ui::dialogs().openDocument(*path))
-        platform::ui::fail(this, QStringLiteral("Файл %1 не удалось открыть.").arg(*path));
+    if (!platform::ui::dialogs().openDocument(target->path))
+        platform::ui::inform(this, QStringLiteral("Файл сохранен: %1. Не найдена программа, "
+                                                  "которая открывает такие файлы.")
+                                       .arg(QDir::toNativeSeparators(target->path)));
 }
 
 } // namespace comload

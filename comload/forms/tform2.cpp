@@ -171,7 +171,7 @@ bool TForm2::SaveImage() {
     platform::ui::FileRequest request;
     request.filter = QStringLiteral("Двоичные файлы|*.bin");
     request.defaultExtension = QStringLiteral("bin");
-    const std::optional<QString> path = platform::ui::dialogs().saveFile(this, request);
+    const std::optional<QString> path = platform::ui::saveFileName(this, request);
     if (!path)
         return true;
     QSaveFile file(*path);

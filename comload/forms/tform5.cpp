@@ -157,7 +157,7 @@ void TForm5::BitBtn1Click() {
 void TForm5::Button1Click() {
     const platform::ui::FileRequest SaveDialog1{
         {}, QStringLiteral("*.bmp|*.bmp"), 1, QStringLiteral("bmp"), {}};
-    const std::optional<QString> path = platform::ui::dialogs().saveFile(this, SaveDialog1);
+    const std::optional<QString> path = platform::ui::saveFileName(this, SaveDialog1);
     if (!path || path->isEmpty())
         return;
     QString error;

@@ -9,6 +9,7 @@
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/xlsxexport.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
@@ -18,14 +19,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace comload;
@@ -221,13 +224,32 @@ TEST_F(Reports, EachTabPreviewsItsOwnTemplate) {
               QStringList({"1", "01.01.2009", "00:05:00", "", "25,3", "-", "12,3",
                            "тяж. бетон на граните", "фундаментный блок", "↑", "28 суток", "ТВО",
                            "1,05", ""}));
-    // The preview's print asks nothing; without a printer nothing is printed and nothing shown.
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        preview()->printAction()->trigger();
-        form_.ToolButton5->trigger();
+}
+
+// "Печать" and the preview's print ask nothing: the report goes to the default printer, and
+// without a printer a box says so.
+TEST_F(Reports, PrintingGoesToTheDefaultPrinterOrSaysThereIsNone) {
+    open(rows(80));
+    show(1);
+    PreviewWindow* shown = preview();
+    shown->printAction()->trigger();
+    shown->close();
+    form_.ToolButton5->trigger();
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    for (const platform::ui::Message& box : dialogs_.messages) {
+        EXPECT_EQ(box.text, "Принтер не установлен");
+        EXPECT_EQ(box.caption, "Ошибка");
+        EXPECT_EQ(box.icon, platform::ui::Icon::Error);
     }
+
+    const QString printed = dir_.filePath("printed.pdf");
+    dialogs_.setDefaultPrinter(printed);
+    form_.ToolButton5->trigger();
+    const QString text = platform::testing::pdfText(printed);
+    EXPECT_TRUE(text.startsWith("ЗОРБЕЛ.03 Архив базовых зависимостей")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Стр. 3 из 3"));
     EXPECT_EQ(dialogs_.printerSetups, 0);
-    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
 }
 
 TEST_F(Reports, ASortedTabPrintsInItsOrderAndOnlyItsRows) {
@@ -324,11 +346,105 @@ TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
     EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByXlrd(xls)), expected);
     EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByFreexl(xls)), expected);
 
-    // The second filter writes the newer workbook.
+    // The second filter writes the newer workbook, with its extension when the name has none;
+    // a name typed with the other filter's extension is written in that one's format.
     const QString xlsx = dir_.filePath("отчет.xlsx");
-    dialogs_.answerFile(xlsx);
+    dialogs_.answerFile(dir_.filePath("отчет"), 2);
     form_.exp2excel();
     EXPECT_EQ(withoutBlanks(platform::testing::workbookRows(xlsx)), expected);
+    const QString typed = dir_.filePath("набрано.xlsx");
+    dialogs_.answerFile(typed, 1);
+    form_.exp2excel();
+    EXPECT_EQ(withoutBlanks(platform::testing::workbookRows(typed)), expected);
+    EXPECT_EQ(dialogs_.openedDocuments, QStringList({xls, xlsx, typed}));
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // A desktop without a program for the file: the file is saved, and the box says where.
+    dialogs_.failOpenDocument();
+    dialogs_.answerFile(xls);
+    form_.exp2excel(); // over the old one: asked, confirmed
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    const platform::ui::Message& box = dialogs_.messages[1];
+    EXPECT_EQ(box.text,
+              "Файл сохранен: " + xls + ". Не найдена программа, которая открывает такие файлы.");
+    EXPECT_EQ(box.icon, platform::ui::Icon::Information);
+    EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByXlrd(xls)), expected);
+}
+
+// A report that cannot be written: the window and the command line name the file and the reason,
+// and the file that was there stays as it was. The full disk and the file size limit are real,
+// for a command line run in a child process of its own (the command line's texts are the
+// window's, whatever the reason).
+TEST_F(Reports, AFailedExportSaysWhyAndKeepsTheOldFile) {
+    const QByteArray old("old");
+    const auto writeOld = [&](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(old) == old.size();
+    };
+    const auto isOld = [&](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == old;
+    };
+    const auto commandLine = [](const QStringList& args) { return Start(ParseCommandLine(args)); };
+
+    // More basic rows than 65 536 worksheet rows hold, with the headers and footers of the pages.
+    std::vector<MeasurementRow> many;
+    for (int i = 0; i < 62000; ++i)
+        many.push_back(row(i + 1, 0, 10 + i % 500 / 10.0));
+    open(many);
+    show(1);
+    const QString xls = dir_.filePath("отчет.xls");
+    const QString tooLarge =
+        "Таблица слишком велика для формата .xls (не более 65 536 строк) — сохраните в .xlsx";
+    ASSERT_TRUE(writeOld(xls));
+    dialogs_.answerFile(xls); // over the old one: asked, confirmed
+    form_.exp2excel();
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text, "Ошибка сохранения файла!\n" + xls + ": " + tooLarge);
+    EXPECT_EQ(dialogs_.messages[1].icon, platform::ui::Icon::Error);
+    EXPECT_TRUE(dialogs_.openedDocuments.isEmpty());
+    EXPECT_TRUE(isOld(xls));
+    EXPECT_EQ(QDir(dir_.path()).entryList({"*.xls*"}, QDir::Files), QStringList({"отчет.xls"}));
+
+    const QString table = dir_.filePath("small.db");
+    write(rows(80), table);
+    const QString written = dir_.filePath("written.xls");
+    ASSERT_EQ(commandLine({table, "--export", written}), 0);
+    constexpr long kRoom = 4096; // bytes: less than the workbook needs
+    ASSERT_GT(QFileInfo(written).size(), kRoom);
+    const QString disk = dir_.filePath("disk");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("disk"));
+    const QString limited = dir_.filePath("limited.xls");
+    const QString onDisk = disk + "/full.xls";
+    const struct {
+        const char* what;
+        QString out;
+        std::function<bool()> limit;
+        const char* reason;
+    } cases[] = {
+        {"file size limit", limited,
+         [&] { return writeOld(limited) && platform::testing::LimitFileSize(kRoom); },
+         "Файл превышает допустимый размер"},
+        {"full disk", onDisk,
+         [&] { return platform::testing::MountSmallDisk(disk, kRoom) && writeOld(onDisk); },
+         "Недостаточно места на диске"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::testing::ProgramRun run = platform::testing::RunInChild(c.limit, [&] {
+            const int status = commandLine({table, "--export", c.out});
+            return isOld(c.out) ? status : 3;
+        });
+        if (run.exitCode == platform::testing::kChildUnprepared) {
+            std::printf("(%s: not allowed here, not tried)\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(
+            run.err.toStdString(),
+            ("comload: Ошибка сохранения файла! " + c.out + ": " + c.reason + "\n").toStdString());
+    }
+    EXPECT_TRUE(isOld(limited));
 }
 
 TEST_F(Reports, TheCommandLineExportsATabWithoutAWindow) {

@@ -241,12 +241,11 @@ void TForm1::FileOpen1Accept(const QString& path) {
 }
 
 void TForm1::FileSaveAs1Execute() {
-    const auto path =
-        platform::ui::dialogs().saveFile(this, {QStringLiteral("Сохранить как..."),
-                                                QStringLiteral("Text files (*.txt)|*.txt"),
-                                                1,
-                                                QStringLiteral("txt"),
-                                                {}});
+    const auto path = platform::ui::saveFileName(this, {QStringLiteral("Сохранить как..."),
+                                                        QStringLiteral("Text files (*.txt)|*.txt"),
+                                                        1,
+                                                        QStringLiteral("txt"),
+                                                        {}});
     if (path)
         FileSaveAs1Accept(*path);
 }

@@ -279,7 +279,8 @@ public:
     std::optional<QString> openFile(QWidget* parent, const platform::ui::FileRequest& r) override {
         return real_.openFile(parent, r);
     }
-    std::optional<QString> saveFile(QWidget*, const platform::ui::FileRequest&) override {
+    std::optional<platform::ui::SaveChoice> saveFile(QWidget*,
+                                                     const platform::ui::FileRequest&) override {
         return std::nullopt;
     }
     bool openDocument(const QString&) override { return false; }

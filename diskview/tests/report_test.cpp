@@ -283,18 +283,20 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
                   QStringLiteral("Файл ") + path + QStringLiteral(" существует! Перезаписать?"));
         EXPECT_EQ(script.messages[0].buttons, Button::Yes | Button::No);
 
-        // A folder where the file should go: asked, confirmed, and the write fails.
-        script.answerFile(dir.path());
-        script.answerMessage(Button::Yes);
+        // A folder that is not there: the write fails, and the box names the file and why.
+        const QString absent = dir.filePath(QStringLiteral("absent/") + QLatin1String(c.name));
+        script.answerFile(absent);
         (form.*c.command)();
-        ASSERT_EQ(script.messages.size(), 3u);
-        EXPECT_EQ(script.messages[2].text, QStringLiteral("Ошибка сохранения файла!"));
+        ASSERT_EQ(script.messages.size(), 2u);
+        EXPECT_EQ(script.messages[1].text,
+                  "Ошибка сохранения файла!\n" + absent + QStringLiteral(": Папка не найдена"));
+        EXPECT_EQ(readAll(path), QByteArray("old"));
 
         script.answerFile(path);
         script.answerMessage(Button::Yes);
         (form.*c.command)();
         EXPECT_NE(readAll(path), QByteArray("old"));
-        EXPECT_EQ(script.messages.size(), 4u);
+        EXPECT_EQ(script.messages.size(), 3u);
     }
 }
 

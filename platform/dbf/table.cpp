@@ -317,7 +317,7 @@ Status Table::create(const QString& path, const std::vector<Field>& fields,
         existing.exists() && existing.open(QIODevice::ReadOnly) && !lockExclusively(existing))
         return inUse(path);
     if (const files::WriteResult written = files::writeWhole(path, contents); !written)
-        return Status::fail(Status::Kind::Io, written.error);
+        return Status::fail(Status::Kind::Io, written.message(path));
     return {};
 }
 

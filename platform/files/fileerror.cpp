@@ -27,7 +27,7 @@ QString reasonText(int error) {
     case ENOTDIR:
         return QStringLiteral("Папка не найдена");
     case EISDIR:
-        return QStringLiteral("Это папка, а не файл");
+        return QStringLiteral("Это имя папки, а не файла");
     case EIO:
         return QStringLiteral("Ошибка ввода-вывода (носитель поврежден или отключен)");
     case ENAMETOOLONG:

@@ -38,8 +38,8 @@ private:
     int error_ = 0;
 };
 
-WriteResult failed(const QString& path, int error) {
-    return {writeFailure(path, reasonText(error)), error};
+WriteResult failed(int error) {
+    return {reasonText(error), error};
 }
 
 mode_t currentUmask() {
@@ -49,6 +49,10 @@ mode_t currentUmask() {
 }
 
 } // namespace
+
+QString WriteResult::message(const QString& path) const {
+    return writeFailure(path, reason);
+}
 
 QString writeTarget(const QString& path) {
     const QFileInfo info(path);
@@ -69,40 +73,43 @@ WriteResult writeStreamed(const QString& path, const std::function<QString(FileS
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return {QStringLiteral("Это имя папки, а не файла"), EISDIR};
     if (exists && !S_ISREG(existing.st_mode))
-        return {QStringLiteral("Не удалось записать файл %1: это не обычный файл (папка, "
-                               "устройство или канал)")
-                    .arg(QDir::toNativeSeparators(path)),
-                EINVAL};
+        return {QStringLiteral("Это не обычный файл, а устройство или канал"), EINVAL};
 
     const QFileInfo targetInfo(target);
     QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.") +
                              targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    errno = 0;
     if (!temporary.open()) {
         const int error = errno;
-        return {QStringLiteral("Не удалось записать файл %1: в папке %2 нельзя создать файл (%3)")
-                    .arg(QDir::toNativeSeparators(path),
-                         QDir::toNativeSeparators(targetInfo.absolutePath()), reasonText(error)),
-                error};
+        if (error == ENOENT || error == ENOTDIR)
+            return {QStringLiteral("Папка не найдена"), error};
+        if (error == EACCES || error == EPERM)
+            return {QStringLiteral("В папке %1 нельзя создавать файлы")
+                        .arg(QDir::toNativeSeparators(targetInfo.absolutePath())),
+                    error};
+        return failed(error);
     }
     const int fd = temporary.handle();
     DescriptorSink sink(fd);
     const QString gaveUp = fill(sink);
     if (!gaveUp.isEmpty())
-        return {writeFailure(path, gaveUp), 0};
+        return {gaveUp, 0};
     if (sink.error() != 0)
-        return failed(path, sink.error());
+        return failed(sink.error());
     // The new file keeps the permissions of the one it replaces; a new one gets the usual ones.
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        return failed(path, errno);
+        return failed(errno);
     const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
     temporary.setAutoRemove(false);
     temporary.close();
     if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
         const int error = errno;
         ::unlink(temporaryName.constData());
-        return failed(path, error);
+        return failed(error);
     }
     // The replacement itself reaches the disk with its folder.
     if (const int folder = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(),

@@ -12,10 +12,12 @@
 namespace platform::files {
 
 struct WriteResult {
-    QString error; // for the user: names the file and the reason; empty on success
+    QString reason; // why the file was not written, in the user's words; empty on success
     int errorNumber = 0;
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return reason.isEmpty(); }
     explicit operator bool() const { return ok(); }
+    // "Не удалось записать файл PATH: REASON"
+    QString message(const QString& path) const;
 };
 
 // Where the bytes go while a file is written; write() returns false once a write has failed.

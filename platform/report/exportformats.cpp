@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::report {
@@ -72,37 +73,49 @@ const ExportFormat* formatOfFile(const ReportExports& exports, const QString& pa
     return nullptr;
 }
 
-std::optional<QString> askExportFile(QWidget* parent, const ReportExports& exports,
-                                     const ExportFormat& format) {
-    std::optional<QString> path = ui::dialogs().saveFile(
-        parent, ui::FileRequest{format.title, format.filter, 1, format.extension, {}});
-    if (!path)
+std::optional<ExportTarget> askExportFile(QWidget* parent, const ReportExports& exports,
+                                          const std::vector<ExportFormat>& offered) {
+    if (offered.empty())
         return std::nullopt;
-    if (exports.askOverwrite && QFileInfo::exists(*path) &&
-        !ui::confirm(parent, QStringLiteral("Файл ") + *path +
+    QStringList filters;
+    for (const ExportFormat& format : offered)
+        filters.append(format.filter);
+    const std::optional<ui::SaveChoice> chosen =
+        ui::dialogs().saveFile(parent, ui::FileRequest{offered.front().title,
+                                                       filters.join(QLatin1Char('|')),
+                                                       1,
+                                                       offered.front().extension,
+                                                       {}});
+    if (!chosen || chosen->path.isEmpty())
+        return std::nullopt;
+    if (exports.askOverwrite && QFileInfo::exists(chosen->path) &&
+        !ui::confirm(parent, QStringLiteral("Файл ") + chosen->path +
                                  QStringLiteral(" существует! Перезаписать?")))
         return std::nullopt;
-    return path;
+    const auto index = static_cast<std::size_t>(chosen->filterIndex - 1);
+    return ExportTarget{chosen->path, offered.at(std::min(index, offered.size() - 1))};
 }
 
-bool saveReport(QWidget* parent, const QString& path, const PreparedReport& report,
-                const ReportExports& exports, const ExportFormat& format) {
-    const ExportFormat* named = formatOfFile(exports, path);
-    const ExportFormat& chosen = named ? *named : format;
-    const WriteOutcome written = chosen.write ? chosen.write(path, report, exports.settings)
-                                              : WriteOutcome{false, QStringLiteral("no writer")};
+QString failureText(const ReportExports& exports, const QString& path, const QString& reason) {
+    QString text = exports.failureText;
+    return text.replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), reason);
+}
+
+bool saveReport(QWidget* parent, const ExportTarget& target, const PreparedReport& report,
+                const ReportExports& exports) {
+    const WriteOutcome written =
+        target.format.write ? target.format.write(target.path, report, exports.settings)
+                            : WriteOutcome{false, QStringLiteral("Формат файла не поддерживается")};
     if (written)
         return true;
-    QString text = exports.failureText;
-    ui::fail(parent,
-             text.replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), written.error));
+    ui::fail(parent, failureText(exports, target.path, written.error));
     return false;
 }
 
 void exportReport(QWidget* parent, const ReportExports& exports, const ExportFormat& format,
                   const std::function<PreparedReport()>& prepare) {
-    if (const std::optional<QString> path = askExportFile(parent, exports, format))
-        saveReport(parent, *path, prepare(), exports, format);
+    if (const std::optional<ExportTarget> target = askExportFile(parent, exports, {format}))
+        saveReport(parent, *target, prepare(), exports);
 }
 
 std::vector<PreviewWindow::Exporter> previewExporters(const ReportExports& exports) {
@@ -130,8 +143,9 @@ int exportWithoutWindow(const ReportExports& exports, const QString& out,
         return 1;
     const WriteOutcome written = format->write(out, *report, exports.settings);
     if (!written) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program.constData(), qPrintable(out),
-                     qPrintable(written.error));
+        const QString text =
+            failureText(exports, out, written.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(stderr, "%s: %s\n", program.constData(), text.toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -59,22 +59,33 @@ struct ReportExports {
     ExportSettings settings;
     // Asks "Файл <name> существует! Перезаписать?" (Yes, No) before writing over a file.
     bool askOverwrite = true;
-    // The box after a failed write; "%1" becomes the file name, "%2" the reason.
-    QString failureText = QStringLiteral("Ошибка сохранения файла!");
+    // The box after a failed write, and the message of a command-line export (its lines joined by
+    // blanks); "%1" becomes the file name, "%2" the reason.
+    QString failureText = QStringLiteral("Ошибка сохранения файла!\n%1: %2");
 };
 
 // The program's format that the file name's extension names (without regard to case), or nullptr.
 const ExportFormat* formatOfFile(const ReportExports& exports, const QString& path);
 
-// The save dialog of `format` and, for an existing file when the program asks, the overwrite
-// question. The chosen file, or nothing when the user cancelled or declined.
-std::optional<QString> askExportFile(QWidget* parent, const ReportExports& exports,
-                                     const ExportFormat& format);
+// A file to export to and the format to write it in: the one of the filter the user chose.
+struct ExportTarget {
+    QString path;
+    ExportFormat format;
+};
 
-// Writes the report to `path`, in the program's format that the name's extension names (the
-// dialog may offer several), else in `format`; shows the program's failure box when that fails.
-bool saveReport(QWidget* parent, const QString& path, const PreparedReport& report,
-                const ReportExports& exports, const ExportFormat& format);
+// The save dialog offering `offered` (one filter each, in order: the first is chosen at first and
+// gives the dialog's title and default extension) and, for an existing file when the program
+// asks, the overwrite question. The file and its filter's format, or nothing when the user
+// cancelled, gave no name or declined.
+std::optional<ExportTarget> askExportFile(QWidget* parent, const ReportExports& exports,
+                                          const std::vector<ExportFormat>& offered);
+
+// The program's failure text for `path` and `reason` (ReportExports::failureText filled in).
+QString failureText(const ReportExports& exports, const QString& path, const QString& reason);
+
+// Writes the report to the target in its format; shows the program's failure box when that fails.
+bool saveReport(QWidget* parent, const ExportTarget& target, const PreparedReport& report,
+                const ReportExports& exports);
 
 // A whole export command: the file is asked for first, and the report prepared only then.
 void exportReport(QWidget* parent, const ReportExports& exports, const ExportFormat& format,
@@ -85,7 +96,8 @@ std::vector<PreviewWindow::Exporter> previewExporters(const ReportExports& expor
 
 // PROGRAM FILE --export OUT: writes the report that `prepare` gives in the format that OUT's
 // extension names. 0 when OUT was written; otherwise 1, nothing written, and the reason on stderr
-// (`prepare` says its own reasons and gives nothing when the file cannot be read).
+// (the program's failure text for a failed write; `prepare` says its own reasons and gives nothing
+// when the file cannot be read).
 int exportWithoutWindow(const ReportExports& exports, const QString& out,
                         const std::function<std::optional<PreparedReport>()>& prepare);
 

@@ -47,6 +47,8 @@ constexpr ZoomChoice kZoomChoices[] = {
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 
+const QString kPrintFailed = QStringLiteral("Не удалось напечатать отчет.");
+
 } // namespace
 
 // The sheet of the current page on a grey desk.
@@ -280,20 +282,31 @@ void PreviewWindow::print() {
     prepareAgain();
     if (report_.pageCount() == 0)
         return;
-    bool printed = true;
     if (printWithoutDialog_) {
-        printed = printOnDefaultPrinter(report_, windowTitle()) != PrintOutcome::Failed;
-    } else {
-        QPrinter printer(QPrinter::HighResolution);
-        setUpPrinter(printer, report_.layout().page);
-        printer.setFromTo(1, report_.pageCount());
-        printer.setDocName(windowTitle());
-        if (!ui::dialogs().printerSetup(this, printer))
-            return;
-        printed = printReport(printer, report_);
+        printOnDefaultPrinter(this, report_, windowTitle(), errorCaption_);
+        return;
     }
-    if (!printed)
-        ui::fail(this, QStringLiteral("Не удалось напечатать отчет."));
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, report_.layout().page);
+    printer.setFromTo(1, report_.pageCount());
+    printer.setDocName(windowTitle());
+    if (ui::dialogs().printerSetup(this, printer) && !printReport(printer, report_))
+        ui::fail(this, kPrintFailed, errorCaption_);
+}
+
+bool printOnDefaultPrinter(QWidget* parent, const PreparedReport& report,
+                           const QString& documentName, const QString& errorCaption) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ui::dialogs().defaultPrinter(printer)) {
+        ui::fail(parent, QStringLiteral("Принтер не установлен"), errorCaption);
+        return false;
+    }
+    setUpPrinter(printer, report.layout().page);
+    printer.setDocName(documentName);
+    if (printReport(printer, report))
+        return true;
+    ui::fail(parent, kPrintFailed, errorCaption);
+    return false;
 }
 
 void PreviewWindow::setFindVisible(bool visible) {

@@ -77,6 +77,8 @@ public:
     // default printer without asking (printOnDefaultPrinter) once told so; reports a failure.
     void print();
     void setPrintWithoutDialog(bool withoutDialog) { printWithoutDialog_ = withoutDialog; }
+    // The caption of the boxes that say printing failed; empty: the program's title.
+    void setErrorCaption(const QString& caption) { errorCaption_ = caption; }
 
     // The tool bar's box "Найти" (hidden unless shown): Enter goes to the page that holds the text.
     void setFindVisible(bool visible);
@@ -108,6 +110,7 @@ private:
     std::vector<QMetaObject::Connection> tableConnections_;
     bool stale_ = false;
     bool printWithoutDialog_ = false;
+    QString errorCaption_;
     int page_ = 0;
     double zoom_ = 1.0;
     Fit fit_ = Fit::None;
@@ -129,5 +132,11 @@ private:
     std::vector<QAction*> exportActions_;
     std::vector<Exporter> exporters_;
 };
+
+// Prints every page on the system's default printer (platform::ui::dialogs().defaultPrinter),
+// asking nothing. Says in a box with `errorCaption` when no printer is installed ("Принтер не
+// установлен") or printing failed; true when printed.
+bool printOnDefaultPrinter(QWidget* parent, const PreparedReport& report,
+                           const QString& documentName, const QString& errorCaption = {});
 
 } // namespace platform::report

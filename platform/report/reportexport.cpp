@@ -1,5 +1,6 @@
 #include "platform/report/reportexport.h"
 
+#include "platform/files/safewrite.h"
 #include "platform/report/reportpainter.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <optional>
 
 namespace platform::report {
@@ -170,23 +170,14 @@ QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) 
 }
 
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return {false, error};
-    }
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {true, {}};
+    const files::WriteResult written = files::writeWhole(path, bytes);
+    return {written.ok(), written.reason};
 }
 
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
     const QByteArray pdf = pdfDocument(report, info);
     if (pdf.isEmpty())
-        return {false, QStringLiteral("PDF could not be produced")};
+        return {false, QStringLiteral("Не удалось создать документ PDF")};
     return writeWhole(path, pdf);
 }
 

@@ -28,7 +28,7 @@ struct CsvOptions {
 
 struct WriteOutcome {
     bool ok = false;
-    QString error; // why it failed, for a message
+    QString error; // why it failed, in Russian, for a message
     explicit operator bool() const { return ok; }
 };
 
@@ -47,7 +47,8 @@ QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info);
 // quote; control characters (line breaks of multi-line cells) become blanks.
 QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options);
 
-// Writes bytes through a temporary file that replaces `path` only when complete.
+// Writes bytes whole or not at all (platform::files::writeWhole); a failure says why in the
+// user's words ("Недостаточно места на диске").
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes);
 
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info);

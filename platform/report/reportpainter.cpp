@@ -6,7 +6,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
@@ -292,16 +291,6 @@ bool printReport(QPrinter& printer, const PreparedReport& report) {
         pages.paint(painter, page - 1);
     }
     return painter.end();
-}
-
-PrintOutcome printOnDefaultPrinter(const PreparedReport& report, const QString& documentName) {
-    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
-    if (printerInfo.isNull())
-        return PrintOutcome::NoPrinter;
-    QPrinter printer(printerInfo, QPrinter::HighResolution);
-    setUpPrinter(printer, report.layout().page);
-    printer.setDocName(documentName);
-    return printReport(printer, report) ? PrintOutcome::Printed : PrintOutcome::Failed;
 }
 
 } // namespace platform::report

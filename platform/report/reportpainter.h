@@ -66,10 +66,4 @@ void setUpPrinter(QPrinter& printer, const PageSetup& page);
 // False when the printer could not be started.
 bool printReport(QPrinter& printer, const PreparedReport& report);
 
-enum class PrintOutcome { Printed, NoPrinter, Failed };
-
-// Prints every page on the system's default printer, asking nothing. NoPrinter when none is
-// installed (nothing printed).
-PrintOutcome printOnDefaultPrinter(const PreparedReport& report, const QString& documentName);
-
 } // namespace platform::report

@@ -315,10 +315,10 @@ QString sheetText(QString text) {
 std::optional<QString> sheetNameProblem(const QString& name) {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     if (name.isEmpty() || name.size() > 31)
-        return QStringLiteral("a sheet name has 1 to 31 characters: ") + name;
+        return QStringLiteral("Имя листа должно иметь от 1 до 31 символа: ") + name;
     if (std::any_of(name.begin(), name.end(), [](QChar ch) { return forbidden.contains(ch); }) ||
         name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
-        return QStringLiteral("invalid sheet name: ") + name;
+        return QStringLiteral("Недопустимое имя листа: ") + name;
     return std::nullopt;
 }
 
@@ -327,24 +327,30 @@ public:
     explicit Workbook(const PageSetup& page) : page_(page) {}
 
     // Takes the report's lines into rows of cells; false with a reason when the sheet cannot hold
-    // them.
+    // them (told before any work on the cells).
     bool take(const PreparedReport& report, QString* error) {
+        std::size_t rows = 0;
+        std::size_t columns = 0;
+        report.forEachLine([&](const PreparedLine& line) {
+            rows += !line.cells.empty();
+            columns = std::max(columns, line.cells.size());
+        });
+        if (rows > std::size_t{kXlsMostRows}) {
+            *error = QStringLiteral("Таблица слишком велика для формата .xls (не более 65 536 "
+                                    "строк) — сохраните в .xlsx");
+            return false;
+        }
+        if (columns > std::size_t{kXlsMostColumns}) {
+            *error = QStringLiteral("Таблица слишком широка для формата .xls (не более 256 "
+                                    "столбцов) — сохраните в .xlsx");
+            return false;
+        }
         takeColumnEdges(report);
         for (int p = 0; p < report.pageCount(); ++p) {
             if (p > 0 && !rows_.empty() && pageBreaks_.size() < std::size_t{kMostPageBreaks})
                 pageBreaks_.push_back(static_cast<std::uint16_t>(rows_.size()));
             for (const PreparedLine& line : report.pages()[p].lines) {
-                if (line.cells.empty())
-                    continue;
-                if (rows_.size() >= std::size_t{kXlsMostRows} ||
-                    line.cells.size() > std::size_t{kXlsMostColumns}) {
-                    *error = QStringLiteral("the report has more rows or columns than a worksheet "
-                                            "holds (%1 × %2)")
-                                 .arg(kXlsMostRows)
-                                 .arg(kXlsMostColumns);
-                    return false;
-                }
-                if (!takeLine(report, line, error))
+                if (!line.cells.empty() && !takeLine(report, line, error))
                     return false;
             }
         }
@@ -390,9 +396,8 @@ private:
                     separatorAt < 0 ? 0 : static_cast<int>(prepared.text.size() - separatorAt - 1);
             } else if (!prepared.text.isEmpty()) {
                 if (prepared.text.size() > kXlsMostTextLength) {
-                    *error = QStringLiteral("a cell's text is longer than a worksheet cell holds "
-                                            "(%1 characters)")
-                                 .arg(kXlsMostTextLength);
+                    *error = QStringLiteral("Текст ячейки слишком длинный для формата .xls (не "
+                                            "более 32 767 символов) — сохраните в .xlsx");
                     return false;
                 }
                 cell.kind = CellKind::Text;

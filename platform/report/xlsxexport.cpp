@@ -236,7 +236,7 @@ QByteArray xlsxDocument(const PreparedReport& report, const XlsxOptions& options
     libraryOptions.tmpdir = tmpdir.data();
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &libraryOptions);
     if (!workbook)
-        return failed(QStringLiteral("the workbook could not be created"));
+        return failed(QStringLiteral("Не удалось создать книгу Excel"));
 
     const QByteArray title = options.title.toUtf8();
     const QByteArray author = options.author.toUtf8();
@@ -254,14 +254,18 @@ QByteArray xlsxDocument(const PreparedReport& report, const XlsxOptions& options
     lxw_error written = LXW_NO_ERROR;
     QString reason;
     if (!sheet)
-        reason = QStringLiteral("invalid sheet name: ") + options.sheetName;
+        reason = QStringLiteral("Недопустимое имя листа: ") + options.sheetName;
     else
         written = WorkbookWriter(workbook, sheet).writeReport(report);
     const lxw_error closed = workbook_close(workbook); // frees the workbook in every case
     if (!sheet)
         return failed(reason);
+    if (written == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+        return failed(QStringLiteral("Таблица слишком велика для формата .xlsx (не более "
+                                     "1 048 576 строк)"));
     if (written || closed)
-        return failed(QString::fromUtf8(lxw_strerror(written ? written : closed)));
+        return failed(QStringLiteral("Не удалось создать книгу Excel (%1)")
+                          .arg(QString::fromUtf8(lxw_strerror(written ? written : closed))));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,8 +1,17 @@
 #include "platform/testing/programrun.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform::testing {
 
@@ -66,6 +75,81 @@ void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(run.err, QString());
     EXPECT_GT(QFileInfo(output).size(), 0) << output.toStdString();
+}
+
+ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<int()>& body) {
+    ProgramRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[1]);
+        const int status = limit() ? body() : kChildUnprepared;
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return run;
+    }
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            said.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = QString::fromUtf8(said);
+    return run;
+}
+
+bool LimitFileSize(long bytes) {
+    std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+namespace {
+
+bool writeText(const char* path, const QByteArray& text) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.constData(), text.size()) == text.size();
+    close(fd);
+    return written;
+}
+
+} // namespace
+
+bool MountSmallDisk(const QString& folder, long bytes) {
+    // A mount namespace of the child's own: as root directly, otherwise inside a user namespace
+    // where the child is root.
+    if (unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(getuid());
+        const QByteArray gid = QByteArray::number(getgid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    // Nothing mounted here may reach the parent's namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray size = "size=" + QByteArray::number(static_cast<qlonglong>(bytes));
+    return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size.constData()) == 0;
 }
 
 } // namespace platform::testing

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform::testing {
 
@@ -30,5 +31,19 @@ void ExpectSharedCommandLine(const QString& executable, const QString& name,
 // either) and writes `output`.
 void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
                           const QString& output);
+
+// Runs `body` in a child process of this one, as a program of its own: `limit` first sets the
+// child's surroundings up (a disk, a limit); when it fails the child ends with kChildUnprepared
+// and `body` does not run. The child's exit code (what `body` returned) and its standard error.
+inline constexpr int kChildUnprepared = 77;
+ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<int()>& body);
+
+// For `limit` of RunInChild: the files the child writes may hold at most `bytes` (a write beyond
+// that fails with EFBIG, as on a file system with a file size limit).
+bool LimitFileSize(long bytes);
+
+// For `limit` of RunInChild: an empty file system of `bytes` on `folder`, seen by the child alone
+// (a disk that fills up: ENOSPC). False where the system allows the child no mount namespace.
+bool MountSmallDisk(const QString& folder, long bytes);
 
 } // namespace platform::testing

@@ -3,6 +3,7 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/xlsxexport.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/text/cp1251.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
@@ -242,23 +246,66 @@ TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
     EXPECT_EQ(decoded.trimmed(), QStringLiteral("1;знач 1"));
 }
 
-TEST(ReportExport, FailedWriteLeavesTheExistingFileAlone) {
+// A failed write says why in the user's words and leaves what was there. The full disk and the
+// file size limit are real: a small file system, and a limit, of a child process's own.
+TEST(ReportExport, FailedWritesSayWhyAndLeaveTheExistingFileAlone) {
     QTemporaryDir dir;
-    const QString existing = dir.filePath(QStringLiteral("keep.csv"));
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("old");
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+    const QByteArray old("old");
+    const QByteArray large(64 * 1024, 'x');
+    const auto writeOld = [&](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(old) == old.size();
+    };
+    const QString kept = dir.filePath(QStringLiteral("keep.csv"));
+    const QString keptOnDisk = disk + QStringLiteral("/keep.csv");
+    const struct {
+        const char* what;
+        QString path;
+        std::function<bool()> limit; // in a child process; none: written here
+        const char* reason;
+    } cases[] = {
+        {"folder", dir.path(), {}, "Это имя папки, а не файла"},
+        {"missing folder", dir.filePath(QStringLiteral("no/such/x.csv")), {}, "Папка не найдена"},
+        {"file size limit", kept,
+         [&] { return writeOld(kept) && platform::testing::LimitFileSize(16 * 1024); },
+         "Файл превышает допустимый размер"},
+        {"full disk", keptOnDisk,
+         [&] { return platform::testing::MountSmallDisk(disk, 32 * 1024) && writeOld(keptOnDisk); },
+         "Недостаточно места на диске"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.limit) {
+            const WriteOutcome outcome = writeWhole(c.path, large);
+            EXPECT_FALSE(outcome);
+            EXPECT_EQ(outcome.error, QString::fromUtf8(c.reason));
+            continue;
+        }
+        // The child says the reason, and whether the old file is still whole after the failure.
+        const platform::testing::ProgramRun run = platform::testing::RunInChild(c.limit, [&] {
+            const WriteOutcome outcome = writeWhole(c.path, large);
+            QFile file(c.path);
+            const bool whole = file.open(QIODevice::ReadOnly) && file.readAll() == old;
+            std::fprintf(stderr, "%s", outcome.error.toUtf8().constData());
+            return outcome ? 1 : whole ? 0 : 2;
+        });
+        if (run.exitCode == platform::testing::kChildUnprepared) {
+            std::printf("(%s: not allowed here, not tried)\n", c.what);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, QString::fromUtf8(c.reason));
     }
-    // A folder where the file should be, and a folder that does not exist: both fail cleanly.
-    const WriteOutcome intoFolder = writeWhole(dir.path(), "new");
-    EXPECT_FALSE(intoFolder);
-    EXPECT_FALSE(intoFolder.error.isEmpty());
-    EXPECT_FALSE(writeWhole(dir.filePath(QStringLiteral("no/such/x.csv")), "new"));
-    QFile file(existing);
+    // The small disk was the child's alone; the old file outside it is whole, and can be replaced.
+    EXPECT_EQ(QDir(disk).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("old"));
-    ASSERT_TRUE(writeWhole(existing, "new"));
+    EXPECT_EQ(file.readAll(), old);
+    file.close();
+    ASSERT_TRUE(writeWhole(kept, large));
+    EXPECT_EQ(QFileInfo(kept).size(), large.size());
 }
 
 TEST(ReportExport, PdfIsReadableByAnIndependentReader) {
@@ -429,7 +476,7 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
         {"a.CSV", true, 0, true, ""},
         {"a.txt", true, 1, false, "prog: the export file must end in .pdf, .csv or .xlsx: "},
         {"b.pdf", false, 1, true, ""},
-        {"no/such/c.xlsx", true, 1, true, "prog: cannot write "},
+        {"no/such/c.xlsx", true, 1, true, "prog: Ошибка сохранения файла! "},
     };
     for (const auto& c : cases) {
         const QString out = dir.filePath(QString::fromLatin1(c.out));
@@ -448,14 +495,21 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
         EXPECT_EQ(QFile::exists(out), c.status == 0) << c.out;
         EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
     }
+    // A failed write names the file and the reason, as the window does.
+    testing::internal::CaptureStderr();
+    const QString missing = dir.filePath(QStringLiteral("no/such/c.xlsx"));
+    exportWithoutWindow(exports, missing,
+                        [] { return prepareReport(listTemplate(), 2, listValue); });
+    EXPECT_EQ(QString::fromLocal8Bit(testing::internal::GetCapturedStderr()),
+              "prog: Ошибка сохранения файла! " + missing + ": Папка не найдена\n");
     QFile csv(dir.filePath(QStringLiteral("a.CSV")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().contains("1;"));
 }
 
-// The export of a button: the dialog's file names the format written (a dialog may offer more
-// than one), the overwrite question is the program's choice, and a failure shows the program's
-// text with the file and the reason.
+// The export of a button: the filter chosen in the dialog names the format written and the
+// file's extension (a dialog may offer more than one), the overwrite question is the program's
+// choice, and a failure shows the program's text with the file and the reason.
 TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
     platform::ui::ScriptedDialogs script;
     ReportExports exports{QStringLiteral("prog"), {exportFormat(u"pdf"), exportFormat(u"csv")}};
@@ -467,9 +521,9 @@ TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
         ++prepared;
         return prepareReport(listTemplate(), 2, listValue);
     };
-    const auto content = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const auto content = [&](const QString& file = {}) {
+        QFile read(file.isEmpty() ? path : file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
     };
 
     script.answerFile(std::nullopt); // cancelled: nothing prepared, nothing written
@@ -477,35 +531,47 @@ TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
     EXPECT_EQ(prepared, 0);
     EXPECT_EQ(script.files.at(0).request.defaultExtension, QStringLiteral("pdf"));
 
-    script.answerFile(path); // a CSV name from the PDF button: a CSV file
-    exportReport(nullptr, exports, pdf, prepare);
+    // One dialog for both formats: the name without an extension takes the chosen filter's.
+    script.answerFile(dir.filePath(QStringLiteral("out")), 2);
+    const std::optional<ExportTarget> target = askExportFile(nullptr, exports, exports.formats);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(script.files.back().request.filter, "PDF (*.pdf)|*.pdf|CSV (*.csv)|*.csv");
+    EXPECT_EQ(target->path, path);
+    EXPECT_EQ(target->format.extension, "csv");
+    ASSERT_TRUE(saveReport(nullptr, *target, prepare(), exports));
     EXPECT_TRUE(content().contains("\r\n1;")) << content().toStdString();
 
-    script.answerFile(path); // asked, declined: the file stays
+    // The PDF button's dialog offers no CSV: a name typed as CSV gets the PDF's extension.
+    script.answerFile(path);
+    exportReport(nullptr, exports, pdf, prepare);
+    EXPECT_TRUE(content(path + ".pdf").startsWith("%PDF"));
+
+    script.answerFile(path, 2); // asked, declined: the file stays
     script.answerMessage(platform::ui::Button::No);
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    exportReport(nullptr, exports, pdf, prepare);
+    exportReport(nullptr, exports, exports.formats[1], prepare);
     EXPECT_EQ(content(), QByteArray("old"));
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].text, "Файл " + path + " существует! Перезаписать?");
 
     exports.askOverwrite = false; // not asked: written over
     script.answerFile(path);
-    exportReport(nullptr, exports, pdf, prepare);
+    exportReport(nullptr, exports, exports.formats[1], prepare);
     EXPECT_NE(content(), QByteArray("old"));
     EXPECT_EQ(script.messages.size(), 1u);
 
     exports.failureText = QStringLiteral("Не записан %1: %2");
-    script.answerFile(dir.path()); // a folder: the write fails
+    const QString missing = dir.filePath(QStringLiteral("no/such/out.pdf"));
+    script.answerFile(missing); // a folder that is not there: the write fails
     exportReport(nullptr, exports, pdf, prepare);
     ASSERT_EQ(script.messages.size(), 2u);
-    EXPECT_TRUE(script.messages[1].text.startsWith("Не записан " + dir.path() + ": "));
-    EXPECT_GT(script.messages[1].text.size(), ("Не записан " + dir.path() + ": ").size());
-    EXPECT_EQ(prepared, 3); // never for a cancelled or declined file
+    EXPECT_EQ(script.messages[1].text, "Не записан " + missing + ": Папка не найдена");
+    EXPECT_EQ(script.messages[1].icon, platform::ui::Icon::Error);
+    EXPECT_EQ(prepared, 4); // never for a cancelled or declined file
 }
 
 TEST(ReportPainting, FramesAndTextLandInsideTheirCells) {
@@ -627,4 +693,20 @@ TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
     const QString text = runTool(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("знач 1")));
     EXPECT_TRUE(script.messages.empty());
+
+    // Printing without a dialog: on the default printer, or a box saying there is none.
+    preview.setPrintWithoutDialog(true);
+    preview.setErrorCaption(QStringLiteral("Ошибка"));
+    preview.printAction()->trigger();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text, QStringLiteral("Принтер не установлен"));
+    EXPECT_EQ(script.messages[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Error);
+    const QString onDefault = dir.filePath(QStringLiteral("default.pdf"));
+    script.setDefaultPrinter(onDefault);
+    preview.printAction()->trigger();
+    EXPECT_EQ(script.printerSetups, 2);
+    EXPECT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {onDefault, QStringLiteral("-")})
+                    .contains(QStringLiteral("знач 1")));
 }

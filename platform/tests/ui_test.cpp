@@ -14,7 +14,7 @@ TEST(Dialogs, ScriptedDoubleAnswersInOrderAndRecords) {
     EXPECT_FALSE(confirm(nullptr, QStringLiteral("Перезаписать?")));
     EXPECT_TRUE(confirm(nullptr, QStringLiteral("Again?"))); // unscripted: first button, Yes
     EXPECT_EQ(dialogs().saveFile(nullptr, FileRequest{QStringLiteral("t"), {}, 1, {}, {}}),
-              QStringLiteral("/tmp/a.txt"));
+              (SaveChoice{QStringLiteral("/tmp/a.txt"), 1}));
     EXPECT_EQ(dialogs().openFile(nullptr, FileRequest{}), std::nullopt); // unscripted: cancel
     ASSERT_EQ(script.messages.size(), 2u);
     EXPECT_EQ(script.messages[0].icon, Icon::Question);
@@ -38,6 +38,51 @@ TEST(Dialogs, ScriptedDoublePutsBackTheServiceItReplaced) {
         EXPECT_EQ(outer.messageTexts(), QStringList{QStringLiteral("Ошибка")});
     }
     EXPECT_EQ(&dialogs(), real);
+}
+
+// The name a save dialog gives carries the extension of the filter it is written in: a name
+// without one takes the chosen filter's, a name with one of the dialog's extensions keeps it and
+// takes its filter.
+TEST(Dialogs, SaveChoiceFollowsTheChosenFilterOrTheTypedExtension) {
+    const FileRequest excel{{},
+                            QStringLiteral("Книга Excel|*.xls|Книга Excel 2007|*.xlsx"),
+                            1,
+                            QStringLiteral("xls"),
+                            {}};
+    const FileRequest pictures{{},
+                               QStringLiteral("JPEG (*.jpg)|*.jpg;*.jpeg|Все файлы|*.*"),
+                               1,
+                               QStringLiteral("jpg"),
+                               {}};
+    const FileRequest unfiltered{{}, {}, 1, QStringLiteral("db"), {}};
+    const struct {
+        const FileRequest* request;
+        const char* typed;
+        int filter; // as the user left it; 0: as the request chose it
+        const char* path;
+        int written;
+    } cases[] = {
+        {&excel, "/d/отчет", 2, "/d/отчет.xlsx", 2},
+        {&excel, "/d/отчет", 0, "/d/отчет.xls", 1},
+        {&excel, "/d/отчет.xls", 2, "/d/отчет.xls", 1},
+        {&excel, "/d/отчет.XLSX", 1, "/d/отчет.XLSX", 2},
+        {&excel, "/d/отчет.v2", 2, "/d/отчет.v2.xlsx", 2},
+        {&excel, "/d.1/отчет", 2, "/d.1/отчет.xlsx", 2},
+        {&excel, "", 2, "", 2},
+        {&pictures, "/d/a.jpeg", 1, "/d/a.jpeg", 1},
+        {&pictures, "/d/a", 1, "/d/a.jpg", 1},
+        {&pictures, "/d/a.v2", 2, "/d/a.v2", 2},
+        {&pictures, "/d/a", 2, "/d/a.jpg", 2},
+        {&unfiltered, "/d/t", 0, "/d/t.db", 1},
+    };
+    ScriptedDialogs script;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const SaveChoice expected{QString::fromUtf8(c.path), c.written};
+        EXPECT_EQ(saveChoice(*c.request, QString::fromUtf8(c.typed), c.filter), expected);
+        script.answerFile(QString::fromUtf8(c.typed), c.filter); // as the dialog answers
+        EXPECT_EQ(dialogs().saveFile(nullptr, *c.request), expected);
+    }
 }
 
 TEST(Dialogs, FilterTranslation) {

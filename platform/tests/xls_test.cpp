@@ -340,18 +340,25 @@ TEST(XlsExport, WhatCannotBeWrittenLeavesNoFileAndKeepsTheOldOne) {
         QString path;
         const PreparedReport* report;
         QString sheetName;
+        const char* reason;
     };
     const Case cases[] = {
-        {"missing folder", dir.filePath(QStringLiteral("no/such/x.xls")), &small, "Лист1"},
-        {"sheet name", dir.filePath(QStringLiteral("a.xls")), &small, "a/b"},
-        {"empty sheet name", dir.filePath(QStringLiteral("a.xls")), &small, ""},
-        {"rows", dir.filePath(QStringLiteral("a.xls")), &tooManyRows, "Лист1"},
-        {"text", dir.filePath(QStringLiteral("a.xls")), &tooLongText, "Лист1"},
+        {"missing folder", dir.filePath(QStringLiteral("no/such/x.xls")), &small, "Лист1",
+         "Папка не найдена"},
+        {"sheet name", dir.filePath(QStringLiteral("a.xls")), &small, "a/b",
+         "Недопустимое имя листа: a/b"},
+        {"empty sheet name", dir.filePath(QStringLiteral("a.xls")), &small, "",
+         "Имя листа должно иметь от 1 до 31 символа: "},
+        {"rows", dir.filePath(QStringLiteral("a.xls")), &tooManyRows, "Лист1",
+         "Таблица слишком велика для формата .xls (не более 65 536 строк) — сохраните в .xlsx"},
+        {"text", dir.filePath(QStringLiteral("a.xls")), &tooLongText, "Лист1",
+         "Текст ячейки слишком длинный для формата .xls (не более 32 767 символов) — "
+         "сохраните в .xlsx"},
     };
     for (const Case& c : cases) {
         const WriteOutcome outcome = writeXls(c.path, *c.report, {c.sheetName});
         EXPECT_FALSE(outcome) << c.what;
-        EXPECT_FALSE(outcome.error.isEmpty()) << c.what;
+        EXPECT_EQ(outcome.error, QString::fromUtf8(c.reason)) << c.what;
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
             << c.what;
     }

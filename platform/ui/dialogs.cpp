@@ -9,8 +9,11 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace platform::ui {
 
@@ -25,6 +28,68 @@ QString toQtFilter(const QString& filter) {
                              : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return qtFilters.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+// The extensions each filter names, in order: "*.b;*.c" gives {"b", "c"}; a filter of any file
+// ("*.*", "*") gives {"*"}.
+std::vector<QStringList> filterExtensions(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    std::vector<QStringList> filters;
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        QStringList extensions;
+        for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            if (trimmed == QLatin1String("*") || trimmed == QLatin1String("*.*"))
+                extensions.append(QStringLiteral("*"));
+            else if (trimmed.startsWith(QLatin1String("*.")))
+                extensions.append(trimmed.mid(2));
+        }
+        filters.push_back(extensions);
+    }
+    return filters;
+}
+
+bool namesExtension(const QStringList& extensions, const QString& suffix, bool anyFile) {
+    return std::any_of(extensions.begin(), extensions.end(), [&](const QString& extension) {
+        return (anyFile && extension == QLatin1String("*")) ||
+               suffix.compare(extension, Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+SaveChoice saveChoice(const FileRequest& request, const QString& typed, int filterIndex) {
+    const std::vector<QStringList> filters = filterExtensions(request.filter);
+    const auto valid = [&](int index) {
+        return index >= 1 && index <= static_cast<int>(filters.size());
+    };
+    const int chosen = valid(filterIndex)           ? filterIndex
+                       : valid(request.filterIndex) ? request.filterIndex
+                                                    : 1;
+    if (typed.isEmpty())
+        return {typed, chosen};
+    // A dialog without filters shows any file.
+    const QStringList own =
+        filters.empty() ? QStringList{QStringLiteral("*")} : filters[std::size_t(chosen - 1)];
+    const QString suffix = QFileInfo(typed).suffix();
+    if (!suffix.isEmpty()) {
+        if (namesExtension(own, suffix, true))
+            return {typed, chosen};
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            if (namesExtension(filters[i], suffix, false))
+                return {typed, static_cast<int>(i) + 1};
+        }
+    }
+    const auto concrete = std::find_if(own.begin(), own.end(),
+                                       [](const QString& e) { return e != QLatin1String("*"); });
+    QString extension = concrete != own.end() ? *concrete : QString();
+    if (extension.isEmpty() && suffix.isEmpty())
+        extension = request.defaultExtension;
+    if (extension.isEmpty())
+        return {typed, chosen};
+    return {typed + QLatin1Char('.') + extension, chosen};
 }
 
 namespace {
@@ -73,10 +138,34 @@ public:
     }
 
     std::optional<QString> openFile(QWidget* parent, const FileRequest& r) override {
-        return run(parent, r, QFileDialog::AcceptOpen);
+        QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(r.existingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.defaultExtension);
+        if (run(dialog, r) < 1)
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
     }
-    std::optional<QString> saveFile(QWidget* parent, const FileRequest& r) override {
-        return run(parent, r, QFileDialog::AcceptSave);
+
+    // The name's extension follows the filter chosen (saveChoice), not a fixed default suffix.
+    std::optional<SaveChoice> saveFile(QWidget* parent, const FileRequest& r) override {
+        QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The programs ask their own overwrite question.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        const int filterIndex = run(dialog, r);
+        if (filterIndex < 1)
+            return std::nullopt;
+        return saveChoice(r, dialog.selectedFiles().constFirst(), filterIndex);
+    }
+
+    bool defaultPrinter(QPrinter& printer) override {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return false;
+        printer.setPrinterName(info.printerName());
+        return true;
     }
 
     bool openDocument(const QString& path) override {
@@ -106,22 +195,15 @@ public:
     }
 
 private:
-    static std::optional<QString> run(QWidget* parent, const FileRequest& r,
-                                      QFileDialog::AcceptMode mode) {
-        QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
-        dialog.setAcceptMode(mode);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen && r.existingOnly
-                               ? QFileDialog::ExistingFile
-                               : QFileDialog::AnyFile);
-        // The programs ask their own overwrite question.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        dialog.setDefaultSuffix(r.defaultExtension);
+    // Shows the dialog with the request's filter chosen; the filter the user confirmed (counted
+    // from 1), 0 when cancelled.
+    static int run(QFileDialog& dialog, const FileRequest& r) {
         const QStringList filters = dialog.nameFilters();
         if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[r.filterIndex - 1]);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+            return 0;
+        return std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
     }
 };
 
@@ -179,6 +261,13 @@ Button fail(QWidget* parent, const QString& text, const QString& caption) {
 }
 bool confirm(QWidget* parent, const QString& text, const QString& caption) {
     return show(parent, text, caption, Icon::Question, Button::Yes | Button::No) == Button::Yes;
+}
+
+std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request) {
+    const std::optional<SaveChoice> chosen = dialogs().saveFile(parent, request);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->path;
 }
 
 } // namespace platform::ui

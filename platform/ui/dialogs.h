@@ -38,16 +38,38 @@ struct FileRequest {
     bool existingOnly = true; // open: false lets any name through for the program to check
 };
 
+// What a save dialog answers: the file, and the filter (counted from 1) whose format it is to be
+// written in. The name always carries an extension of that filter (unless it is one of any file).
+struct SaveChoice {
+    QString path;
+    int filterIndex = 1;
+    bool operator==(const SaveChoice&) const = default;
+};
+
+// The answer of a save dialog where the user typed `typed` with filter `filterIndex` chosen. A
+// name with the extension of one of the request's filters keeps it and takes that filter (the
+// chosen one first): the extension typed wins. Any other name gets the chosen filter's extension
+// appended ("отчет" and "отчет.v2" with "*.xlsx" chosen: "отчет.xlsx", "отчет.v2.xlsx"); under a
+// filter of any file, the request's default extension, and only to a name without one. An empty
+// name stays empty.
+SaveChoice saveChoice(const FileRequest& request, const QString& typed, int filterIndex);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual Button message(QWidget* parent, const Message& message) = 0;
     virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
-    virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+    virtual std::optional<SaveChoice> saveFile(QWidget* parent, const FileRequest& request) = 0;
     // Asks the desktop to open a document with its default program; true when it was handed over.
     virtual bool openDocument(const QString& path) = 0;
     // The printer dialog: the user picks and sets up the printer; true when confirmed.
     virtual bool printerSetup(QWidget* parent, QPrinter& printer) = 0;
+    // Sets `printer` up as the system's default printer; false when no printer is installed. A
+    // service without one answers that there is none.
+    virtual bool defaultPrinter(QPrinter& printer) {
+        (void)printer;
+        return false;
+    }
     // The colour dialog starting at `initial`; the chosen colour, empty when cancelled. A service
     // without one answers as if cancelled.
     virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) {
@@ -82,6 +104,8 @@ Button inform(QWidget* parent, const QString& text, const QString& caption = {})
 Button warn(QWidget* parent, const QString& text, const QString& caption = {});
 Button fail(QWidget* parent, const QString& text, const QString& caption = {});
 bool confirm(QWidget* parent, const QString& text, const QString& caption = {});
+// The save dialog of a request with one filter, where the program needs only the file's name.
+std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request);
 
 // "PDF files (*.pdf)|*.pdf|All (*.*)|*.*" as a Qt name filter list ("PDF files (*.pdf);;...").
 QString toQtFilter(const QString& filter);

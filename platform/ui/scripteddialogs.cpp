@@ -31,21 +31,32 @@ Button ScriptedDialogs::message(QWidget*, const Message& message) {
     return Button::Ok;
 }
 
-std::optional<QString> ScriptedDialogs::nextFile(bool save, const FileRequest& request) {
+ScriptedDialogs::FileAnswer ScriptedDialogs::nextFile(bool save, const FileRequest& request) {
     files.push_back(FileShown{save, request});
     if (fileAnswers_.empty())
-        return std::nullopt;
-    std::optional<QString> answer = fileAnswers_.front();
+        return {};
+    FileAnswer answer = fileAnswers_.front();
     fileAnswers_.pop_front();
     return answer;
 }
 
 std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
-    return nextFile(false, request);
+    return nextFile(false, request).path;
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
-    return nextFile(true, request);
+std::optional<SaveChoice> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
+    const FileAnswer answer = nextFile(true, request);
+    if (!answer.path)
+        return std::nullopt;
+    return saveChoice(request, *answer.path, answer.filterIndex);
+}
+
+bool ScriptedDialogs::defaultPrinter(QPrinter& printer) {
+    if (defaultPrinterOutput_.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(defaultPrinterOutput_);
+    return true;
 }
 
 bool ScriptedDialogs::openDocument(const QString& path) {

@@ -24,9 +24,13 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // Answers, used in order. An unscripted message box answers with its first button
-    // (Ok or Yes); an unscripted file dialog is cancelled.
+    // (Ok or Yes); an unscripted file dialog is cancelled. A save dialog answers as the real one
+    // does for a user who typed `path` with filter `filterIndex` chosen (0: the one the request
+    // chose), see saveChoice.
     void answerMessage(Button answer) { messageAnswers_.push_back(answer); }
-    void answerFile(std::optional<QString> path) { fileAnswers_.push_back(std::move(path)); }
+    void answerFile(std::optional<QString> path, int filterIndex = 0) {
+        fileAnswers_.push_back({std::move(path), filterIndex});
+    }
     void failOpenDocument() { openDocumentResult_ = false; }
     // Confirms the next printer dialog; with a file name the printer prints into that PDF file,
     // as a user would choose printing to a file. Unscripted printer dialogs are cancelled.
@@ -39,6 +43,10 @@ public:
     void answerPrintPreview(QString outputFile) {
         previewAnswers_.push_back(std::move(outputFile));
     }
+
+    // The system's default printer prints into this PDF file; before this call (and after one
+    // with an empty name) no printer is installed, whatever this machine has.
+    void setDefaultPrinter(QString outputFile) { defaultPrinterOutput_ = std::move(outputFile); }
 
     // Confirms the next colour dialog with this colour; unscripted colour dialogs are cancelled.
     void answerColour(QColor colour) { colourAnswers_.push_back(colour); }
@@ -54,7 +62,8 @@ public:
 
     Button message(QWidget* parent, const Message& message) override;
     std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
-    std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
+    std::optional<SaveChoice> saveFile(QWidget* parent, const FileRequest& request) override;
+    bool defaultPrinter(QPrinter& printer) override;
     bool openDocument(const QString& path) override;
     bool printerSetup(QWidget* parent, QPrinter& printer) override;
     std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
@@ -62,10 +71,15 @@ public:
                       const std::function<bool(QPrinter&)>& paint) override;
 
 private:
-    std::optional<QString> nextFile(bool save, const FileRequest& request);
+    struct FileAnswer {
+        std::optional<QString> path;
+        int filterIndex = 0;
+    };
+    FileAnswer nextFile(bool save, const FileRequest& request);
 
     std::deque<Button> messageAnswers_;
-    std::deque<std::optional<QString>> fileAnswers_;
+    std::deque<FileAnswer> fileAnswers_;
+    QString defaultPrinterOutput_;
     bool openDocumentResult_ = true;
     struct PrinterAnswer {
         bool confirm = false;

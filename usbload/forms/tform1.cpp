@@ -270,7 +270,7 @@ std::optional<QString> TForm1::askArchiveFile(bool save) {
                                             1,
                                             kArchiveDefaultExtension.toString(),
                                             {}};
-    return save ? platform::ui::dialogs().saveFile(this, request)
+    return save ? platform::ui::saveFileName(this, request)
                 : platform::ui::dialogs().openFile(this, request);
 }
 

@@ -132,7 +132,7 @@ void TForm5::N1Click() {
 void TForm5::N2Click() {
     const platform::ui::FileRequest SavePictureDialog1{
         {}, kSavePictureFilter, 1, kSavePictureDefaultExtension, {}};
-    const std::optional<QString> path = platform::ui::dialogs().saveFile(this, SavePictureDialog1);
+    const std::optional<QString> path = platform::ui::saveFileName(this, SavePictureDialog1);
     if (!path)
         return;
     // The picture in the format its extension names; other names get a bitmap.
