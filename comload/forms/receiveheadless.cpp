@@ -1,9 +1,9 @@
 #include "comload/forms/receiveheadless.h"
 
 #include "comload/forms/receivesession.h"
+#include "platform/files/safewrite.h"
 
 #include <QEventLoop>
-#include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -92,13 +92,11 @@ int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
     auto image = std::make_unique<InstrumentImage>();
     if (!ReceiveImage(port, *image, idleLimitMs))
         return 1;
-    QSaveFile file(imagePath);
     const auto bytes = image->bytes();
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-            qint64(bytes.size()) ||
-        !file.commit()) {
-        PrintLine(QStringLiteral("Файл %1 не записан: %2").arg(imagePath, file.errorString()));
+    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    if (const platform::files::WriteResult written = platform::files::writeWhole(imagePath, raw);
+        !written) {
+        PrintLine(written.message(imagePath));
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "comload/forms/tform2.h"
 
+#include "platform/files/safewrite.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,13 +174,11 @@ bool TForm2::SaveImage() {
     const std::optional<QString> path = platform::ui::saveFileName(this, request);
     if (!path)
         return true;
-    QSaveFile file(*path);
     const auto bytes = image().bytes();
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-            qint64(bytes.size()) ||
-        !file.commit()) {
-        platform::ui::fail(this, file.errorString());
+    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    if (const platform::files::WriteResult written = platform::files::writeWhole(*path, raw);
+        !written) {
+        platform::ui::fail(this, written.message(*path));
         return false;
     }
     return true;
