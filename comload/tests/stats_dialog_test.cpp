@@ -249,6 +249,12 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
     calculate();
     EXPECT_EQ(results(), "=13,91 МПа =55,6%");
     EXPECT_EQ(commandLine("section", "A", "1", "3"), "0|Sm =13,91 МПа Vm =55,6%|");
+    // A refused calculation does not leave the last results beside the new input.
+    type(form_.Edit1, "x");
+    calculate();
+    EXPECT_EQ(results(), "= =");
+    dialogs_.messages.pop_back();
+    type(form_.Edit1, "3");
     EXPECT_EQ(commandLine("section", "A", "1", "100.01"), "1||Вне диапазона (от 0 до 100 МПа) !");
 
     // Enter in a box checks St and moves on to the letters; leaving the r box checks r.
