@@ -1,13 +1,11 @@
 #include "platform/dbf/table.h"
 #include "platform/testing/readers.h"
+#include "platform/testing/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace platform::dbf;
 using platform::testing::dbfRows;
@@ -145,6 +143,28 @@ TEST_F(DbfTable, IsOpenedExclusively) {
     EXPECT_EQ(Table().open(path("missing.db")).kind, Status::Kind::Io);
 }
 
+// A table this process may read but not change opens read-only: it reads as always, every change
+// is refused with its own status, and the file stays byte for byte.
+TEST_F(DbfTable, AFileThatCannotBeWrittenOpensReadOnly) {
+    ASSERT_TRUE(Table::create(path(), kFields, {Row{1.0, QString("abc"), 2.0}}));
+    const QByteArray before = readAll(path());
+    const platform::testing::ReadOnlyFile readOnly(path());
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why().toStdString();
+    Table table;
+    ASSERT_TRUE(table.open(path()));
+    EXPECT_TRUE(table.isReadOnly());
+    EXPECT_EQ(table.text(0, 1), "abc");
+    EXPECT_EQ(table.setValue(0, 1, QString("x")).kind, Status::Kind::ReadOnly);
+    EXPECT_EQ(table.append({Row{2.0}}).kind, Status::Kind::ReadOnly);
+    EXPECT_EQ(table.markDeleted({0}).kind, Status::Kind::ReadOnly);
+    EXPECT_EQ(table.pack().kind, Status::Kind::ReadOnly);
+    EXPECT_EQ(table.append({Row{2.0}}).text, "Таблица " + path() + " открыта только для чтения");
+    EXPECT_EQ(Table().open(path()).kind, Status::Kind::InUse); // still one program at a time
+    table.close();
+    EXPECT_EQ(readAll(path()), before);
+}
+
 TEST_F(DbfTable, AppendsEditsDeletesAndPacks) {
     ASSERT_TRUE(Table::create(path(), kFields));
     {
@@ -187,16 +207,14 @@ TEST_F(DbfTable, FailedAppendLeavesTheFileByteForByte) {
     ASSERT_TRUE(table.open(path()));
 
     // A file-size limit just past the current end makes the write of the batch fail half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = static_cast<rlim_t>(before.size() + 100);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const Status appended = table.append(rows);
-    setrlimit(RLIMIT_FSIZE, &old);
-
+    Status appended;
+    {
+        const platform::testing::FileSizeLimit limit(before.size() + 100);
+        appended = table.append(rows);
+    }
     EXPECT_EQ(appended.kind, Status::Kind::Io);
+    EXPECT_EQ(appended.text,
+              "Не удалось записать файл " + path() + ": Файл превышает допустимый размер");
     EXPECT_EQ(table.rowCount(), 40);
     EXPECT_EQ(readAll(path()), before);
     ASSERT_TRUE(table.append({rows[0]}));
