@@ -48,6 +48,15 @@ TableBatch createFrom(const QString& table, const QString& image, const QString&
     return batch;
 }
 
+TableBatch appendFrom(const QString& table, const QString& image, const QString& generation = {}) {
+    TableBatch batch;
+    batch.table = table;
+    batch.append = true;
+    batch.image = image;
+    batch.generation = generation;
+    return batch;
+}
+
 } // namespace
 
 TEST(TableBatch, CreatesFromImageFilesOfEachGeneration) {
@@ -105,10 +114,7 @@ TEST(TableBatch, FailuresLeaveNoNewFileAndNoChangedTable) {
     const QString table = dir.filePath("t.db");
     ASSERT_EQ(run(createFrom(table, golden("zorb03-current"))).status, 0);
     const QByteArray before = readFile(table);
-    TableBatch append;
-    append.table = table;
-    append.append = true;
-    append.image = damagedImage;
+    TableBatch append = appendFrom(table, damagedImage);
     result = run(append);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(table), before);
@@ -124,12 +130,7 @@ TEST(TableBatch, AppendPrintsTheAddedRowsPerSection) {
     QTemporaryDir dir;
     const QString table = dir.filePath("t.db");
     ASSERT_EQ(run(createFrom(table, golden("zorb01"), "1")).status, 0);
-    TableBatch append;
-    append.table = table;
-    append.append = true;
-    append.image = golden("zorb01");
-    append.generation = "1";
-    const BatchRun result = run(append);
+    const BatchRun result = run(appendFrom(table, golden("zorb01"), "1"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "Добавлено записей в базовый метод: 3\n"
                           "Добавлено записей в индивидуальный метод: 2\n"
@@ -242,11 +243,7 @@ TEST(TableBatch, RefusalsNameTheFileAndTheCause) {
     const QString table = dir.filePath("t.db");
     ASSERT_EQ(run(createFrom(table, golden("zorb03-current"))).status, 0);
     const QByteArray before = readFile(table);
-    TableBatch append;
-    append.table = table;
-    append.append = true;
-    append.image = golden("zorb01");
-    append.generation = "1";
+    TableBatch append = appendFrom(table, golden("zorb01"), "1");
     struct Case {
         const char* what;
         TableBatch batch;
@@ -287,11 +284,7 @@ TEST(TableBatch, AStoppedWriteSaysWhyAndChangesNothing) {
     const QString table = dir.filePath("t.db");
     ASSERT_EQ(run(createFrom(table, golden("zorb01"), "1")).status, 0);
     const QByteArray before = readFile(table);
-    TableBatch append;
-    append.table = table;
-    append.append = true;
-    append.image = golden("zorb01");
-    append.generation = "1";
+    TableBatch append = appendFrom(table, golden("zorb01"), "1");
     BatchRun appended, created;
     {
         const platform::testing::FileSizeLimit limit(before.size() + 100);
