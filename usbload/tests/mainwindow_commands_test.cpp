@@ -72,6 +72,11 @@ void expectSaveQuestion(const platform::ui::Message& box) {
     EXPECT_EQ(box.buttons, Button::Ok | Button::Cancel);
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(MainWindowCommands, MenuToolbarAndEnabling) {
@@ -333,14 +338,15 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     EXPECT_TRUE(form->StringGrid1->isHidden());
 }
 
-// "Скачать архив" as a user drives it. Once the dialog has identified the instrument and emptied
-// the table's rows (it repaints while it works, so a check may come in between and is then
-// repeated), `whenReady` looks at the table and presses the dialog's buttons; "Отмена" follows if
-// the dialog is still open.
+// "Скачать архив" as a user drives it. Once the dialog has identified the instrument, emptied
+// the table's rows and offered "Скачать" (it repaints while it works, so a check may come in
+// between and is then repeated), `whenReady` looks at the table and presses the dialog's buttons;
+// "Отмена" follows if the dialog is still open.
 void runDownloadDialog(TForm1& form, const std::function<void()>& whenReady) {
     int attempts = 0;
     std::function<void()> ready = [&] {
-        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty()) {
+        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty() ||
+            !form.Form2->Button1->isEnabled()) {
             if (++attempts < 100)
                 QTimer::singleShot(0, &form, ready);
             else
@@ -399,23 +405,27 @@ TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
 }
 
 // A download that does not complete leaves the program's archive, and the table, the diagram and
-// the report show it again: after "Отмена", after a damaged cell, and after an instrument whose
-// records cannot be read, which is said plainly and never followed by "Готово". "Сохранить" then
-// writes the archive that is held.
+// the report show it again: after "Отмена", after a cell that cannot be read, and after an
+// instrument whose records cannot be read, which is said plainly and never followed by "Готово".
+// "Сохранить" then writes the archive that is held.
 TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
     hidsim::UsbBus& bus = hidsim::UsbBus::instance();
     const QString unreadable = QStringLiteral("Записи версии протокола 3.0 прочитать нельзя");
     struct Case {
         const char* name;
         std::uint8_t major;
-        int damagedCell; // -1: none
+        bool cellFails; // the second cell is not answered
         bool pressDownload;
         QStringList boxes;
     };
     const Case cases[] = {
-        {"cancelled", 2, -1, false, {}},
-        {"damaged cell", 2, 1, true, {"Ошибка целостности ячейки 2", "Ошибка чтения ячейки2"}},
-        {"records of major 3", 3, -1, true, {unreadable}},
+        {"cancelled", 2, false, false, {}},
+        {"cell not answered",
+         2,
+         true,
+         true,
+         {"Не соответствует число байт", "Ошибка чтения ячейки2"}},
+        {"records of major 3", 3, false, true, {unreadable}},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -424,8 +434,9 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
         hidsim::Instrument& instrument = bus.plug().instrument;
         instrument.setProtocol(c.major, 0);
         instrument.setRecords(hidsim::sampleRecords(5));
-        if (c.damagedCell >= 0)
-            instrument.damageCell(c.damagedCell);
+        if (c.cellFails)
+            instrument.addFault(
+                {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 1, .count = 1});
         ScriptedDialogs script;
         TForm1 form;
         // An archive downloaded earlier in this run, so that it may be saved.
@@ -485,5 +496,46 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
         const std::vector<std::uint8_t> expected = *ArchiveFileBytes(held);
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
     }
+    bus.reset();
+}
+
+// A damaged cell through the window: the other measurements fill the table, the end names the
+// cell left out and claims no success, and what was read is saved and opens again.
+TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    bus.reset();
+    hidsim::Instrument& instrument = bus.plug().instrument;
+    instrument.setRecords(hidsim::sampleRecords(10));
+    instrument.damageCell(2);
+    ScriptedDialogs script;
+    TForm1 form;
+    form.resize(1100, 500);
+    form.show();
+    runDownloadDialog(form, [&] { form.Form2->Button1->click(); });
+
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{"Архив принят не полностью: принято измерений 9 из 10.\n"
+                          "Пропущены ячейки с ошибкой целостности: 3."});
+    EXPECT_EQ(form.StatusPanel0->text(), "Архив принят не полностью");
+    EXPECT_FALSE(form.Form2->isVisible());
+    EXPECT_EQ(form.archive().RecordCount, 9);
+    EXPECT_EQ(form.table().gridRowCount(), 10);
+    const std::vector<std::uint8_t> fourth = instrument.cellRecord(3);
+    EXPECT_TRUE(std::equal(fourth.begin(), fourth.end(), form.archive().Records[2].begin()))
+        << "the record after the damaged cell follows the one before it";
+    if (!qEnvironmentVariableIsEmpty("ZORB_SCREENSHOTS"))
+        form.grab().save(qEnvironmentVariable("ZORB_SCREENSHOTS") + "/download-skipped-cell.png");
+
+    QTemporaryDir dir;
+    script.answerFile(dir.filePath("nine.db"));
+    form.SaveArchive->trigger();
+    Archive reopened;
+    const QByteArray bytes = readAll(dir.filePath("nine.db"));
+    ASSERT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size())},
+                               reopened),
+              ArchiveFileStatus::Loaded);
+    reopened.ArchiveDownloaded = true;
+    EXPECT_EQ(reopened, form.archive());
     bus.reset();
 }
