@@ -91,10 +91,10 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
     EXPECT_EQ(gridRow(form, 1),
               (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↓", "БАЗОВАЯ", "0,90", "35,2",
                            "35,215", "1234", "ТВО", "7 сут.", " - ", " Материал "}));
-    EXPECT_EQ(gridRow(form, 2), (QStringList{"2", "31.12.207 23:59:59", "полы", "↑", "ИНДИВИД.<9>",
+    EXPECT_EQ(gridRow(form, 2), (QStringList{"2", "31.12.2007 23:59:59", "полы", "↑", "ИНДИВИД.<9>",
                                              "1,00", "6553,5", "4294967,295", "16909060", "НОРМ",
                                              "1 сут.", "B90,0", "Кирпич керамический"}));
-    EXPECT_EQ(gridRow(form, 3), (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "1,00",
+    EXPECT_EQ(gridRow(form, 3), (QStringList{"3", "01.01.2000 00:00:00", " - ", "", " - ", "1,00",
                                              "0", "0", "0", " - ", " - ", " - ", " - "}));
 
     openFile(form, script, dataFile("sample-v1.db"));
@@ -104,9 +104,9 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
     EXPECT_EQ(gridRow(form, 1),
               (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↑", "БАЗОВАЯ", "1,00", "17,6"}));
     EXPECT_EQ(gridRow(form, 2),
-              (QStringList{"2", "01.01.200 00:00:00", "полы", "↓", "ИНДИВИД.<9>", "3,00", "0,1"}));
+              (QStringList{"2", "01.01.2000 00:00:00", "полы", "↓", "ИНДИВИД.<9>", "3,00", "0,1"}));
     EXPECT_EQ(gridRow(form, 3),
-              (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "0,00", "0"}));
+              (QStringList{"3", "01.01.2000 00:00:00", " - ", "", " - ", "0,00", "0"}));
 
     // The numbers follow the locale's decimal separator.
     LocaleScope point(LocaleScope::point());
