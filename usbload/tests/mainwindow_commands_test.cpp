@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,12 +70,36 @@ void expectSaveQuestion(const platform::ui::Message& box) {
     EXPECT_EQ(box.text, "Сохранить файл");
     EXPECT_EQ(box.caption, "Внимание");
     EXPECT_EQ(box.icon, Icon::Question);
-    EXPECT_EQ(box.buttons, Button::Ok | Button::Cancel);
+    EXPECT_EQ(box.buttons, Button::Yes | Button::No | static_cast<int>(Button::Cancel));
 }
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fileOf(const Archive& archive) {
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(archive);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// How the save question of "Закрыть", "Выход" and the title bar is answered.
+struct SaveAnswer {
+    const char* name;
+    std::optional<Button> answer; // none: no question is expected
+    std::optional<QString> file;  // the save dialog's answer after "Да"; none: cancelled
+    bool saves;
+    bool goesOn; // the command closes the table or the window
+};
+
+// "Да" saves and goes on, "Нет" goes on without saving, "Отмена" stays, and so does "Да" when
+// the save dialog is cancelled: nothing goes on after a save that did not happen.
+std::vector<SaveAnswer> saveAnswers(const QString& file) {
+    return {{"Да", Button::Yes, file, true, true},
+            {"Нет", Button::No, file, false, true},
+            {"Отмена", Button::Cancel, file, false, false},
+            {"Да, then the save dialog cancelled", Button::Yes, std::nullopt, false, false}};
 }
 
 } // namespace
@@ -116,81 +141,155 @@ TEST(MainWindowCommands, MenuToolbarAndEnabling) {
     script.answerFile(dataFile("sample-v2.db"));
     form.LoadArchive->trigger();
     expectEnabled(true);
-    script.answerMessage(Button::Cancel);
-    form.N4->trigger();
+    form.N4->trigger(); // an archive only opened cannot be saved: nothing is asked
+    EXPECT_TRUE(script.messages.empty());
     expectEnabled(false);
     EXPECT_EQ(form.archive().RecordCount, 3) << "closing keeps the archive";
     form.acceptDownloadedArchive(downloaded(1));
     expectEnabled(true);
 }
 
-TEST(MainWindowCommands, CloseAsksToSaveAndHidesTheTableWhateverTheAnswer) {
+TEST(MainWindowCommands, CloseAsksAboutAnUnsavedDownloadWithYesNoAndCancel) {
     QTemporaryDir dir;
     const QString saved = dir.filePath("saved.db");
-    struct Case {
-        Button answer;
-        bool writes;
-    };
-    for (const Case& c : {Case{Button::Cancel, false}, Case{Button::Ok, true}}) {
+    for (const SaveAnswer& c : saveAnswers(saved)) {
+        SCOPED_TRACE(c.name);
         ScriptedDialogs script;
         TForm1 form;
         const Archive archive = downloaded(3);
         form.acceptDownloadedArchive(archive);
-        script.answerMessage(c.answer);
-        script.answerFile(saved);
+        form.selectRow(2);
+        script.answerMessage(*c.answer);
+        script.answerFile(c.file);
         form.N4Click();
 
         ASSERT_EQ(script.messages.size(), 1u);
         expectSaveQuestion(script.messages[0]);
-        EXPECT_EQ(script.files.size(), c.writes ? 1u : 0u);
-        EXPECT_EQ(QFileInfo::exists(saved), c.writes);
-        EXPECT_TRUE(form.StringGrid1->isHidden());
-        EXPECT_FALSE(form.SaveArchive->isEnabled());
+        EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+        if (c.saves)
+            EXPECT_EQ(readAll(saved), fileOf(archive));
+        EXPECT_EQ(form.StringGrid1->isHidden(), c.goesOn);
+        EXPECT_EQ(form.SaveArchive->isEnabled(), !c.goesOn);
+        EXPECT_EQ(form.StatusPanel1->text().isEmpty(), c.goesOn) << "a hidden table lists nothing";
         EXPECT_EQ(form.archive(), archive);
-        if (c.writes) {
-            EXPECT_TRUE(script.files[0].save);
-            EXPECT_EQ(script.files[0].request.filter, "Архив|*.db");
-            QFile file(saved);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                      *ArchiveFileBytes(archive));
-        }
+        QFile::remove(saved);
     }
 }
 
-TEST(MainWindowCommands, ExitAsksToSaveOnlyAboveSixRecords) {
+// "Выход" and the window's title bar ask the same question, and only about a downloaded archive
+// that has not been saved since; "Отмена", or a save that did not happen, keeps the program open.
+TEST(MainWindowCommands, ExitAndTheTitleBarAskAboutAnUnsavedDownload) {
     QTemporaryDir dir;
-    struct Case {
-        int records;
-        std::optional<Button> answer; // none: no question
-        bool saves;
+    const QString saved = dir.filePath("exit.db");
+    const std::pair<const char*, std::function<void(TForm1&)>> ways[] = {
+        {"Выход", [](TForm1& form) { form.N8->trigger(); }},
+        {"title bar", [](TForm1& form) { form.windowHandle()->close(); }},
     };
-    const Case cases[] = {
-        {0, std::nullopt, false},
-        {6, std::nullopt, false},
-        {7, Button::Cancel, false},
-        {7, Button::Ok, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.records);
-        ScriptedDialogs script;
-        TForm1 form;
-        form.acceptDownloadedArchive(downloaded(c.records));
-        form.show();
-        if (c.answer)
+    for (const auto& [way, closeWindow] : ways) {
+        for (const SaveAnswer& c : saveAnswers(saved)) {
+            SCOPED_TRACE(testing::Message() << way << ", " << c.name);
+            ScriptedDialogs script;
+            TForm1 form;
+            form.acceptDownloadedArchive(downloaded(2)); // few records are data all the same
+            form.show();
             script.answerMessage(*c.answer);
-        const QString saved = dir.filePath(QStringLiteral("exit%1.db").arg(c.records));
-        script.answerFile(saved);
-        form.N8->trigger();
+            script.answerFile(c.file);
+            closeWindow(form);
 
-        ASSERT_EQ(script.messages.size(), c.answer ? 1u : 0u);
-        if (c.answer)
+            ASSERT_EQ(script.messages.size(), 1u);
             expectSaveQuestion(script.messages[0]);
-        EXPECT_EQ(QFileInfo::exists(saved), c.saves);
-        EXPECT_FALSE(form.isVisible()) << "the program ends";
-        QFile::remove(saved);
+            EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+            EXPECT_EQ(form.isVisible(), !c.goesOn) << "the program ends only when it may";
+            QFile::remove(saved);
+        }
     }
+
+    // Nothing to ask: an archive only opened from a file, a download saved already, a download
+    // whose table was closed.
+    const std::pair<const char*, std::function<void(TForm1&, ScriptedDialogs&)>> quiet[] = {
+        {"opened",
+         [](TForm1& form, ScriptedDialogs& script) {
+             script.answerFile(dataFile("sample-v2.db"));
+             form.LoadArchive->trigger();
+         }},
+        {"saved",
+         [&](TForm1& form, ScriptedDialogs& script) {
+             form.acceptDownloadedArchive(downloaded(9));
+             script.answerFile(saved);
+             form.SaveArchive->trigger();
+         }},
+        {"closed without saving",
+         [](TForm1& form, ScriptedDialogs& script) {
+             form.acceptDownloadedArchive(downloaded(9));
+             script.answerMessage(Button::No);
+             form.N4->trigger();
+         }},
+    };
+    for (const auto& [name, before] : quiet) {
+        for (const auto& [way, closeWindow] : ways) {
+            SCOPED_TRACE(testing::Message() << name << ", " << way);
+            ScriptedDialogs script;
+            TForm1 form;
+            form.show();
+            before(form, script);
+            const std::size_t asked = script.messages.size();
+            closeWindow(form);
+            EXPECT_EQ(script.messages.size(), asked);
+            EXPECT_FALSE(form.isVisible());
+            QFile::remove(saved);
+        }
+    }
+
+    // A row deleted after saving is a change to save again.
+    ScriptedDialogs script;
+    TForm1 form;
+    form.acceptDownloadedArchive(downloaded(4));
+    script.answerFile(saved);
+    form.SaveArchive->trigger();
+    form.show();
+    form.selectRow(1);
+    form.ToolButton8->trigger();
+    script.answerMessage(Button::Cancel);
+    form.windowHandle()->close();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(form.isVisible());
+}
+
+// "Сохранить" over an existing file asks first; "Нет" leaves the file as it was.
+TEST(MainWindowCommands, SaveAsksBeforeReplacingAFile) {
+    QTemporaryDir dir;
+    const QString old = dir.filePath("old.db");
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the old file");
+    file.close();
+    ScriptedDialogs script;
+    TForm1 form;
+    const Archive archive = downloaded(3);
+    form.acceptDownloadedArchive(archive);
+
+    script.answerFile(old);
+    script.answerMessage(Button::No);
+    form.SaveArchive->trigger();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text,
+              "Файл " + QDir::toNativeSeparators(old) + " уже существует.\nЗаменить его?");
+    EXPECT_EQ(script.messages[0].icon, Icon::Question);
+    EXPECT_EQ(script.messages[0].buttons, Button::Yes | Button::No);
+    EXPECT_EQ(readAll(old), "the old file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.db"});
+
+    script.answerFile(old);
+    script.answerMessage(Button::Yes);
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(readAll(old), fileOf(archive));
+
+    // A new name asks nothing.
+    script.answerFile(dir.filePath("new.db"));
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(readAll(dir.filePath("new.db")), fileOf(archive));
 }
 
 TEST(MainWindowCommands, SaveBeforeAnyDownloadOnlySaysSoInStatusPanel0) {
