@@ -166,8 +166,9 @@ TEST(MainWindowCommands, CloseAsksAboutAnUnsavedDownloadWithYesNoAndCancel) {
         ASSERT_EQ(script.messages.size(), 1u);
         expectSaveQuestion(script.messages[0]);
         EXPECT_EQ(QFileInfo::exists(saved), c.saves);
-        if (c.saves)
+        if (c.saves) {
             EXPECT_EQ(readAll(saved), fileOf(archive));
+        }
         EXPECT_EQ(form.StringGrid1->isHidden(), c.goesOn);
         EXPECT_EQ(form.SaveArchive->isEnabled(), !c.goesOn);
         EXPECT_EQ(form.StatusPanel1->text().isEmpty(), c.goesOn) << "a hidden table lists nothing";
