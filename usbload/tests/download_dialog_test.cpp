@@ -86,6 +86,15 @@ private:
     std::function<QString()> showing_;
 };
 
+// With ZORB_SCREENSHOTS set to a folder, the dialog's look is saved there for a person to check.
+void saveScreenshot(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZORB_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents(); // the layout follows the texts set last
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 const QStringList kIdentified = {"status: Читаю версию протокола", "status: Считано успешно",
                                  "status: Читаю размер архива", "status: Считано успешно", "clear"};
 
@@ -197,6 +206,7 @@ TEST_F(DownloadDialog, VersionRuleOnOpening) {
             dialog.Button1Click();
             EXPECT_EQ(requestedCommands(), std::vector<std::uint8_t>{kVersionCommand});
             EXPECT_EQ(host.shown.size(), 4);
+            saveScreenshot(dialog, QStringLiteral("download-version-refused"));
         }
         EXPECT_TRUE(dialog.isVisible());
     }
@@ -456,6 +466,7 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
     EXPECT_TRUE(dialog.Button2->isEnabled());
     EXPECT_EQ(dialog.Button2->text(), "Закрыть");
     EXPECT_TRUE(dialog.isVisible());
+    saveScreenshot(dialog, QStringLiteral("download-stopped"));
 
     instrument().requests.clear();
     instrument().setRecords(hidsim::sampleRecords(7)); // the instrument measured in between

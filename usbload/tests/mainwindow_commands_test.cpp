@@ -624,7 +624,8 @@ TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
     EXPECT_TRUE(std::equal(fourth.begin(), fourth.end(), form.archive().Records[2].begin()))
         << "the record after the damaged cell follows the one before it";
     if (!qEnvironmentVariableIsEmpty("ZORB_SCREENSHOTS"))
-        form.grab().save(qEnvironmentVariable("ZORB_SCREENSHOTS") + "/download-skipped-cell.png");
+        form.grab().save(qEnvironmentVariable("ZORB_SCREENSHOTS") +
+                         "/download-skipped-cell-table.png");
 
     QTemporaryDir dir;
     script.answerFile(dir.filePath("nine.db"));
