@@ -94,7 +94,8 @@ void BM_DownloadWithoutWidgets(benchmark::State& state) {
         std::abort();
     SilentView view;
     for (auto _ : state) {
-        if (!usbload::DownloadArchive(link, reporter, view, {2, 0}) || view.recordCount != kRecords)
+        if (!usbload::DownloadArchive(link, reporter, view, {2, 0}).completed ||
+            view.recordCount != kRecords)
             std::abort();
         instrument.requests.clear();
     }

@@ -94,6 +94,7 @@ QByteArray withDocumentInfo(QByteArray pdf, const PdfInfo& info) {
 // A field as code page 1251 bytes. The quoting is decided on the bytes, after the fallback, since
 // a stored symbol-font character may be the separator or a quote itself ('"' stands for an arrow).
 QByteArray csvField(QString text, char separator, const text::Cp1251Fallback& fallback) {
+    text.remove(QChar::SoftHyphen); // where a printed line may break; no character of the text
     for (QChar& ch : text) {
         if (ch.unicode() < 0x20)
             ch = QLatin1Char(' ');

@@ -303,8 +303,10 @@ std::uint8_t verticalOf(Qt::Alignment alignment) {
 }
 
 // Control characters other than tab and line feed become blanks, as in the .xlsx export, so that
-// both workbooks and every reader show the same text.
+// both workbooks and every reader show the same text. A soft hyphen, which only marks where a
+// printed line may break, is left out.
 QString sheetText(QString text) {
+    text.remove(QChar::SoftHyphen);
     for (QChar& ch : text) {
         if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
             ch = QLatin1Char(' ');

@@ -65,6 +65,7 @@ int decimalsOf(const QString& text) {
 // Text as the workbook's XML can hold it: control characters other than tab and line feed
 // (which no XML 1.0 document may contain) become blanks.
 QByteArray sheetText(QString text) {
+    text.remove(QChar::SoftHyphen); // where a printed line may break; no character of the text
     for (QChar& ch : text) {
         if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
             ch = QLatin1Char(' ');

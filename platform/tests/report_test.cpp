@@ -213,7 +213,8 @@ TEST(ReportPreparation, BandsOutsideTheDataAskForRowMinusOne) {
 
 TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
     ReportTemplate layout = listTemplate();
-    layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("Список ↑ ↗ \"x\"; y\nz");
+    // A soft hyphen only marks where a printed line may break: the file leaves it out.
+    layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("Спи\u00ADсок ↑ ↗ \"x\"; y\nz");
     const PreparedReport report = prepareReport(layout, 2, listValue);
     CsvOptions options;
     options.fallback = [](QChar ch) -> std::optional<char> {
@@ -393,7 +394,7 @@ TEST(ReportExport, CellNumbersArePlainNumbersInTheLocaleNotation) {
 TEST(ReportExport, XlsxReadByAnIndependentReaderWithNumbersAsNumbers) {
     ReportTemplate layout = listTemplate();
     Cell& title = *layout.findCell(QStringLiteral("Memo1"));
-    title.text = QStringLiteral("Список ↑\x01");
+    title.text = QStringLiteral("Спи\u00ADсок ↑\x01"); // no soft hyphen in the file
     title.font.bold = true;
     const auto values = [](const QString& name, int row) -> QVariant {
         if (name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && row == 0)

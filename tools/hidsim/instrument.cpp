@@ -87,7 +87,11 @@ std::vector<std::uint8_t> Instrument::answer(std::uint8_t command,
     case kReadCell: {
         const int index = payload[0] | payload[1] << 8;
         ++cellsAnswered;
-        data.push_back(damagedCells_.contains(index) ? kCellDamaged : 0x00);
+        const auto damaged = damagedCells_.find(index);
+        const bool isDamaged = damaged != damagedCells_.end() && damaged->second > 0;
+        if (isDamaged)
+            --damaged->second;
+        data.push_back(isDamaged ? kCellDamaged : 0x00);
         const std::vector<std::uint8_t> record = cellRecord(index);
         data.insert(data.end(), record.begin(), record.end());
         break;

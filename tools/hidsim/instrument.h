@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -70,9 +70,16 @@ public:
     // The count the size command reports, when it should differ from the records held; cells
     // without a record answer with sampleRecord(index).
     void setReportedCount(std::optional<std::uint16_t> count) { reportedCount_ = count; }
-    void damageCell(int index) { damagedCells_.insert(index); }
+    // Cell `index` answers with the damaged status: to every request, or to the first `times`.
+    void damageCell(int index, int times = std::numeric_limits<int>::max()) {
+        damagedCells_[index] = times;
+    }
     void addFault(const FaultRule& rule) { rules_.push_back({rule, 0}); }
-    void clearFaults() { rules_.clear(); }
+    // No fault rules and no damaged cells any more.
+    void clearFaults() {
+        rules_.clear();
+        damagedCells_.clear();
+    }
 
     // The bytes of cell `index` as this instrument sends them.
     std::vector<std::uint8_t> cellRecord(int index) const;
@@ -94,7 +101,7 @@ private:
     std::uint8_t minor_ = 0;
     std::vector<SimRecord> records_;
     std::optional<std::uint16_t> reportedCount_;
-    std::set<int> damagedCells_;
+    std::map<int, int> damagedCells_; // cell index: damaged answers still to come
     std::vector<ActiveRule> rules_;
 };
 

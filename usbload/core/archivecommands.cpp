@@ -1,5 +1,6 @@
 #include "usbload/core/archivecommands.h"
 
+#include "platform/files/safewrite.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/core/protocol.h"
 #include "usbload/link/crc.h"
@@ -71,13 +72,12 @@ bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveRep
         reporter.setStatus(text);
         return false;
     }
-    QSaveFile file(fileName);
-    const auto size = static_cast<qint64>(bytes->size());
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes->data()), size) == size && file.commit())
-        return true;
-    reporter.showMessage(writeError(file));
-    return false;
+    const platform::files::WriteResult written = platform::files::writeWhole(
+        fileName, QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                             static_cast<qsizetype>(bytes->size())));
+    if (!written)
+        reporter.showMessage(written.message(fileName));
+    return written.ok();
 }
 
 std::optional<QString> ArchiveFileWriteError(const QString& fileName) {

@@ -3,6 +3,7 @@
 #include "usbload/core/protocol.h"
 #include "usbload/link/hidtransport.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 
@@ -21,10 +22,35 @@ const QString kPleaseWait = QStringLiteral("Прием данных! Подож�
 const QString kNoRecords = QStringLiteral("Записей нет");
 const QString kTooManyRecords = QStringLiteral("Слишком много записей");
 const QString kReadingArchive = QStringLiteral("Читаю архив:");
-const QString kCellDamagedText = QStringLiteral("Ошибка целостности ячейки ");
 const QString kCellFailed = QStringLiteral("Ошибка чтения ячейки");
 const QString kDone = QStringLiteral("Готово");
 const QString kArchiveAccepted = QStringLiteral("Архив успешно принят");
+const QString kArchiveIncomplete = QStringLiteral("Архив принят не полностью");
+
+// "1000" or "1000–1203".
+QString rangeText(int first, int last) {
+    return first == last ? QString::number(first)
+                         : QString::number(first) + QChar(0x2013) + QString::number(last);
+}
+
+// Ascending numbers as runs: {3, 5, 6, 7} gives "3, 5–7".
+QString numbersText(const std::vector<int>& numbers) {
+    QStringList runs;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        runs << rangeText(numbers[i], numbers[j]);
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+// Cell `index` into `record`; a cell the instrument marks damaged is asked for once more.
+CellOutcome readCellTwice(HidTransport& link, std::uint16_t index, std::span<std::uint8_t> record) {
+    const CellOutcome outcome = ReadCell(link, index, record);
+    return outcome == CellOutcome::Damaged ? ReadCell(link, index, record) : outcome;
+}
 
 // ReadArchiveSize with the count label; none after a failure, reported.
 std::optional<std::uint16_t> readSize(HidTransport& link, LinkReporter& reporter,
@@ -48,8 +74,23 @@ QString ArchiveSizeText(std::uint16_t count) {
     return QStringLiteral("Размер архива: %1").arg(count);
 }
 
-bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
-                        ProtocolVersion& version) {
+QString IncompleteDownloadText(int reported, int read, const std::vector<int>& skipped) {
+    QString text = kArchiveIncomplete + QStringLiteral(": принято измерений %1 из %2.")
+                                            .arg(read - static_cast<int>(skipped.size()))
+                                            .arg(reported);
+    if (!skipped.empty())
+        text += QStringLiteral("\nПропущены ячейки с ошибкой целостности: %1.")
+                    .arg(numbersText(skipped));
+    if (read < reported)
+        text += QStringLiteral("\nСчитаны измерения %1; измерения %2 остались в приборе: архив "
+                               "вмещает не более %3.")
+                    .arg(rangeText(1, read), rangeText(read + 1, reported))
+                    .arg(kArchiveSlots);
+    return text;
+}
+
+Identification IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
+                                  ProtocolVersion& version) {
     reporter.setStatus(kReadingVersion);
     const std::optional<ProtocolVersion> read = ReadProtocolVersion(link);
     if (read) {
@@ -59,33 +100,36 @@ bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView
             reporter.showMessage(kVersionMismatch);
     }
     if (!read || !ProtocolAccepted(version)) {
+        view.setState(read ? kVersionMismatch : kVersionFailed);
         reporter.reportFailure(kVersionFailed);
-        return false;
+        return Identification::VersionRefused;
     }
     reporter.setStatus(kReadOk);
     reporter.setStatus(kReadingSize);
-    if (!readSize(link, reporter, view))
-        return false;
+    if (!readSize(link, reporter, view)) {
+        view.setState(kSizeFailed);
+        return Identification::SizeFailed;
+    }
     reporter.setStatus(kReadOk);
     view.setInstrumentType(kInstrumentType.toString());
     view.setState(kConnected);
-    return true;
+    return Identification::Ready;
 }
 
-bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
-                     ProtocolVersion version) {
+DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
+                            ProtocolVersion version) {
     const ProtocolLayout* layout = ProtocolLayoutOf(version.major);
     if (!layout) {
         const QString unreadable = UnreadableProtocolText(version.major, version.minor);
         view.setState(unreadable);
         reporter.reportFailure(unreadable);
-        return false;
+        return {false, unreadable, false};
     }
     view.setState(kPleaseWait);
     reporter.setStatus(kReadingSize);
     const std::optional<std::uint16_t> reported = readSize(link, reporter, view);
     if (!reported)
-        return false;
+        return {false, kSizeFailed, true};
     if (*reported == 0)
         reporter.reportFailure(kNoRecords);
     if (*reported > kArchiveSlots)
@@ -96,28 +140,37 @@ bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& v
     auto archive = std::make_unique<Archive>();
     archive->ProtocolMajor = version.major;
     archive->ProtocolMinor = version.minor;
-    archive->RecordCount = count;
 
     reporter.setStatus(kReadingArchive);
     view.setProgress(0);
     view.setProgressMaximum(count);
+    std::vector<int> skipped; // cell numbers, from 1
     for (std::uint16_t i = 0; i < count; ++i) {
         view.setProgress(i + 1);
-        const CellOutcome outcome =
-            ReadCell(link, i, std::span(archive->Records[i]).first(layout->recordSize));
-        if (outcome == CellOutcome::Read)
-            continue;
-        const QString number = QString::number(i + 1);
-        if (outcome == CellOutcome::Damaged)
-            reporter.showMessage(kCellDamagedText + number);
-        reporter.reportFailure(kCellFailed + number);
-        return false;
+        std::span<std::uint8_t> slot =
+            std::span(archive->Records[archive->RecordCount]).first(layout->recordSize);
+        const CellOutcome outcome = readCellTwice(link, i, slot);
+        if (outcome == CellOutcome::Read) {
+            ++archive->RecordCount;
+        } else if (outcome == CellOutcome::Damaged) {
+            skipped.push_back(i + 1);
+        } else {
+            const QString failed = kCellFailed + QString::number(i + 1);
+            reporter.reportFailure(failed);
+            return {false, failed, true};
+        }
     }
     archive->ArchiveDownloaded = true;
     view.acceptArchive(*archive);
-    reporter.setStatus(kDone);
-    view.setState(kArchiveAccepted);
-    return true;
+    if (skipped.empty() && count == *reported) {
+        reporter.setStatus(kDone);
+        view.setState(kArchiveAccepted);
+    } else {
+        reporter.setStatus(kArchiveIncomplete);
+        view.setState(kArchiveIncomplete);
+        reporter.showMessage(IncompleteDownloadText(*reported, count, skipped));
+    }
+    return {true, {}, false};
 }
 
 } // namespace usbload

@@ -5,16 +5,20 @@
 // LinkReporter; the dialog's labels and progress bar through a DownloadView.
 //
 // A download fills an Archive of its own. Only a completed download hands it over, so a failure
-// leaves the program's archive and table as they were. An instrument reporting more than the
-// 999 records an archive holds is told so, and its first 999 records are downloaded. An
-// instrument whose protocol major the version rule accepts but whose records the program cannot
-// read (3.0, say) is told so when its records are asked for, and nothing is read.
+// leaves the program's archive and table as they were. A cell the instrument marks damaged is
+// asked for once more; a cell still damaged then is left out and the download goes on. An
+// instrument reporting more than the 999 records an archive holds is told so, and its first 999
+// records are downloaded. A download that left out cells or left records on the instrument ends
+// saying which, never with "Готово". An instrument whose protocol major the version rule accepts
+// but whose records the program cannot read (3.0, say) is told so when its records are asked for,
+// and nothing is read.
 
 #include "usbload/core/archive.h"
 #include "usbload/link/commands.h"
 #include "usbload/link/linkreporter.h"
 
 #include <QString>
+#include <vector>
 
 namespace usbload {
 
@@ -43,16 +47,36 @@ public:
 
 inline constexpr QStringView kInstrumentType = u"ЗОРБЕЛ.04";
 
+// How the identification of an instrument ended.
+enum class Identification {
+    Ready,          // version accepted and count read: "Скачать" may start
+    VersionRefused, // the version could not be read or is not one the program reads
+    SizeFailed,     // the count could not be read; a download reads it again
+};
+
 // Reads the protocol version into `version` (also when it is then rejected: the numbers stay) and
-// then the record count. True when the instrument is ready for a download.
-bool IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
-                        ProtocolVersion& version);
+// then the record count. A failure has been reported.
+Identification IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
+                                  ProtocolVersion& version);
+
+// How a download ended.
+struct DownloadEnd {
+    bool completed = false; // an archive was handed over (perhaps without some records)
+    QString failure;        // not completed: what stopped it, as the user was told
+    bool canRetry = false;  // not completed: the same download may succeed when started again
+};
 
 // Reads the record count again and then every cell, from the first, into a new Archive of
-// `version`. A completed download is handed to view.acceptArchive; then "Готово" goes to status
-// panel 0. True when completed; false after a failure, which has been reported (also in the
-// state label when the records of `version` cannot be read).
-bool DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
-                     ProtocolVersion version);
+// `version`. A completed download is handed to view.acceptArchive; then status panel 0 and the
+// state label say "Готово" and "Архив успешно принят", or, when cells were left out or records
+// left on the instrument, "Архив принят не полностью" and a box names them. A failure has been
+// reported (also in the state label when the records of `version` cannot be read).
+DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
+                            ProtocolVersion version);
+
+// The box that ends a download which did not take every record of the instrument: `reported`
+// records on the instrument, the first `read` of them asked for, the cells of `skipped` (numbers
+// from 1) left out as damaged.
+QString IncompleteDownloadText(int reported, int read, const std::vector<int>& skipped);
 
 } // namespace usbload

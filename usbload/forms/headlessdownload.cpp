@@ -58,8 +58,9 @@ int RunDownload(const QString& outPath) {
     StderrReporter reporter;
     HidTransport link(reporter);
     ProtocolVersion version;
-    if (!link.ConnectDevice() || !IdentifyInstrument(link, reporter, reporter, version) ||
-        !DownloadArchive(link, reporter, reporter, version))
+    if (!link.ConnectDevice() ||
+        IdentifyInstrument(link, reporter, reporter, version) != Identification::Ready ||
+        !DownloadArchive(link, reporter, reporter, version).completed)
         return 1;
     return SaveArchiveFile(*reporter.downloaded, outPath, reporter) ? 0 : 1;
 }

@@ -34,12 +34,15 @@ const QString kImpactSeparator = QStringLiteral("; ");
 constexpr int kImpactPrecision = 15;
 constexpr int kImpactDecimals = 1;
 
-// "05.03.2024 09:07:02": the year byte follows ".20" as it is (7 gives "207").
+// The year byte counts the years from 2000.
+constexpr int kFirstYear = 2000;
+
+// "05.03.2024 09:07:02"; the year always in full (a year byte of 7 gives "2007").
 QString dateTimeText(const MeasurementRecord& r) {
     using platform::text::twoDigits;
-    return twoDigits(r.Day()) + QLatin1Char('.') + twoDigits(r.Month()) + QStringLiteral(".20") +
-           QString::number(r.Year()) + QLatin1Char(' ') + twoDigits(r.Hour()) + QLatin1Char(':') +
-           twoDigits(r.Minute()) + QLatin1Char(':') + twoDigits(r.Second());
+    return twoDigits(r.Day()) + QLatin1Char('.') + twoDigits(r.Month()) + QLatin1Char('.') +
+           QString::number(kFirstYear + r.Year()) + QLatin1Char(' ') + twoDigits(r.Hour()) +
+           QLatin1Char(':') + twoDigits(r.Minute()) + QLatin1Char(':') + twoDigits(r.Second());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "usbload/forms/tform4.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,8 +32,6 @@ constexpr int kRowHeight = 20;
 constexpr int kToolButtonWidth = 30;
 constexpr int kToolIconSize = 22;
 constexpr int kFontPixels = 11;
-// Exit asks to save an archive of more records than this.
-constexpr int kExitQuietRecords = 6;
 
 // Removes record `index` of a major-1 or major-2 archive: the records after it move down one
 // slot; the slot they leave is emptied.
@@ -100,6 +99,8 @@ void TForm1::buildTable() {
     look.rowHeight = kRowHeight;
     look.fixedRowHeight = true;
     look.titleHeight = kRowHeight;
+    // "Удалить строку" removes one measurement: what is highlighted is what it removes.
+    look.selection = QAbstractItemView::SingleSelection;
     platform::table::setUpGrid(*StringGrid1, look, table_);
     layout->addWidget(StringGrid1);
     setCentralWidget(Panel1);
@@ -221,17 +222,20 @@ void TForm1::restoreTableTexts() {
 void TForm1::acceptDownloadedArchive(Archive archive) {
     *Archive_ = std::move(archive);
     Archive_->ArchiveDownloaded = true;
+    unsaved_ = true;
     FillTable();
 }
 
 void TForm1::FillTable() {
     setStatus(kFillingText);
     if (table_->fill(*Archive_)) {
-        // The first row is current, as in a grid just filled; the status panels stay.
+        // The first row is current, as in a grid just filled, and the status bar lists its
+        // impacts: nothing of the table shown before stays there.
         quietSelection_ = true;
         if (table_->rowCount() > 0)
             StringGrid1->setCurrentIndex(table_->index(0, 0));
         quietSelection_ = false;
+        StringGrid1SelectCell(currentRow());
     }
     EnableArchiveActions();
     FormResize();
@@ -276,41 +280,83 @@ std::optional<QString> TForm1::askArchiveFile(bool save) {
 
 // "Открыть"
 void TForm1::LoadArchiveExecute() {
-    usbload::LoadArchiveExecute(
-        *Archive_, [this] { return askArchiveFile(false); }, *this);
+    if (usbload::LoadArchiveExecute(
+            *Archive_, [this] { return askArchiveFile(false); }, *this))
+        unsaved_ = false;
 }
 
 bool TForm1::OpenArchiveFile(const QString& fileName) {
-    return LoadArchiveFile(*Archive_, fileName, *this);
+    const bool opened = LoadArchiveFile(*Archive_, fileName, *this);
+    if (opened)
+        unsaved_ = false;
+    return opened;
+}
+
+// The file to save to: an existing file is replaced only when the user says so.
+std::optional<QString> TForm1::askSaveFile() {
+    const std::optional<QString> fileName = askArchiveFile(true);
+    if (!fileName || !QFileInfo(*fileName).isFile())
+        return fileName;
+    const QString question = QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                                 .arg(QDir::toNativeSeparators(*fileName));
+    if (!platform::ui::confirm(this, question))
+        return std::nullopt;
+    return fileName;
 }
 
 // "Сохранить"
 void TForm1::SaveArchiveExecute() {
-    usbload::SaveArchiveExecute(
-        *Archive_, [this] { return askArchiveFile(true); }, *this);
+    saveArchive();
 }
 
-void TForm1::askToSave() {
+bool TForm1::saveArchive() {
+    const bool saved = usbload::SaveArchiveExecute(
+        *Archive_, [this] { return askSaveFile(); }, *this);
+    if (saved)
+        unsaved_ = false;
+    return saved;
+}
+
+bool TForm1::saveBeforeLeaving() {
+    if (!hasUnsavedArchive())
+        return true;
     platform::ui::Message box;
     box.text = QStringLiteral("Сохранить файл");
     box.caption = QStringLiteral("Внимание");
     box.icon = platform::ui::Icon::Question;
-    box.buttons = platform::ui::Button::Ok | platform::ui::Button::Cancel;
-    if (platform::ui::dialogs().message(this, box) == platform::ui::Button::Ok)
-        SaveArchiveExecute();
+    box.buttons = platform::ui::Button::Yes | platform::ui::Button::No |
+                  static_cast<int>(platform::ui::Button::Cancel);
+    switch (platform::ui::dialogs().message(this, box)) {
+    case platform::ui::Button::Yes:
+        return saveArchive();
+    case platform::ui::Button::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// "Закрыть": the table is hidden whatever the answer; the Archive keeps its records.
+// "Закрыть": after the save question the table is hidden; the Archive keeps its records, but no
+// command reaches them any more, so nothing is left to save.
 void TForm1::N4Click() {
-    askToSave();
+    if (!saveBeforeLeaving())
+        return;
     DisableArchiveActions();
+    unsaved_ = false;
+    StringGrid1SelectCell(0);
 }
 
-// "Выход"
+// "Выход": as closing the window.
 void TForm1::N8Click() {
-    if (Archive_->RecordCount > kExitQuietRecords)
-        askToSave();
     close();
+}
+
+// Closing the main window, by "Выход" or its title bar, asks the save question first.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (saveBeforeLeaving())
+        event->accept();
+    else
+        event->ignore();
 }
 
 // "Удалить строку": the current row only, from the table and the Archive alike.
@@ -327,6 +373,7 @@ void TForm1::ToolButton8Click() {
         StringGrid1->setCurrentIndex(table_->index(std::min(row - 1, table_->rowCount() - 1), 0));
     quietSelection_ = false;
     deleteRecord(*Archive_, static_cast<std::size_t>(row - 1));
+    unsaved_ = true;
     StringGrid1SelectCell(currentRow());
 }
 
@@ -351,10 +398,13 @@ void TForm1::N15Click() {
     Form4->exec();
 }
 
+// Row 0 (no current row) empties the impact panel and the hint.
 void TForm1::StringGrid1SelectCell(int gridRow) {
     StatusPanel1->clear();
-    if (gridRow < 1)
+    if (gridRow < 1) {
+        StatusPanel2->clear();
         return;
+    }
     StatusPanel1->setText(ImpactListText(*Archive_, static_cast<std::size_t>(gridRow - 1)));
     // Panel 1 grows to show every value of the row, and never narrows below its own width.
     StatusPanel1->setFixedWidth(std::max(kStatusPanelWidths[1], StatusPanel1->sizeHint().width()));

@@ -101,20 +101,31 @@ public:
     TForm2* Form2 = nullptr; // the download dialog
     TForm4* Form4 = nullptr; // the about box
 
+protected:
+    // Closing the window, by "Выход" or by its title bar.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void FormCreate();
     void buildTable();
     void buildCommands();
     void buildStatusBar();
     void setArchiveActionsEnabled(bool enabled);
-    // The save question of "Закрыть" and "Выход": saves on OK.
-    void askToSave();
+    // A downloaded archive (perhaps with rows deleted since) that has not been saved.
+    bool hasUnsavedArchive() const { return unsaved_ && Archive_->ArchiveDownloaded; }
+    // The save question of "Закрыть", "Выход" and the title bar, asked only about an unsaved
+    // downloaded archive: "Да" saves, "Нет" does not, "Отмена" stays. True when the command may
+    // go on: nothing to ask, "Нет", or "Да" and the file was written.
+    bool saveBeforeLeaving();
     std::optional<QString> askArchiveFile(bool save);
+    std::optional<QString> askSaveFile();
+    bool saveArchive(); // "Сохранить"; true when a file was written
 
     std::unique_ptr<Archive> Archive_; // the program's archive
     HidTransport link_;
     ResultsTable* table_ = nullptr;
     bool quietSelection_ = false; // row changes made by the program, not by the user
+    bool unsaved_ = false;        // the Archive differs from what was last saved or opened
 };
 
 } // namespace usbload

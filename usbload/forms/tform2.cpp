@@ -21,6 +21,10 @@ namespace usbload {
 namespace {
 
 constexpr int kStatusFontPixels = 20;
+const QString kDownloadText = QStringLiteral("Скачать");
+const QString kDownloadAgainText = QStringLiteral("Скачать снова");
+const QString kCancelText = QStringLiteral("Отмена");
+const QString kCloseText = QStringLiteral("Закрыть");
 
 // Paints what has changed, the main window's status bar included, without taking the user's
 // input: the download keeps the dialog busy, yet the user watches it move.
@@ -98,10 +102,10 @@ TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
-    Button1 = new QPushButton(QStringLiteral("Скачать"), this);
+    Button1 = new QPushButton(kDownloadText, this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button2 = new QPushButton(kCancelText, this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
 
@@ -140,6 +144,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Identify once the dialog is on the screen; not when it is merely restored.
     if (!event->spontaneous()) {
+        Button1->setEnabled(false); // until the instrument is identified
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
                 FormShow();
@@ -160,18 +165,39 @@ void TForm2::FormShow() {
     for (QLabel* value : {Label5, Label6, Label7, Label8})
         value->clear();
     ProgressBar1->setValue(0);
+    // "Скачать" waits for the instrument to be identified.
+    setButtons(kDownloadText, false, kCancelText);
+    const Identification identified = IdentifyInstrument(link_, *view_, *view_, version_);
+    // A refused version offers no download; without the count, "Скачать" reads it again.
+    setButtons(kDownloadText, identified != Identification::VersionRefused,
+               identified == Identification::Ready ? kCancelText : kCloseText);
     // The table's rows are emptied only while the dialog is still open for a download.
-    if (IdentifyInstrument(link_, *view_, *view_, version_) && isVisible())
+    if (identified == Identification::Ready && isVisible())
         view_->host().clearTableTexts();
 }
 
 void TForm2::Button1Click() {
-    if (downloading_)
+    if (downloading_ || !Button1->isEnabled())
         return;
     downloading_ = true;
-    if (!DownloadArchive(link_, *view_, *view_, version_))
-        view_->host().restoreTableTexts();
+    // Nothing can be pressed while the cells are read: the buttons say so.
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    const DownloadEnd end = DownloadArchive(link_, *view_, *view_, version_);
     downloading_ = false;
+    if (end.completed)
+        return;
+    view_->host().restoreTableTexts();
+    if (end.canRetry)
+        Label8->setText(QStringLiteral("Прием прерван.\n") + end.failure);
+    setButtons(kDownloadAgainText, end.canRetry, kCloseText);
+}
+
+void TForm2::setButtons(const QString& download, bool downloadEnabled, const QString& close) {
+    Button1->setText(download);
+    Button1->setEnabled(downloadEnabled);
+    Button2->setText(close);
+    Button2->setEnabled(true);
 }
 
 void TForm2::done(int result) {

@@ -5,6 +5,11 @@
 // when the download has completed. A failed download, and closing the dialog without one, show
 // the main table's rows again. The download blocks the user's input, but the labels, the progress
 // bar and status panel 0 are repainted at every step.
+//
+// The buttons show what can be done next: "Скачать" only for an identified instrument whose
+// version the program reads, neither button while the cells are read, and after a download that
+// stopped "Скачать снова" (when trying again can help) and "Закрыть"; the status label then says
+// that the download stopped and why.
 
 #include "usbload/link/commands.h"
 
@@ -41,8 +46,8 @@ public:
     QLabel* Label4 = nullptr; // "Количество измерений:"
     QLabel* Label7 = nullptr; // archive size
     QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* Button1 = nullptr; // "Скачать"
-    QPushButton* Button2 = nullptr; // "Отмена"
+    QPushButton* Button1 = nullptr; // "Скачать", after a stopped download "Скачать снова"
+    QPushButton* Button2 = nullptr; // "Отмена", after a failure "Закрыть"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,6 +55,8 @@ protected:
 
 private:
     class View;
+
+    void setButtons(const QString& download, bool downloadEnabled, const QString& close);
 
     HidTransport& link_;
     // The labels, the progress bar and status panel 0 as a download sees them.

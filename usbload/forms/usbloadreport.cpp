@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,8 @@ const QString kTitle = QStringLiteral("ЗОРБЕЛ.04");
 constexpr double kMargin = 10.0;
 constexpr double kTitleHeight = 10.0;
 constexpr double kDataHeight = 5.0;
+// The titles line: two lines of the data font, so that a title breaks rather than shrinks.
+constexpr double kTitlesHeight = 9.0;
 constexpr double kFooterHeight = 6.0;
 constexpr double kTitleFontPixels = 19.0;
 constexpr double kDataFontPixels = 13.0;
@@ -38,9 +41,9 @@ struct ReportColumn {
 
 constexpr std::array<ReportColumn, 12> kColumns = {{
     {1, 0, 60.5},
-    {2, 1, 139.8},
+    {2, 1, 129.8}, // the widest date and time still fits
     {3, 2, 94.5},
-    {4, 3, 45.4},
+    {4, 3, 55.4}, // "Направ-" fits on a line of its own
     {5, 4, 94.5},
     {6, 5, 64.3},
     {7, 6, 79.4},
@@ -66,13 +69,17 @@ ReportTemplate buildTemplate() {
                                    kTitleHeight, {}, dateFont, Qt::AlignRight | Qt::AlignVCenter,
                                    Frame::None));
 
+    // The titles row of the grid and then its data rows, in the same cells.
+    Band& titles =
+        layout.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader1"), kTitlesHeight);
     Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
     double left = 0;
     for (const ReportColumn& column : kColumns) {
         const double cellWidth = pixelsToMm(column.widthPixels);
-        data.cells.push_back(textCell({}, left, cellWidth, kDataHeight,
-                                      QStringLiteral("[Cell%1]").arg(column.variable), dateFont,
-                                      Qt::AlignCenter, Frame::All));
+        for (Band* band : {&titles, &data})
+            band->cells.push_back(textCell({}, left, cellWidth, band->height,
+                                           QStringLiteral("[Cell%1]").arg(column.variable),
+                                           dateFont, Qt::AlignCenter, Frame::All));
         left += cellWidth;
     }
     layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
@@ -137,10 +144,25 @@ QVariant UsbloadReport::frxReport1GetValue(const QString& name, int record) cons
     return table_->text(record, column->gridColumn);
 }
 
+namespace {
+
+// A title as the report prints it: titles break between words; "Направление", one word too
+// wide for its cell, may break after "Направ-" (a soft hyphen, shown only where the line breaks).
+QVariant printedTitle(const QVariant& title) {
+    if (title.toString() == QStringLiteral("Направление"))
+        return QStringLiteral("Направ\u00ADление");
+    return title;
+}
+
+} // namespace
+
+// The titles line answers grid row 0 (it belongs to no data row), data line r grid row r + 1.
 PreparedReport UsbloadReport::PrepareReport() const {
-    return prepareReport(template_, stringDS_.RangeEndCount, [this](const QString& name, int row) {
-        return frxReport1GetValue(name, row);
-    });
+    return prepareReport(template_, std::max(0, stringDS_.RangeEndCount - 1),
+                         [this](const QString& name, int row) {
+                             return row < 0 ? printedTitle(frxReport1GetValue(name, 0))
+                                            : frxReport1GetValue(name, row + 1);
+                         });
 }
 
 ReportExports frxReport1Exports() {

@@ -171,7 +171,8 @@ TEST(DiagramWindow, PrintAsksForThePrinterAndPrintsTheChart) {
     EXPECT_TRUE(script.messages.empty());
     script.answerPrinterSetup(true, dir.filePath(QStringLiteral("no/such/diagram.pdf")));
     form.N1->trigger();
-    EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("Не удалось напечатать диаграмму.")});
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{QStringLiteral("Не удалось напечатать диаграмму.")});
 }
 
 // A double click on a row, the Enter key in the table and "Диаграмма измерений" show the diagram
@@ -215,7 +216,7 @@ TEST(DiagramWindow, DoubleClickEnterAndMenuShowTheCurrentRowModally) {
               QStringLiteral("Промежуточные значения  Измерение №1 Дата 05.03.2024 09:07:02"));
     EXPECT_EQ(shown[0].bars, 5u);
     EXPECT_EQ(shown[1].title,
-              QStringLiteral("Промежуточные значения  Измерение №2 Дата 31.12.207 23:59:59"));
+              QStringLiteral("Промежуточные значения  Измерение №2 Дата 31.12.2007 23:59:59"));
     EXPECT_EQ(shown[1].bars, 15u);
     EXPECT_EQ(shown[2].bars, 0u); // a record without impacts
     EXPECT_TRUE(shown[0].centred);

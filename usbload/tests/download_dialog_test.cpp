@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,15 @@ protected:
 private:
     std::function<QString()> showing_;
 };
+
+// With ZORB_SCREENSHOTS set to a folder, the dialog's look is saved there for a person to check.
+void saveScreenshot(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZORB_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents(); // the layout follows the texts set last
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 const QStringList kIdentified = {"status: Читаю версию протокола", "status: Считано успешно",
                                  "status: Читаю размер архива", "status: Считано успешно", "clear"};
@@ -179,14 +189,24 @@ TEST_F(DownloadDialog, VersionRuleOnOpening) {
             EXPECT_EQ(dialog.Label8->text(), "Прибор подключен");
             EXPECT_EQ(requestedCommands(),
                       (std::vector<std::uint8_t>{kVersionCommand, kSizeCommand}));
+            EXPECT_TRUE(dialog.Button1->isEnabled());
+            EXPECT_EQ(dialog.Button2->text(), "Отмена");
         } else {
             EXPECT_EQ(host.shown, QStringList({"status: Читаю версию протокола",
                                                "box: Не соответствует версия протокола",
                                                "box: Ошибка чтения версии протокола",
                                                "status: Ошибка чтения версии протокола"}));
-            for (QLabel* empty : {dialog.Label5, dialog.Label7, dialog.Label8})
+            for (QLabel* empty : {dialog.Label5, dialog.Label7})
                 EXPECT_EQ(empty->text(), "");
+            EXPECT_EQ(dialog.Label8->text(), "Не соответствует версия протокола");
+            // A refused version offers no download: "Скачать" asks the instrument nothing.
+            EXPECT_FALSE(dialog.Button1->isEnabled());
+            EXPECT_EQ(dialog.Button2->text(), "Закрыть");
+            dialog.Button1->click();
+            dialog.Button1Click();
             EXPECT_EQ(requestedCommands(), std::vector<std::uint8_t>{kVersionCommand});
+            EXPECT_EQ(host.shown.size(), 4);
+            saveScreenshot(dialog, QStringLiteral("download-version-refused"));
         }
         EXPECT_TRUE(dialog.isVisible());
     }
@@ -198,6 +218,7 @@ TEST_F(DownloadDialog, OpeningFailsOnTheVersionOrTheSize) {
         std::uint8_t command;
         hidsim::Fault fault;
         QStringList shown;
+        bool canDownload; // "Скачать" reads the count again; without a version it cannot
     };
     const Case cases[] = {
         {"version unanswered",
@@ -205,13 +226,15 @@ TEST_F(DownloadDialog, OpeningFailsOnTheVersionOrTheSize) {
          hidsim::Fault::NoAnswer,
          {"status: Читаю версию протокола", "box: Не соответствует число байт",
           "status: Не соответствует число байт", "box: Ошибка чтения версии протокола",
-          "status: Ошибка чтения версии протокола"}},
+          "status: Ошибка чтения версии протокола"},
+         false},
         {"size with a wrong header",
          kSizeCommand,
          hidsim::Fault::WrongCommandEcho,
          {"status: Читаю версию протокола", "status: Считано успешно",
           "status: Читаю размер архива", "box: Ошибка чтения размера архива",
-          "status: Ошибка чтения размера архива"}},
+          "status: Ошибка чтения размера архива"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +244,14 @@ TEST_F(DownloadDialog, OpeningFailsOnTheVersionOrTheSize) {
         dialog.hide();
         open();
         EXPECT_EQ(host.shown, c.shown);
-        EXPECT_EQ(dialog.Label8->text(), "");
+        EXPECT_EQ(dialog.Label8->text(), c.shown.back().mid(8)) << "the state says what failed";
+        EXPECT_EQ(dialog.Button1->isEnabled(), c.canDownload);
+        EXPECT_EQ(dialog.Button2->text(), "Закрыть");
         EXPECT_TRUE(dialog.isVisible());
     }
+    // The count read again by "Скачать" lets the download go on.
+    dialog.Button1->click();
+    expectArchiveOfInstrument(2, 0);
 }
 
 TEST_F(DownloadDialog, DownloadOfBothRecordSizesThroughTheModalDialog) {
@@ -298,48 +326,123 @@ TEST_F(DownloadDialog, RecordsOfAnUnknownMajorAreRefusedWithoutTouchingTheArchiv
             QStringLiteral("Записи версии протокола %1.%2 прочитать нельзя").arg(major).arg(minor);
         EXPECT_EQ(host.shown, QStringList({"box: " + refused, "status: " + refused, "restore"}));
         EXPECT_EQ(dialog.Label8->text(), refused);
+        EXPECT_FALSE(dialog.Button1->isEnabled()) << "trying again cannot help";
+        EXPECT_EQ(dialog.Button2->text(), "Закрыть");
         EXPECT_TRUE(instrument().requests.empty());
         EXPECT_EQ(host.archive, previous);
         EXPECT_TRUE(dialog.isVisible());
     }
 }
 
-TEST_F(DownloadDialog, MoreThan999RecordsDownloadsTheFirst999) {
-    setUpInstrument(2, 0, 0);
-    instrument().setReportedCount(1000); // cells without a record answer with sample records
-    open();
-    host.shown.clear();
-    dialog.Button1->click();
-    EXPECT_EQ(host.shown, QStringList({"status: Читаю размер архива", "box: Слишком много записей",
-                                       "status: Слишком много записей",
-                                       "status: Читаю архив:", "accept", "status: Готово"}));
-    EXPECT_EQ(dialog.Label7->text(), "Размер архива: 1000");
-    const std::vector<int> cells = requestedCells();
-    ASSERT_EQ(cells.size(), 999u);
-    EXPECT_EQ(cells.back(), 998);
-    EXPECT_EQ(host.archive.RecordCount, 999);
-    const std::vector<std::uint8_t> last = instrument().cellRecord(998);
-    EXPECT_TRUE(std::equal(last.begin(), last.end(), host.archive.Records[998].begin()));
-    EXPECT_EQ(dialog.ProgressBar1->maximum(), 999);
-    EXPECT_EQ(dialog.ProgressBar1->value(), 999);
+// An instrument holding more than an archive takes: the first 999 records are read, and the end
+// says which were read and which stay on the instrument, also when a cell was left out as well.
+TEST_F(DownloadDialog, MoreThan999RecordsDownloadsTheFirst999AndSaysWhatStayed) {
+    struct Case {
+        int reported;
+        int damagedCell; // -1: none
+        QString box;
+    };
+    const Case cases[] = {
+        {1000, -1,
+         "Архив принят не полностью: принято измерений 999 из 1000.\n"
+         "Считаны измерения 1–999; измерения 1000 остались в приборе: архив вмещает не более 999."},
+        {1203, 4,
+         "Архив принят не полностью: принято измерений 998 из 1203.\n"
+         "Пропущены ячейки с ошибкой целостности: 5.\n"
+         "Считаны измерения 1–999; измерения 1000–1203 остались в приборе: архив вмещает не "
+         "более 999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        setUpInstrument(2, 0, 0);
+        instrument().setReportedCount(c.reported); // cells without a record answer sample records
+        if (c.damagedCell >= 0)
+            instrument().damageCell(c.damagedCell);
+        dialog.hide();
+        open();
+        host.shown.clear();
+        instrument().requests.clear();
+        dialog.Button1->click();
+        EXPECT_EQ(host.shown,
+                  QStringList({"status: Читаю размер архива", "box: Слишком много записей",
+                               "status: Слишком много записей", "status: Читаю архив:", "accept",
+                               "status: Архив принят не полностью", "box: " + c.box}));
+        EXPECT_EQ(dialog.Label7->text(), QStringLiteral("Размер архива: %1").arg(c.reported));
+        EXPECT_EQ(dialog.Label8->text(), "Архив принят не полностью");
+        const std::vector<int> cells = requestedCells();
+        ASSERT_EQ(cells.size(), c.damagedCell >= 0 ? 1000u : 999u); // a damaged cell twice
+        EXPECT_EQ(cells.back(), 998);
+        EXPECT_EQ(host.archive.RecordCount, c.damagedCell >= 0 ? 998 : 999);
+        const std::vector<std::uint8_t> last = instrument().cellRecord(998);
+        EXPECT_TRUE(std::equal(last.begin(), last.end(),
+                               host.archive.Records[host.archive.RecordCount - 1].begin()));
+        EXPECT_EQ(dialog.ProgressBar1->maximum(), 999);
+        EXPECT_EQ(dialog.ProgressBar1->value(), 999);
+    }
 }
 
-TEST_F(DownloadDialog, DamagedThirdCellLeavesTheArchiveAndTableAlone) {
-    setUpInstrument(2, 0, 6);
-    instrument().damageCell(2);
-    const Archive previous = host.archive;
-    open();
-    host.shown.clear();
-    dialog.Button1->click();
-    EXPECT_EQ(host.shown, QStringList({"status: Читаю размер архива",
-                                       "status: Читаю архив:", "box: Ошибка целостности ячейки 3",
-                                       "box: Ошибка чтения ячейки3",
-                                       "status: Ошибка чтения ячейки3", "restore"}));
-    EXPECT_EQ(host.archive, previous);
-    EXPECT_EQ(requestedCells(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(dialog.ProgressBar1->value(), 3);
-    EXPECT_EQ(dialog.Label8->text(), "Прием данных! Подождите!!!");
-    EXPECT_TRUE(dialog.isVisible());
+// A damaged cell is asked for once more. Still damaged, it is left out, the other records are
+// taken, and the end names every cell left out instead of claiming success; a cell that reads
+// well the second time leaves nothing to say.
+TEST_F(DownloadDialog, DamagedCellsAreReadOnceMoreThenLeftOut) {
+    struct Case {
+        const char* name;
+        std::vector<int> damaged; // cell indexes, damaged for good
+        int damagedOnce;          // a cell damaged at the first reading only; -1: none
+        std::vector<int> cells;   // the cells asked for, in order
+        QStringList end;
+    };
+    const Case cases[] = {
+        {"third cell of ten",
+         {2},
+         -1,
+         {0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9},
+         {"status: Архив принят не полностью",
+          "box: Архив принят не полностью: принято измерений 9 из 10.\n"
+          "Пропущены ячейки с ошибкой целостности: 3."}},
+        {"several, in runs",
+         {0, 4, 5, 6, 9},
+         -1,
+         {0, 0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 8, 9, 9},
+         {"status: Архив принят не полностью",
+          "box: Архив принят не полностью: принято измерений 5 из 10.\n"
+          "Пропущены ячейки с ошибкой целостности: 1, 5–7, 10."}},
+        {"damaged once", {}, 2, {0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9}, {"status: Готово"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instrument().clearFaults();
+        setUpInstrument(2, 0, 10);
+        for (int cell : c.damaged)
+            instrument().damageCell(cell);
+        if (c.damagedOnce >= 0)
+            instrument().damageCell(c.damagedOnce, 1);
+        dialog.hide();
+        open();
+        host.shown.clear();
+        instrument().requests.clear();
+        dialog.Button1->click();
+
+        EXPECT_EQ(host.shown,
+                  QStringList({"status: Читаю размер архива", "status: Читаю архив:", "accept"}) +
+                      c.end);
+        EXPECT_EQ(requestedCells(), c.cells);
+        EXPECT_EQ(dialog.Label8->text(),
+                  c.damaged.empty() ? "Архив успешно принят" : "Архив принят не полностью");
+        // The archive holds every other record in order, and it may be saved.
+        const Archive& a = host.archive;
+        EXPECT_TRUE(a.ArchiveDownloaded);
+        ASSERT_EQ(a.RecordCount, 10 - c.damaged.size());
+        std::size_t slot = 0;
+        for (int cell = 0; cell < 10; ++cell) {
+            if (std::find(c.damaged.begin(), c.damaged.end(), cell) != c.damaged.end())
+                continue;
+            const std::vector<std::uint8_t> expected = instrument().cellRecord(cell);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), a.Records[slot++].begin()))
+                << "cell " << cell;
+        }
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
@@ -355,6 +458,15 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
         QStringList({"box: Не соответствует число байт", "status: Не соответствует число байт",
                      "box: Ошибка чтения ячейки6", "status: Ошибка чтения ячейки6", "restore"}));
     EXPECT_EQ(host.archive, previous);
+    // The dialog says that the download stopped and why, and offers to try again or to close.
+    EXPECT_EQ(dialog.Label8->text(), "Прием прерван.\nОшибка чтения ячейки6");
+    EXPECT_EQ(dialog.ProgressBar1->value(), 6);
+    EXPECT_TRUE(dialog.Button1->isEnabled());
+    EXPECT_EQ(dialog.Button1->text(), "Скачать снова");
+    EXPECT_TRUE(dialog.Button2->isEnabled());
+    EXPECT_EQ(dialog.Button2->text(), "Закрыть");
+    EXPECT_TRUE(dialog.isVisible());
+    saveScreenshot(dialog, QStringLiteral("download-stopped"));
 
     instrument().requests.clear();
     instrument().setRecords(hidsim::sampleRecords(7)); // the instrument measured in between
@@ -375,12 +487,18 @@ TEST_F(DownloadDialog, ProgressLabelsAndStatusPanelArePaintedWhileDownloading) {
                       [this] { return QString::number(dialog.ProgressBar1->value()); });
     PaintRecorder state(dialog.Label8, [this] { return dialog.Label8->text(); });
     PaintRecorder status(host.statusPanel0, [this] { return host.statusPanel0->text(); });
+    PaintRecorder buttons(dialog.ProgressBar1, [this] {
+        return dialog.Button1->isEnabled() || dialog.Button2->isEnabled() ? "enabled" : "disabled";
+    });
     dialog.Button1->click(); // no event loop runs while the download goes on
     for (int position = 1; position <= 40; ++position)
         EXPECT_TRUE(bar.painted.contains(QString::number(position))) << position;
     EXPECT_TRUE(state.painted.contains("Прием данных! Подождите!!!"));
     EXPECT_TRUE(status.painted.contains("Читаю размер архива"));
     EXPECT_TRUE(status.painted.contains("Читаю архив:"));
+    // Nothing can be pressed while the cells are read, and the buttons show it.
+    EXPECT_FALSE(buttons.painted.isEmpty());
+    EXPECT_FALSE(buttons.painted.contains("enabled"));
 }
 
 TEST_F(DownloadDialog, CancelClosesTheDialogAndAReopeningIdentifiesAgain) {
@@ -394,6 +512,8 @@ TEST_F(DownloadDialog, CancelClosesTheDialogAndAReopeningIdentifiesAgain) {
     setUpInstrument(1, 7, 2); // another instrument's answers
     open();
     EXPECT_EQ(dialog.Label6->text(), "Версия протокола:1.7");
+    EXPECT_EQ(dialog.Button1->text(), "Скачать");
+    EXPECT_EQ(dialog.Button2->text(), "Отмена");
     EXPECT_EQ(dialog.Label7->text(), "Размер архива: 2");
     dialog.Button1->click();
     expectArchiveOfInstrument(1, 7);

@@ -98,6 +98,20 @@ TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), expected);
 }
 
+// A damaged cell is left out: the other records are written, and stderr names the cell.
+TEST_F(HeadlessDownload, DamagedCellIsLeftOutAndNamed) {
+    plugInstrument(2, 0, 4).damageCell(1);
+    StderrCapture captured;
+    EXPECT_EQ(usbload::RunDownload(out), 0);
+    const QStringList lines = captured.lines();
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"Архив принят не полностью",
+                           "Архив принят не полностью: принято измерений 3 из 4.",
+                           "Пропущены ячейки с ошибкой целостности: 2."}));
+    EXPECT_FALSE(lines.contains("Готово"));
+    EXPECT_EQ(readAll(out).size(), 4 + 3 * 54 + 2);
+}
+
 TEST_F(HeadlessDownload, FailuresWriteNoFile) {
     struct Case {
         const char* name;
@@ -107,7 +121,11 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
     const Case cases[] = {
         {"no instrument", [] {}, "Устройство не обнаружено"},
         {"version rejected", [this] { plugInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
-        {"damaged third cell", [this] { plugInstrument(2, 0, 5).damageCell(2); },
+        {"third cell not answered",
+         [this] {
+             plugInstrument(2, 0, 5).addFault(
+                 {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 2, .count = 1});
+         },
          "Ошибка чтения ячейки3"},
         {"records of major 3 cannot be read", [this] { plugInstrument(3, 0, 2); },
          "Записи версии протокола 3.0 прочитать нельзя"},

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,7 +70,36 @@ void expectSaveQuestion(const platform::ui::Message& box) {
     EXPECT_EQ(box.text, "Сохранить файл");
     EXPECT_EQ(box.caption, "Внимание");
     EXPECT_EQ(box.icon, Icon::Question);
-    EXPECT_EQ(box.buttons, Button::Ok | Button::Cancel);
+    EXPECT_EQ(box.buttons, Button::Yes | Button::No | static_cast<int>(Button::Cancel));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fileOf(const Archive& archive) {
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(archive);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// How the save question of "Закрыть", "Выход" and the title bar is answered.
+struct SaveAnswer {
+    const char* name;
+    std::optional<Button> answer; // none: no question is expected
+    std::optional<QString> file;  // the save dialog's answer after "Да"; none: cancelled
+    bool saves;
+    bool goesOn; // the command closes the table or the window
+};
+
+// "Да" saves and goes on, "Нет" goes on without saving, "Отмена" stays, and so does "Да" when
+// the save dialog is cancelled: nothing goes on after a save that did not happen.
+std::vector<SaveAnswer> saveAnswers(const QString& file) {
+    return {{"Да", Button::Yes, file, true, true},
+            {"Нет", Button::No, file, false, true},
+            {"Отмена", Button::Cancel, file, false, false},
+            {"Да, then the save dialog cancelled", Button::Yes, std::nullopt, false, false}};
 }
 
 } // namespace
@@ -111,81 +141,156 @@ TEST(MainWindowCommands, MenuToolbarAndEnabling) {
     script.answerFile(dataFile("sample-v2.db"));
     form.LoadArchive->trigger();
     expectEnabled(true);
-    script.answerMessage(Button::Cancel);
-    form.N4->trigger();
+    form.N4->trigger(); // an archive only opened cannot be saved: nothing is asked
+    EXPECT_TRUE(script.messages.empty());
     expectEnabled(false);
     EXPECT_EQ(form.archive().RecordCount, 3) << "closing keeps the archive";
     form.acceptDownloadedArchive(downloaded(1));
     expectEnabled(true);
 }
 
-TEST(MainWindowCommands, CloseAsksToSaveAndHidesTheTableWhateverTheAnswer) {
+TEST(MainWindowCommands, CloseAsksAboutAnUnsavedDownloadWithYesNoAndCancel) {
     QTemporaryDir dir;
     const QString saved = dir.filePath("saved.db");
-    struct Case {
-        Button answer;
-        bool writes;
-    };
-    for (const Case& c : {Case{Button::Cancel, false}, Case{Button::Ok, true}}) {
+    for (const SaveAnswer& c : saveAnswers(saved)) {
+        SCOPED_TRACE(c.name);
         ScriptedDialogs script;
         TForm1 form;
         const Archive archive = downloaded(3);
         form.acceptDownloadedArchive(archive);
-        script.answerMessage(c.answer);
-        script.answerFile(saved);
+        form.selectRow(2);
+        script.answerMessage(*c.answer);
+        script.answerFile(c.file);
         form.N4Click();
 
         ASSERT_EQ(script.messages.size(), 1u);
         expectSaveQuestion(script.messages[0]);
-        EXPECT_EQ(script.files.size(), c.writes ? 1u : 0u);
-        EXPECT_EQ(QFileInfo::exists(saved), c.writes);
-        EXPECT_TRUE(form.StringGrid1->isHidden());
-        EXPECT_FALSE(form.SaveArchive->isEnabled());
-        EXPECT_EQ(form.archive(), archive);
-        if (c.writes) {
-            EXPECT_TRUE(script.files[0].save);
-            EXPECT_EQ(script.files[0].request.filter, "Архив|*.db");
-            QFile file(saved);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QByteArray bytes = file.readAll();
-            EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                      *ArchiveFileBytes(archive));
+        EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+        if (c.saves) {
+            EXPECT_EQ(readAll(saved), fileOf(archive));
         }
+        EXPECT_EQ(form.StringGrid1->isHidden(), c.goesOn);
+        EXPECT_EQ(form.SaveArchive->isEnabled(), !c.goesOn);
+        EXPECT_EQ(form.StatusPanel1->text().isEmpty(), c.goesOn) << "a hidden table lists nothing";
+        EXPECT_EQ(form.archive(), archive);
+        QFile::remove(saved);
     }
 }
 
-TEST(MainWindowCommands, ExitAsksToSaveOnlyAboveSixRecords) {
+// "Выход" and the window's title bar ask the same question, and only about a downloaded archive
+// that has not been saved since; "Отмена", or a save that did not happen, keeps the program open.
+TEST(MainWindowCommands, ExitAndTheTitleBarAskAboutAnUnsavedDownload) {
     QTemporaryDir dir;
-    struct Case {
-        int records;
-        std::optional<Button> answer; // none: no question
-        bool saves;
+    const QString saved = dir.filePath("exit.db");
+    const std::pair<const char*, std::function<void(TForm1&)>> ways[] = {
+        {"Выход", [](TForm1& form) { form.N8->trigger(); }},
+        {"title bar", [](TForm1& form) { form.windowHandle()->close(); }},
     };
-    const Case cases[] = {
-        {0, std::nullopt, false},
-        {6, std::nullopt, false},
-        {7, Button::Cancel, false},
-        {7, Button::Ok, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.records);
-        ScriptedDialogs script;
-        TForm1 form;
-        form.acceptDownloadedArchive(downloaded(c.records));
-        form.show();
-        if (c.answer)
+    for (const auto& [way, closeWindow] : ways) {
+        for (const SaveAnswer& c : saveAnswers(saved)) {
+            SCOPED_TRACE(testing::Message() << way << ", " << c.name);
+            ScriptedDialogs script;
+            TForm1 form;
+            form.acceptDownloadedArchive(downloaded(2)); // few records are data all the same
+            form.show();
             script.answerMessage(*c.answer);
-        const QString saved = dir.filePath(QStringLiteral("exit%1.db").arg(c.records));
-        script.answerFile(saved);
-        form.N8->trigger();
+            script.answerFile(c.file);
+            closeWindow(form);
 
-        ASSERT_EQ(script.messages.size(), c.answer ? 1u : 0u);
-        if (c.answer)
+            ASSERT_EQ(script.messages.size(), 1u);
             expectSaveQuestion(script.messages[0]);
-        EXPECT_EQ(QFileInfo::exists(saved), c.saves);
-        EXPECT_FALSE(form.isVisible()) << "the program ends";
-        QFile::remove(saved);
+            EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+            EXPECT_EQ(form.isVisible(), !c.goesOn) << "the program ends only when it may";
+            QFile::remove(saved);
+        }
     }
+
+    // Nothing to ask: an archive only opened from a file, a download saved already, a download
+    // whose table was closed.
+    const std::pair<const char*, std::function<void(TForm1&, ScriptedDialogs&)>> quiet[] = {
+        {"opened",
+         [](TForm1& form, ScriptedDialogs& script) {
+             script.answerFile(dataFile("sample-v2.db"));
+             form.LoadArchive->trigger();
+         }},
+        {"saved",
+         [&](TForm1& form, ScriptedDialogs& script) {
+             form.acceptDownloadedArchive(downloaded(9));
+             script.answerFile(saved);
+             form.SaveArchive->trigger();
+         }},
+        {"closed without saving",
+         [](TForm1& form, ScriptedDialogs& script) {
+             form.acceptDownloadedArchive(downloaded(9));
+             script.answerMessage(Button::No);
+             form.N4->trigger();
+         }},
+    };
+    for (const auto& [name, before] : quiet) {
+        for (const auto& [way, closeWindow] : ways) {
+            SCOPED_TRACE(testing::Message() << name << ", " << way);
+            ScriptedDialogs script;
+            TForm1 form;
+            form.show();
+            before(form, script);
+            const std::size_t asked = script.messages.size();
+            closeWindow(form);
+            EXPECT_EQ(script.messages.size(), asked);
+            EXPECT_FALSE(form.isVisible());
+            QFile::remove(saved);
+        }
+    }
+
+    // A row deleted after saving is a change to save again.
+    ScriptedDialogs script;
+    TForm1 form;
+    form.acceptDownloadedArchive(downloaded(4));
+    script.answerFile(saved);
+    form.SaveArchive->trigger();
+    form.show();
+    form.selectRow(1);
+    form.ToolButton8->trigger();
+    script.answerMessage(Button::Cancel);
+    form.windowHandle()->close();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(form.isVisible());
+}
+
+// "Сохранить" over an existing file asks first; "Нет" leaves the file as it was.
+TEST(MainWindowCommands, SaveAsksBeforeReplacingAFile) {
+    QTemporaryDir dir;
+    const QString old = dir.filePath("old.db");
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the old file");
+    file.close();
+    ScriptedDialogs script;
+    TForm1 form;
+    const Archive archive = downloaded(3);
+    form.acceptDownloadedArchive(archive);
+
+    script.answerFile(old);
+    script.answerMessage(Button::No);
+    form.SaveArchive->trigger();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text,
+              "Файл " + QDir::toNativeSeparators(old) + " уже существует.\nЗаменить его?");
+    EXPECT_EQ(script.messages[0].icon, Icon::Question);
+    EXPECT_EQ(script.messages[0].buttons, Button::Yes | Button::No);
+    EXPECT_EQ(readAll(old), "the old file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.db"});
+
+    script.answerFile(old);
+    script.answerMessage(Button::Yes);
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(readAll(old), fileOf(archive));
+
+    // A new name asks nothing.
+    script.answerFile(dir.filePath("new.db"));
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(readAll(dir.filePath("new.db")), fileOf(archive));
 }
 
 TEST(MainWindowCommands, SaveBeforeAnyDownloadOnlySaysSoInStatusPanel0) {
@@ -333,14 +438,15 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     EXPECT_TRUE(form->StringGrid1->isHidden());
 }
 
-// "Скачать архив" as a user drives it. Once the dialog has identified the instrument and emptied
-// the table's rows (it repaints while it works, so a check may come in between and is then
-// repeated), `whenReady` looks at the table and presses the dialog's buttons; "Отмена" follows if
-// the dialog is still open.
+// "Скачать архив" as a user drives it. Once the dialog has identified the instrument, emptied
+// the table's rows and offered "Скачать" (it repaints while it works, so a check may come in
+// between and is then repeated), `whenReady` looks at the table and presses the dialog's buttons;
+// "Отмена" follows if the dialog is still open.
 void runDownloadDialog(TForm1& form, const std::function<void()>& whenReady) {
     int attempts = 0;
     std::function<void()> ready = [&] {
-        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty()) {
+        if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty() ||
+            !form.Form2->Button1->isEnabled()) {
             if (++attempts < 100)
                 QTimer::singleShot(0, &form, ready);
             else
@@ -399,23 +505,27 @@ TEST(MainWindowCommands, DownloadReplacesTheTableAndClosesTheDialog) {
 }
 
 // A download that does not complete leaves the program's archive, and the table, the diagram and
-// the report show it again: after "Отмена", after a damaged cell, and after an instrument whose
-// records cannot be read, which is said plainly and never followed by "Готово". "Сохранить" then
-// writes the archive that is held.
+// the report show it again: after "Отмена", after a cell that cannot be read, and after an
+// instrument whose records cannot be read, which is said plainly and never followed by "Готово".
+// "Сохранить" then writes the archive that is held.
 TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
     hidsim::UsbBus& bus = hidsim::UsbBus::instance();
     const QString unreadable = QStringLiteral("Записи версии протокола 3.0 прочитать нельзя");
     struct Case {
         const char* name;
         std::uint8_t major;
-        int damagedCell; // -1: none
+        bool cellFails; // the second cell is not answered
         bool pressDownload;
         QStringList boxes;
     };
     const Case cases[] = {
-        {"cancelled", 2, -1, false, {}},
-        {"damaged cell", 2, 1, true, {"Ошибка целостности ячейки 2", "Ошибка чтения ячейки2"}},
-        {"records of major 3", 3, -1, true, {unreadable}},
+        {"cancelled", 2, false, false, {}},
+        {"cell not answered",
+         2,
+         true,
+         true,
+         {"Не соответствует число байт", "Ошибка чтения ячейки2"}},
+        {"records of major 3", 3, false, true, {unreadable}},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -424,8 +534,9 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
         hidsim::Instrument& instrument = bus.plug().instrument;
         instrument.setProtocol(c.major, 0);
         instrument.setRecords(hidsim::sampleRecords(5));
-        if (c.damagedCell >= 0)
-            instrument.damageCell(c.damagedCell);
+        if (c.cellFails)
+            instrument.addFault(
+                {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 1, .count = 1});
         ScriptedDialogs script;
         TForm1 form;
         // An archive downloaded earlier in this run, so that it may be saved.
@@ -485,5 +596,47 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
         const std::vector<std::uint8_t> expected = *ArchiveFileBytes(held);
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
     }
+    bus.reset();
+}
+
+// A damaged cell through the window: the other measurements fill the table, the end names the
+// cell left out and claims no success, and what was read is saved and opens again.
+TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    bus.reset();
+    hidsim::Instrument& instrument = bus.plug().instrument;
+    instrument.setRecords(hidsim::sampleRecords(10));
+    instrument.damageCell(2);
+    ScriptedDialogs script;
+    TForm1 form;
+    form.resize(1100, 500);
+    form.show();
+    runDownloadDialog(form, [&] { form.Form2->Button1->click(); });
+
+    EXPECT_EQ(script.messageTexts(),
+              QStringList{"Архив принят не полностью: принято измерений 9 из 10.\n"
+                          "Пропущены ячейки с ошибкой целостности: 3."});
+    EXPECT_EQ(form.StatusPanel0->text(), "Архив принят не полностью");
+    EXPECT_FALSE(form.Form2->isVisible());
+    EXPECT_EQ(form.archive().RecordCount, 9);
+    EXPECT_EQ(form.table().gridRowCount(), 10);
+    const std::vector<std::uint8_t> fourth = instrument.cellRecord(3);
+    EXPECT_TRUE(std::equal(fourth.begin(), fourth.end(), form.archive().Records[2].begin()))
+        << "the record after the damaged cell follows the one before it";
+    if (!qEnvironmentVariableIsEmpty("ZORB_SCREENSHOTS"))
+        form.grab().save(qEnvironmentVariable("ZORB_SCREENSHOTS") +
+                         "/download-skipped-cell-table.png");
+
+    QTemporaryDir dir;
+    script.answerFile(dir.filePath("nine.db"));
+    form.SaveArchive->trigger();
+    Archive reopened;
+    const QByteArray bytes = readAll(dir.filePath("nine.db"));
+    ASSERT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size())},
+                               reopened),
+              ArchiveFileStatus::Loaded);
+    reopened.ArchiveDownloaded = true;
+    EXPECT_EQ(reopened, form.archive());
     bus.reset();
 }

@@ -9,14 +9,17 @@
 #include "usbload/tests/testdata.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace usbload;
@@ -67,6 +70,27 @@ Archive downloaded(std::uint8_t major, int count, std::uint16_t (*impact)(int) =
     return archive;
 }
 
+// A click on data row `gridRow` (from 1) with `modifiers` held, as the user gives it.
+void clickRow(TForm1& form, int gridRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* viewport = form.StringGrid1->viewport();
+    const QPointF at = form.StringGrid1->visualRect(form.table().index(gridRow - 1, 1)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          modifiers);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+// The data rows highlighted (from 1).
+std::vector<int> selectedRows(TForm1& form) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : form.StringGrid1->selectionModel()->selectedRows())
+        rows.push_back(index.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 } // namespace
 
 // The samples of tools/usbarchive/write_samples.py: the first codes, the last codes with the
@@ -91,10 +115,10 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
     EXPECT_EQ(gridRow(form, 1),
               (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↓", "БАЗОВАЯ", "0,90", "35,2",
                            "35,215", "1234", "ТВО", "7 сут.", " - ", " Материал "}));
-    EXPECT_EQ(gridRow(form, 2), (QStringList{"2", "31.12.207 23:59:59", "полы", "↑", "ИНДИВИД.<9>",
+    EXPECT_EQ(gridRow(form, 2), (QStringList{"2", "31.12.2007 23:59:59", "полы", "↑", "ИНДИВИД.<9>",
                                              "1,00", "6553,5", "4294967,295", "16909060", "НОРМ",
                                              "1 сут.", "B90,0", "Кирпич керамический"}));
-    EXPECT_EQ(gridRow(form, 3), (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "1,00",
+    EXPECT_EQ(gridRow(form, 3), (QStringList{"3", "01.01.2000 00:00:00", " - ", "", " - ", "1,00",
                                              "0", "0", "0", " - ", " - ", " - ", " - "}));
 
     openFile(form, script, dataFile("sample-v1.db"));
@@ -104,9 +128,9 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
     EXPECT_EQ(gridRow(form, 1),
               (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↑", "БАЗОВАЯ", "1,00", "17,6"}));
     EXPECT_EQ(gridRow(form, 2),
-              (QStringList{"2", "01.01.200 00:00:00", "полы", "↓", "ИНДИВИД.<9>", "3,00", "0,1"}));
+              (QStringList{"2", "01.01.2000 00:00:00", "полы", "↓", "ИНДИВИД.<9>", "3,00", "0,1"}));
     EXPECT_EQ(gridRow(form, 3),
-              (QStringList{"3", "01.01.200 00:00:00", " - ", "", " - ", "0,00", "0"}));
+              (QStringList{"3", "01.01.2000 00:00:00", " - ", "", " - ", "0,00", "0"}));
 
     // The numbers follow the locale's decimal separator.
     LocaleScope point(LocaleScope::point());
@@ -225,13 +249,18 @@ TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
     };
     form.acceptDownloadedArchive(downloaded(2, 4, impacts));
     ASSERT_EQ(numbers(form), (QStringList{"1", "2", "3", "4"}));
-    // Row 2 current, rows 2 to 4 selected: only the current row goes.
-    form.selectRow(2);
+    // The user picks row 2 and then tries to add rows 3 and 4 to the selection: one row at a
+    // time is highlighted, and that row is the one deleted.
+    form.show();
+    clickRow(form, 2);
+    clickRow(form, 4, Qt::ShiftModifier);
+    clickRow(form, 2, Qt::ControlModifier);
+    clickRow(form, 3, Qt::ControlModifier);
+    clickRow(form, 2);
+    EXPECT_EQ(selectedRows(form), std::vector<int>{2});
+    EXPECT_EQ(form.currentRow(), 2);
     EXPECT_EQ(form.StatusPanel1->text(),
               "Промежуточные значения: " + QStringLiteral("2,0; ").repeated(15));
-    form.StringGrid1->selectionModel()->select(
-        QItemSelection(form.table().index(1, 0), form.table().index(3, 0)),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     form.ToolButton8Click();
 
     EXPECT_EQ(numbers(form), (QStringList{"1", "3", "4"}));
@@ -243,6 +272,7 @@ TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
     expected.RecordCount = 3;
     EXPECT_EQ(form.archive(), expected);
     EXPECT_EQ(form.currentRow(), 2) << "the next row takes the deleted row's place";
+    EXPECT_EQ(selectedRows(form), std::vector<int>{2});
     EXPECT_EQ(form.StatusPanel1->text(),
               "Промежуточные значения: " + QStringLiteral("3,0; ").repeated(15))
         << "the status bar follows the row that is current now";
@@ -271,12 +301,14 @@ TEST(MainWindowTable, SelectingARowListsItsImpacts) {
     ScriptedDialogs script;
     TForm1 form;
     openFile(form, script, dataFile("sample-v2.db"));
-    EXPECT_EQ(form.StatusPanel1->text(), "") << "filling the table selects nothing for the user";
+    // The first row is current and its values are listed. Marked 0x8064 stands for 10,0; 0x8000
+    // is an ordinary 3276,8.
+    const QString firstOfV2 = "Промежуточные значения: 35,2; 36,0; 34,8; 10,0; 3276,8; ";
+    EXPECT_EQ(form.StatusPanel1->text(), firstOfV2);
+    EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
     form.selectRow(2);
     form.selectRow(1);
-    // Marked 0x8064 stands for 10,0; 0x8000 is an ordinary 3276,8.
-    EXPECT_EQ(form.StatusPanel1->text(),
-              "Промежуточные значения: 35,2; 36,0; 34,8; 10,0; 3276,8; ");
+    EXPECT_EQ(form.StatusPanel1->text(), firstOfV2);
     EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
     form.selectRow(2);
     const QString longest = "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15);
@@ -294,6 +326,37 @@ TEST(MainWindowTable, SelectingARowListsItsImpacts) {
     form.selectRow(1);
     EXPECT_EQ(form.StatusPanel1->text(), "Промежуточные значения: ");
     EXPECT_EQ(form.StatusPanel2->text(), "График - двойной клик по строке");
+}
+
+// Another archive in the table: the status bar lists the impacts of its current row, never those
+// of the archive shown before, and an empty table lists none.
+TEST(MainWindowTable, AnotherArchiveReplacesTheImpactsInTheStatusBar) {
+    QTemporaryDir dir;
+    Archive empty;
+    empty.ProtocolMajor = 1;
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(empty);
+    QFile file(dir.filePath("empty.db"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    ScriptedDialogs script;
+    TForm1 form;
+    openFile(form, script, dataFile("sample-v2.db"));
+    form.selectRow(2);
+    ASSERT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15));
+    openFile(form, script, dataFile("sample-v1.db"));
+    EXPECT_EQ(form.currentRow(), 1);
+    EXPECT_EQ(form.StatusPanel1->text(), ImpactListText(form.archive(), 0));
+    EXPECT_NE(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15));
+    form.acceptDownloadedArchive(downloaded(2, 3, [](int i) -> std::uint16_t { return 10 + i; }));
+    EXPECT_EQ(form.StatusPanel1->text(),
+              "Промежуточные значения: " + QStringLiteral("1,0; ").repeated(15));
+    openFile(form, script, file.fileName());
+    EXPECT_EQ(form.StatusPanel1->text(), "");
+    EXPECT_EQ(form.StatusPanel2->text(), "");
 }
 
 TEST(MainWindowTable, DownloadEmptiesTheRowsThenTakesTheWholeArchive) {

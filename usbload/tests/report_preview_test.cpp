@@ -19,8 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace usbload;
@@ -65,12 +68,24 @@ QStringList printedTexts(const ResultsTable& table, int gridRow) {
     return texts;
 }
 
-// The printed cells of every grid row, titles first.
+// The printed cells of every record's grid row (the titles are printed in a line of their own).
 std::vector<QStringList> printedLines(const ResultsTable& table) {
     std::vector<QStringList> lines;
-    for (int r = 0; r < table.gridRowCount(); ++r)
+    for (int r = 1; r < table.gridRowCount(); ++r)
         lines.push_back(printedTexts(table, r));
     return lines;
+}
+
+// The titles as the report prints them: "Направление" may break after "Направ-" (a soft hyphen).
+QStringList printedTitles(const ResultsTable& table) {
+    QStringList titles = printedTexts(table, 0);
+    titles.replaceInStrings(QStringLiteral("Направление"), QStringLiteral("Направ\u00ADление"));
+    return titles;
+}
+
+// A text as the files hold it: without the soft hyphens that only mark where a line may break.
+QString fileText(QString text) {
+    return text.remove(QChar::SoftHyphen);
 }
 
 struct SampleReport {
@@ -98,6 +113,7 @@ struct SampleReport {
 
 // The CSV stand-ins of the arrows, which code page 1251 lacks.
 QString csvText(QString text) {
+    text = fileText(text);
     const std::pair<char16_t, char> arrows[] = {
         {u'↑', '^'}, {u'↗', '/'}, {u'→', '>'}, {u'↘', '\\'}, {u'↓', 'v'}};
     for (const auto& [arrow, ascii] : arrows)
@@ -126,28 +142,37 @@ TEST(UsbloadReport, A4LandscapeTitleAndTwelveCellsInTheirOrderAndWidths) {
     const struct {
         const char* text;
         double widthPixels;
-    } expected[] = {{"[Cell1]", 60.5},  {"[Cell2]", 139.8}, {"[Cell3]", 94.5},
-                    {"[Cell4]", 45.4},  {"[Cell5]", 94.5},  {"[Cell6]", 64.3},
+    } expected[] = {{"[Cell1]", 60.5},  {"[Cell2]", 129.8}, {"[Cell3]", 94.5},
+                    {"[Cell4]", 55.4},  {"[Cell5]", 94.5},  {"[Cell6]", 64.3},
                     {"[Cell7]", 79.4},  {"[Cell8]", 75.6},  {"[Cell10]", 79.4},
                     {"[Cell11]", 75.6}, {"[Cell12]", 75.6}, {"[Cell13]", 158.7}};
-    const auto& data = layout.bands.at(1);
+    // The titles line, two text lines tall, and the data line: the same cells.
+    const auto& titles = layout.bands.at(1);
+    EXPECT_EQ(titles.kind, platform::report::BandKind::ColumnHeader);
+    EXPECT_FALSE(titles.reprintOnNewPage);
+    EXPECT_DOUBLE_EQ(titles.height, 9.0);
+    const auto& data = layout.bands.at(2);
     EXPECT_EQ(data.kind, platform::report::BandKind::MasterData);
-    ASSERT_EQ(data.cells.size(), std::size(expected));
-    double left = 0;
-    for (std::size_t i = 0; i < data.cells.size(); ++i) {
-        const auto& cell = data.cells[i];
-        EXPECT_EQ(cell.text, QString::fromLatin1(expected[i].text));
-        EXPECT_NEAR(cell.geometry.width(), platform::report::pixelsToMm(expected[i].widthPixels),
-                    1e-9);
-        EXPECT_NEAR(cell.geometry.left(), left, 1e-9) << i; // side by side
-        EXPECT_EQ(cell.frame, platform::report::Frame::All);
-        EXPECT_EQ(cell.alignment, Qt::AlignCenter);
-        EXPECT_EQ(cell.font.pixelSize, 13.0);
-        left = cell.geometry.right();
+    EXPECT_DOUBLE_EQ(data.height, 5.0);
+    for (const auto* band : {&titles, &data}) {
+        ASSERT_EQ(band->cells.size(), std::size(expected));
+        double left = 0;
+        for (std::size_t i = 0; i < band->cells.size(); ++i) {
+            const auto& cell = band->cells[i];
+            EXPECT_EQ(cell.text, QString::fromLatin1(expected[i].text));
+            EXPECT_NEAR(cell.geometry.width(),
+                        platform::report::pixelsToMm(expected[i].widthPixels), 1e-9);
+            EXPECT_NEAR(cell.geometry.left(), left, 1e-9) << i; // side by side
+            EXPECT_EQ(cell.frame, platform::report::Frame::All);
+            EXPECT_EQ(cell.alignment, Qt::AlignCenter);
+            EXPECT_EQ(cell.font.pixelSize, 13.0);
+            EXPECT_TRUE(cell.wordWrap);
+            left = cell.geometry.right();
+        }
+        EXPECT_LE(left, 277.0);
     }
-    EXPECT_LE(left, 277.0);
-    EXPECT_EQ(layout.bands.at(2).kind, platform::report::BandKind::PageFooter);
-    EXPECT_TRUE(layout.bands.at(2).cells.empty());
+    EXPECT_EQ(layout.bands.at(3).kind, platform::report::BandKind::PageFooter);
+    EXPECT_TRUE(layout.bands.at(3).cells.empty());
 }
 
 TEST(UsbloadReport, ValueEventAnswersByProtocolMajor) {
@@ -196,7 +221,9 @@ TEST(UsbloadReport, SevenAndThirteenColumnTablesPrintTitlesFirstThenEveryRecord)
         ASSERT_EQ(lines.size(), 1u + 4u + 1u) << sample; // title, titles row, 3 records, footer
         EXPECT_EQ(lines[0].texts(), QStringList({"ЗОРБЕЛ.04", "05.03.2024 09:07:02"}));
         const QStringList titles = lines[1].texts();
-        EXPECT_EQ(titles, printedTexts(table, 0)) << sample;
+        EXPECT_EQ(lines[1].row, -1);
+        EXPECT_DOUBLE_EQ(lines[1].height, 9.0);
+        EXPECT_EQ(titles, printedTitles(table)) << sample;
         EXPECT_EQ(titles.count(QString()), archive.ProtocolMajor == 1 ? 5 : 0) << sample;
         EXPECT_FALSE(titles.contains(QStringLiteral("Aср, м.с.кв.")));
         for (int r = 1; r <= 3; ++r)
@@ -235,18 +262,20 @@ TEST(UsbloadReport, NineHundredNinetyNineRecordsOnceEachInOrderOverPages) {
     UsbloadReport report;
     report.PrepareDataSet(table, 2);
     const PreparedReport prepared = report.PrepareReport();
-    // 190 mm: title 10 and footer 6 leave 34 lines of 5 mm on the first page, then 36 a page.
-    EXPECT_EQ(prepared.pageCount(), 1 + (1000 - 34 + 35) / 36);
-    EXPECT_EQ(prepared.pages()[0].lines.size(), 1u + 34u + 1u);
+    // 190 mm: title 10, titles 9 and footer 6 leave 33 lines of 5 mm on the first page, then 36
+    // a page.
+    EXPECT_EQ(prepared.pageCount(), 1 + (999 - 33 + 35) / 36);
+    EXPECT_EQ(prepared.pages()[0].lines.size(), 1u + 1u + 33u + 1u);
+    EXPECT_EQ(prepared.pages()[0].lines[1].cells.front().text, QStringLiteral("№"));
     int next = 0;
     prepared.forEachLine([&](const PreparedLine& line) {
         if (line.row < 0)
             return;
         EXPECT_EQ(line.row, next);
-        EXPECT_EQ(line.cells.front().text, next == 0 ? QStringLiteral("№") : QString::number(next));
+        EXPECT_EQ(line.cells.front().text, QString::number(next + 1));
         ++next;
     });
-    EXPECT_EQ(next, 1000);
+    EXPECT_EQ(next, 999);
 }
 
 TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
@@ -274,9 +303,11 @@ TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
     }
     EXPECT_TRUE(script.messages.empty());
 
+    // The records as printed lines; the titles break into lines of their own (see below).
     const QString pdfText =
         runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(containsInOrder(pdfText, lines)) << pdfText.toStdString();
+    EXPECT_TRUE(containsInOrder(pdfText, {lines.begin() + 2, lines.end()}))
+        << pdfText.toStdString();
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(
         info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12][.\\d]* x 595"))))
@@ -296,7 +327,8 @@ TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
     ASSERT_EQ(rows.size(), lines.size());
     EXPECT_EQ(rows[0], QStringList({"s:ЗОРБЕЛ.04", "s:" + lines[0][1]}));
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(rows[1].value(i), "s:" + lines[1][i]) << i;
+        EXPECT_EQ(rows[1].value(i), "s:" + fileText(lines[1][i])) << i;
+    EXPECT_EQ(rows[1].value(3), "s:Направление");
     EXPECT_EQ(rows[2].value(0), QStringLiteral("n:1"));
     EXPECT_EQ(rows[2].value(1), QStringLiteral("s:05.03.2024 09:07:02"));
     EXPECT_EQ(rows[2].value(3), QStringLiteral("s:↓"));
@@ -424,12 +456,12 @@ TEST(ReportExport, PreviewFollowsTheTableAfterAnotherArchiveADownloadOrADeletion
     form.ToolButton6Click();
     auto* preview = form.findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr);
-    ASSERT_EQ(dataLineTexts(preview->report()).size(), 4u);
+    ASSERT_EQ(dataLineTexts(preview->report()).size(), 3u);
     EXPECT_EQ(dataLineTexts(preview->report()).at(0).at(7), QString()); // a 7-column table
 
     ASSERT_TRUE(form.OpenArchiveFile(dataFile(QStringLiteral("sample-v2.db"))));
     EXPECT_EQ(dataLineTexts(preview->report()), printedLines(form.table()));
-    EXPECT_EQ(dataLineTexts(preview->report()).at(0).at(7), QStringLiteral("Pср, МПа"));
+    EXPECT_EQ(preview->report().pages().at(0).lines.at(1).texts(), printedTitles(form.table()));
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("exported.csv"));
     script.answerFile(csv);
@@ -474,5 +506,52 @@ TEST(ReportExport, CommandLineExportNeedsTheArchiveAndNoDownload) {
             EXPECT_EQ(line.exportTo, QStringLiteral("out.pdf"));
             EXPECT_TRUE(line.headless());
         }
+    }
+}
+
+// The long titles break into two lines at the size of the data instead of shrinking, as
+// pdftotext finds the words on the page: each second part below the first, at the same size as
+// a record's text.
+TEST(ReportExport, LongTitlesBreakIntoTwoLinesAtTheSizeOfTheData) {
+    LocaleScope comma(LocaleScope::comma());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("titles.pdf"));
+    ASSERT_EQ(RunExport(dataFile(QStringLiteral("sample-v2.db")), pdf), 0);
+    struct Word {
+        QString text;
+        QRectF box;
+    };
+    std::vector<Word> words;
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const QString boxes =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
+        words.push_back(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    const auto find = [&](const QString& text) {
+        return std::find_if(words.begin(), words.end(),
+                            [&](const Word& w) { return w.text == text; });
+    };
+    const auto record = find(QStringLiteral("изделие"));
+    ASSERT_NE(record, words.end()) << boxes.toStdString();
+    const double size = record->box.height();
+    const std::pair<const char*, const char*> broken[] = {
+        {"Направ-", "ление"}, {"Прочность,", "МПа"}, {"Время", "твердения"}};
+    for (const auto& [first, second] : broken) {
+        SCOPED_TRACE(first);
+        const auto top = find(QString::fromUtf8(first));
+        ASSERT_NE(top, words.end()) << boxes.toStdString();
+        EXPECT_NEAR(top->box.height(), size, 0.01 * size);
+        // The second part in the same cell, one line further down.
+        const auto below = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+            return w.text == QString::fromUtf8(second) && w.box.top() > top->box.top() &&
+                   w.box.top() < top->box.bottom() + size &&
+                   std::abs(w.box.center().x() - top->box.center().x()) < 3 * size;
+        });
+        ASSERT_NE(below, words.end()) << boxes.toStdString();
+        EXPECT_NEAR(below->box.height(), size, 0.01 * size);
     }
 }
