@@ -276,17 +276,11 @@ void TForm1::FileCloseExecute() {
 }
 
 void TForm1::N9Click() {
-    const int windowWidth = frameGeometry().width();
-    if (activePageIndex() != 0) {
-        for (const ColumnWidth& w : FitIndividualColumns(windowWidth))
-            NextGrid61->setColumnWidth(w.column, w.width);
-        return;
-    }
-    const std::vector<bool> shown = platform::table::shownColumns(*NextGrid62);
-    const int visible = static_cast<int>(std::count(shown.begin(), shown.end(), true));
-    for (const ColumnWidth& w : FitMainColumns(windowWidth, visible))
-        NextGrid62->setColumnWidth(w.column,
-                                   std::max(w.width, MainColumns()[w.column].minimumWidth));
+    const bool main = activePageIndex() == 0;
+    std::vector<int> least;
+    for (const ColumnSpec& column : main ? MainColumns() : IndividualColumns())
+        least.push_back(std::max(column.width, column.minimumWidth));
+    platform::table::fitColumnsToContents(main ? *NextGrid62 : *NextGrid61, least);
 }
 
 void TForm1::N11Click() {
