@@ -85,6 +85,7 @@ void TForm1::buildTables() {
     platform::table::onDoubleClick(*NextGrid62, [this] { NextGrid62DblClick(); });
     platform::table::onDoubleClick(*NextGrid61, [this] { NextGrid61DblClick(); });
     platform::table::onKeyDown(*NextGrid62, [this](int key) { NextGrid62KeyDown(key); });
+    platform::table::onKeyDown(*NextGrid61, [this](int key) { NextGrid61KeyDown(key); });
 }
 
 void TForm1::buildMenu() {
@@ -290,6 +291,13 @@ void TForm1::N11Click() {
 void TForm1::NextGrid62KeyDown(int key) {
     if (key == Qt::Key_Delete)
         N11Click();
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        NextGrid62DblClick();
+}
+
+void TForm1::NextGrid61KeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        NextGrid61DblClick();
 }
 
 void TForm1::HelpContents1Execute() {

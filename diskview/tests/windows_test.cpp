@@ -11,10 +11,12 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPlainTextEdit>
@@ -137,6 +139,27 @@ TEST(Diagram, BlueAndBlackBarsAndTheRedMeanUnderEitherDecimalSeparator) {
         // fill the chart's height.
         EXPECT_FALSE(bars.hasOrigin);
     }
+}
+
+// Enter on a row of the main table opens what a double click opens: the diagram, or the A,P
+// window for a record without characteristic (Enter of the keypad alike).
+TEST(Diagram, EnterOnARowOpensWhatADoubleClickOpens) {
+    Windows w;
+    sample::Record bare;
+    bare.dependency = 10;
+    bare.entries = {{1400, 2100, 0, 0}};
+    w.load(sample::Archive{1, {twelveWithFifthMarked(), bare}});
+    const auto press = [&](int row, Qt::Key key) {
+        Windows::select(*w.form1.NextGrid62, row);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w.form1.NextGrid62, &event);
+    };
+    press(0, Qt::Key_Return);
+    EXPECT_EQ(w.diagram.shown, 1);
+    EXPECT_EQ(w.ap.shown, 0);
+    press(1, Qt::Key_Enter);
+    EXPECT_EQ(w.diagram.shown, 1);
+    EXPECT_EQ(w.ap.shown, 1);
 }
 
 namespace {
