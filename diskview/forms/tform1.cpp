@@ -3,6 +3,7 @@
 #include "diskview/core/archivesearch.h"
 #include "diskview/core/tablelayout.h"
 #include "diskview/forms/programstate.h"
+#include "platform/app/menukeys.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
@@ -88,40 +89,43 @@ void TForm1::buildTables() {
     platform::table::onKeyDown(*NextGrid61, [this](int key) { NextGrid61KeyDown(key); });
 }
 
+// Every menu and item has an access key; the visible captions are the system's.
 void TForm1::buildMenu() {
     const auto action = [this](QMenu* menu, const QString& caption, auto handler) {
         QAction* a = menu->addAction(caption);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
-    N8 = action(MenuFile, QStringLiteral("Открыть архив на приборе"), &TForm1::N8Click);
+    MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
+    N8 = action(MenuFile, QStringLiteral("Открыть &архив на приборе"), &TForm1::N8Click);
     FileOpen1 = action(MenuFile, QStringLiteral("&Открыть файл..."), &TForm1::FileOpen1Execute);
     FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSaveAs1 = action(MenuFile, QStringLiteral("Сохранить как..."), &TForm1::FileSaveAs1Execute);
-    FileClose = action(MenuFile, QStringLiteral("Закрыть файл"), &TForm1::FileCloseExecute);
+    FileSaveAs1 =
+        action(MenuFile, QStringLiteral("&Сохранить как..."), &TForm1::FileSaveAs1Execute);
+    FileClose = action(MenuFile, QStringLiteral("&Закрыть файл"), &TForm1::FileCloseExecute);
     MenuFile->addSeparator();
     FilePrintSetup1 = MenuFile->addAction(QStringLiteral("Print Set&up..."));
     FilePrintSetup1->setVisible(false);
-    N6 = action(MenuFile, QStringLiteral("Отчет"), &TForm1::N6Click);
+    N6 = action(MenuFile, QStringLiteral("О&тчет"), &TForm1::N6Click);
     MenuFile->addSeparator();
     FileExit1 = action(MenuFile, QStringLiteral("В&ыйти"), &QWidget::close);
 
-    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
-    N9 = action(MenuEdit, QStringLiteral("Выровнить ячейки"), &TForm1::N9Click);
+    MenuEdit = menuBar()->addMenu(QStringLiteral("&Правка"));
+    N9 = action(MenuEdit, QStringLiteral("&Выровнить ячейки"), &TForm1::N9Click);
     MenuEdit->addSeparator();
-    N11 = action(MenuEdit, QStringLiteral("Удалить строки"), &TForm1::N11Click);
+    N11 = action(MenuEdit, QStringLiteral("&Удалить строки"), &TForm1::N11Click);
 
-    MenuExport = menuBar()->addMenu(QStringLiteral("Экспорт"));
-    PDF1 = action(MenuExport, QStringLiteral("PDF"), &TForm1::PDF1Click);
-    CSV1 = action(MenuExport, QStringLiteral("CSV"), &TForm1::CSV1Click);
+    MenuExport = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    PDF1 = action(MenuExport, QStringLiteral("&PDF"), &TForm1::PDF1Click);
+    CSV1 = action(MenuExport, QStringLiteral("&CSV"), &TForm1::CSV1Click);
 
-    MenuHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
+    MenuHelp = menuBar()->addMenu(QStringLiteral("По&мощь"));
     HelpContents1 = action(MenuHelp, QStringLiteral("&Справка"), &TForm1::HelpContents1Execute);
-    N12 = action(MenuHelp, QStringLiteral("О программе"), &TForm1::N12Click);
+    N12 = action(MenuHelp, QStringLiteral("&О программе"), &TForm1::N12Click);
 
     Report = new QAction(QStringLiteral("Report"), this);
     connect(Report, &QAction::triggered, this, &TForm1::N6Click);
+    platform::app::OpenMenuBarWithF10(*this);
 }
 
 void TForm1::buildStatusBar() {

@@ -5,6 +5,7 @@
 #include "diskview/forms/tform1.h"
 #include "platform/drives/driveroots.h"
 #include "platform/settings/programsettings.h"
+#include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
@@ -19,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -285,6 +287,24 @@ TEST(MainWindow, FitShowsEveryTextWholeAndFollowsTheWindow) {
     QCoreApplication::processEvents();
     form.N9Click();
     EXPECT_EQ(readableWidth(*form.NextGrid61), form.NextGrid61->viewport()->width());
+}
+
+// The keyboard reaches every command: each menu gives its items access keys of their own, F10
+// opens the menus, the shortcut stays. The captions read as they always did.
+TEST(MainWindow, EveryMenuItemHasAnAccessKeyAndF10OpensTheMenus) {
+    using platform::testing::visibleCaptions;
+    TForm1 form;
+    EXPECT_EQ(visibleCaptions(form.menuBar()->actions()),
+              QStringList({"Файл", "Правка", "Экспорт", "Помощь"}));
+    EXPECT_EQ(visibleCaptions(form.MenuFile->actions()),
+              QStringList({"Открыть архив на приборе", "Открыть файл...", "Сохранить как...",
+                           "Закрыть файл", "-", "Print Setup...", "Отчет", "-", "Выйти"}));
+    EXPECT_EQ(visibleCaptions(form.MenuEdit->actions()),
+              QStringList({"Выровнить ячейки", "-", "Удалить строки"}));
+    EXPECT_EQ(visibleCaptions(form.MenuExport->actions()), QStringList({"PDF", "CSV"}));
+    EXPECT_EQ(visibleCaptions(form.MenuHelp->actions()), QStringList({"Справка", "О программе"}));
+    EXPECT_EQ(form.FileOpen1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    platform::testing::expectKeyboardMenus(form);
 }
 
 TEST(MainWindow, StartFlagWrittenOnFirstStartOnly) {
