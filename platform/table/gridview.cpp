@@ -82,6 +82,7 @@ public:
 
     void fit(std::vector<int> least) {
         least_ = std::move(least);
+        needed_.clear(); // the texts may have changed: measured again
         byHand_ = false;
         apply();
     }
@@ -107,7 +108,7 @@ private:
                 continue;
             const int least = c < static_cast<int>(least_.size()) ? least_[c] : 0;
             shown.push_back(c);
-            widths.push_back(std::max(neededWidth(view_, c), least));
+            widths.push_back(std::max(measured(c), least));
             total += widths.back();
         }
         const int available = view_.viewport()->width();
@@ -127,8 +128,19 @@ private:
         fittedWidth_ = view_.viewport()->width();
     }
 
+    // The width column `c` needs, measured once per fitting call: a new width of the grid only
+    // shares the space anew.
+    int measured(int c) {
+        if (c >= static_cast<int>(needed_.size()))
+            needed_.resize(c + 1, -1);
+        if (needed_[c] < 0)
+            needed_[c] = neededWidth(view_, c);
+        return needed_[c];
+    }
+
     QTableView& view_;
     std::vector<int> least_;
+    std::vector<int> needed_; // by column, -1 while not measured
     bool byHand_ = false;
     bool fitting_ = false;
     int fittedWidth_ = -1;
