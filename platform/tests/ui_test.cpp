@@ -117,12 +117,15 @@ TEST(Dialogs, FileDialogsOpenWhereTheLastFileWasChosen) {
     opened = answer(QDir(second.path()).filePath(QStringLiteral("список.txt")));
     ASSERT_TRUE(saveFileName(nullptr, FileRequest{}));
     EXPECT_EQ(*opened, first.path()) << "the save dialog opens where the last file was opened";
+    // A dialog that started in a place of its own and was cancelled chose no file.
+    FileRequest own;
+    own.fileName = named.path();
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(dialogs().openFile(nullptr, own), std::nullopt);
     opened = answer(existing);
     ASSERT_TRUE(dialogs().openFile(nullptr, FileRequest{}));
     EXPECT_EQ(*opened, second.path()) << "the open dialog opens where the last file was saved";
 
-    FileRequest own;
-    own.fileName = named.path();
     opened = answer(QDir(named.path()).filePath(QStringLiteral("таблица.dbf")));
     ASSERT_TRUE(saveFileName(nullptr, own));
     EXPECT_EQ(*opened, named.path());
