@@ -9,6 +9,7 @@
 #include "comload/forms/tform3.h"
 #include "comload/forms/tform5.h"
 #include "comload/forms/tform6.h"
+#include "platform/app/menukeys.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/columnlayout.h"
 #include "platform/table/griddelegate.h"
@@ -65,6 +66,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<I
 
 TForm1::~TForm1() = default;
 
+// Every menu and item, the context menu's too, has an access key; the visible captions are the
+// system's.
 void TForm1::buildCommands() {
     const auto action = [this](const QString& caption, void (TForm1::*handler)()) {
         auto* a = new QAction(caption, this);
@@ -78,61 +81,62 @@ void TForm1::buildCommands() {
         return QIcon(QStringLiteral(":/comload/") + QLatin1String(name));
     };
 
-    N2 = action(QStringLiteral("Создать"), &TForm1::N2Click);
+    N2 = action(QStringLiteral("&Создать"), &TForm1::N2Click);
     N2->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     N2->setIcon(icon("new.png"));
-    N3 = action(QStringLiteral("Открыть"), &TForm1::N3Click);
+    N3 = action(QStringLiteral("&Открыть"), &TForm1::N3Click);
     N3->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     N3->setIcon(icon("open.png"));
-    N4 = action(QStringLiteral("Дополнить"), &TForm1::N4Click);
-    N5 = action(QStringLiteral("Сохранить"), &TForm1::N5Click);
+    N4 = action(QStringLiteral("&Дополнить"), &TForm1::N4Click);
+    N5 = action(QStringLiteral("Со&хранить"), &TForm1::N5Click);
     N5->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     N5->setIcon(icon("save.png"));
-    N6 = action(QStringLiteral("Закрыть"), &TForm1::N6Click);
-    ToolButton4 = action(QStringLiteral("Предварительный просмотр"), &TForm1::ToolButton4Click);
+    N6 = action(QStringLiteral("&Закрыть"), &TForm1::N6Click);
+    ToolButton4 = action(QStringLiteral("Предварительный п&росмотр"), &TForm1::ToolButton4Click);
     ToolButton4->setIcon(icon("preview.png"));
-    ToolButton5 = action(QStringLiteral("Печать"), &TForm1::ToolButton5Click);
+    ToolButton5 = action(QStringLiteral("&Печать"), &TForm1::ToolButton5Click);
     ToolButton5->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     ToolButton5->setIcon(icon("print.png"));
-    bin1 = action(QStringLiteral("Загрузить bin файл"), &TForm1::bin1Click);
-    Dsjl1 = action(QStringLiteral("Выход"), &TForm1::Dsjl1Click);
-    N36 = action(QStringLiteral("Удалить строки"), &TForm1::N36Click);
-    N31 = action(QStringLiteral("Выровнять столбцы"), &TForm1::N31Click);
-    N28 = action(QStringLiteral("Задать цвет"), &TForm1::N28Click);
-    N29 = action(QStringLiteral("Убрать цвет"), &TForm1::N29Click);
-    N30 = action(QStringLiteral("Убрать все цвета"), &TForm1::N30Click);
-    N20 = action(QStringLiteral("Убрать сортировку"), &TForm1::N20Click);
+    bin1 = action(QStringLiteral("Загрузить &bin файл"), &TForm1::bin1Click);
+    Dsjl1 = action(QStringLiteral("&Выход"), &TForm1::Dsjl1Click);
+    N36 = action(QStringLiteral("&Удалить строки"), &TForm1::N36Click);
+    N31 = action(QStringLiteral("&Выровнять столбцы"), &TForm1::N31Click);
+    N28 = action(QStringLiteral("&Задать цвет"), &TForm1::N28Click);
+    N29 = action(QStringLiteral("&Убрать цвет"), &TForm1::N29Click);
+    N30 = action(QStringLiteral("Убрать в&се цвета"), &TForm1::N30Click);
+    N20 = action(QStringLiteral("Убрать с&ортировку"), &TForm1::N20Click);
     N20->setIcon(icon("unsort.png"));
-    Excel1 = action(QStringLiteral("Экспорт в Excel"), &TForm1::Excel1Click);
-    N37 = action(QStringLiteral("Перенумировать"), &TForm1::N37Click);
-    SV1 = action(QStringLiteral("Расчет S && V"), &TForm1::SV1Click);
-    N34 = action(QStringLiteral("Диаграмма"), &TForm1::N34Click);
-    N23 = action(QStringLiteral("Помощь"), &TForm1::N23Click);
+    Excel1 = action(QStringLiteral("&Экспорт в Excel"), &TForm1::Excel1Click);
+    N37 = action(QStringLiteral("&Перенумировать"), &TForm1::N37Click);
+    SV1 = action(QStringLiteral("&Расчет S && V"), &TForm1::SV1Click);
+    N34 = action(QStringLiteral("&Диаграмма"), &TForm1::N34Click);
+    N23 = action(QStringLiteral("&Помощь"), &TForm1::N23Click);
     N23->setShortcut(QKeySequence(Qt::Key_F1));
     N23->setIcon(icon("help.png"));
-    N24 = action(QStringLiteral("О программе..."), &TForm1::N24Click);
+    N24 = action(QStringLiteral("&О программе..."), &TForm1::N24Click);
 
-    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     MenuFile->addActions({N2, N3, N4, N5, N6});
     MenuFile->addSeparator();
     MenuFile->addActions({ToolButton4, ToolButton5});
     MenuFile->addSeparator();
     MenuFile->addActions({bin1, Dsjl1});
-    menuBar()->addMenu(QStringLiteral("Правка"))->addAction(N36);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    menuBar()->addMenu(QStringLiteral("&Правка"))->addAction(N36);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
     view->addAction(N31);
     view->addSeparator();
     view->addActions({N28, N29, N30});
     view->addSeparator();
     view->addAction(N20);
-    QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
+    QMenu* service = menuBar()->addMenu(QStringLiteral("Се&рвис"));
     service->addActions({Excel1, N37});
     service->addSeparator();
     service->addAction(SV1);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->addAction(N23);
     help->addSeparator();
     help->addAction(N24);
+    platform::app::OpenMenuBarWithF10(*this);
 
     // The context menu: its own captions, and every item but "Диаграмма" always enabled (the
     // handlers check for a table).
@@ -143,16 +147,16 @@ void TForm1::buildCommands() {
         return item;
     };
     PopupMenu1->addAction(N34);
-    popupItem(QStringLiteral("Печать"), ToolButton5);
+    popupItem(QStringLiteral("&Печать"), ToolButton5);
     PopupMenu1->addSeparator();
-    popupItem(QStringLiteral("Задать цвет"), N28);
-    popupItem(QStringLiteral("Убрать цвет"), N29);
-    popupItem(QStringLiteral("Убрать все цвета"), N30);
-    popupItem(QStringLiteral("Выровнять столбцы"), N31);
+    popupItem(QStringLiteral("&Задать цвет"), N28);
+    popupItem(QStringLiteral("&Убрать цвет"), N29);
+    popupItem(QStringLiteral("Убрать &все цвета"), N30);
+    popupItem(QStringLiteral("В&ыровнять столбцы"), N31);
     PopupMenu1->addSeparator();
-    popupItem(QStringLiteral("Экспорт"), Excel1);
+    popupItem(QStringLiteral("&Экспорт"), Excel1);
     PopupMenu1->addSeparator();
-    popupItem(QStringLiteral("Удалить"), N36);
+    popupItem(QStringLiteral("Уд&алить"), N36);
 
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -9,6 +9,7 @@
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/xlsxexport.h"
+#include "platform/testing/menus.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
@@ -330,7 +331,7 @@ TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
     const QString xls = dir_.filePath("отчет.xls");
     dialogs_.answerFile(xls);
     for (QAction* item : form_.PopupMenu1->actions()) {
-        if (item->text() == "Экспорт")
+        if (platform::testing::visibleCaption(item->text()) == "Экспорт")
             item->trigger();
     }
     EXPECT_EQ(dialogs_.openedDocuments, QStringList({xls}));

@@ -8,6 +8,7 @@
 #include "comload/forms/tform4.h"
 #include "comload/forms/tform6.h"
 #include "platform/settings/programsettings.h"
+#include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -206,12 +208,10 @@ TEST_F(Layouts, ExitLeavesWithoutTheSaveQuestionOrSavedLayouts) {
 }
 
 TEST_F(Layouts, ContextMenuHelpAndAbout) {
-    QStringList items;
-    for (const QAction* a : form_.PopupMenu1->actions())
-        items << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(items, QStringList({"Диаграмма", "Печать", "-", "Задать цвет", "Убрать цвет",
-                                  "Убрать все цвета", "Выровнять столбцы", "-", "Экспорт", "-",
-                                  "Удалить"}));
+    EXPECT_EQ(
+        platform::testing::visibleCaptions(form_.PopupMenu1->actions()),
+        QStringList({"Диаграмма", "Печать", "-", "Задать цвет", "Убрать цвет", "Убрать все цвета",
+                     "Выровнять столбцы", "-", "Экспорт", "-", "Удалить"}));
     EXPECT_EQ(form_.N23->shortcut(), QKeySequence(Qt::Key_F1));
 
     // Help: a message while "zorb.hlp" is missing beside the program, the desktop opens it once
@@ -236,4 +236,25 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
     EXPECT_EQ(form6.Label2->text(), "Версия " + Program().version);
     TForm4 form4;
     EXPECT_EQ(form4.size(), QSize(400, 77));
+}
+
+// The keyboard reaches every command: each menu, the context menu too, gives its items access keys
+// of their own, F10 opens the menus. The captions read as they always did.
+TEST_F(Layouts, EveryMenuItemHasAnAccessKeyAndF10OpensTheMenus) {
+    using platform::testing::visibleCaptions;
+    const QList<QAction*> menus = form_.menuBar()->actions();
+    EXPECT_EQ(visibleCaptions(menus), QStringList({"Файл", "Правка", "Вид", "Сервис", "Справка"}));
+    EXPECT_EQ(
+        visibleCaptions(menus[0]->menu()->actions()),
+        QStringList({"Создать", "Открыть", "Дополнить", "Сохранить", "Закрыть", "-",
+                     "Предварительный просмотр", "Печать", "-", "Загрузить bin файл", "Выход"}));
+    EXPECT_EQ(visibleCaptions(menus[2]->menu()->actions()),
+              QStringList({"Выровнять столбцы", "-", "Задать цвет", "Убрать цвет",
+                           "Убрать все цвета", "-", "Убрать сортировку"}));
+    EXPECT_EQ(visibleCaptions(menus[3]->menu()->actions()),
+              QStringList({"Экспорт в Excel", "Перенумировать", "-", "Расчет S & V"}));
+    EXPECT_EQ(visibleCaptions(menus[4]->menu()->actions()),
+              QStringList({"Помощь", "-", "О программе..."}));
+    platform::testing::expectAccessKeys(*form_.PopupMenu1);
+    platform::testing::expectKeyboardMenus(form_);
 }

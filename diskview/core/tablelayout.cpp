@@ -85,28 +85,6 @@ std::vector<bool> ApplyVisibility(std::vector<bool> shown, const DecodedArchive&
     return shown;
 }
 
-std::vector<ColumnWidth> FitMainColumns(int windowWidth, int visibleColumns) {
-    std::vector<ColumnWidth> widths;
-    if (visibleColumns <= 0)
-        return widths;
-    const int w = (windowWidth - 5) / visibleColumns;
-    for (int c = 0; c <= visibleColumns && c < kMainColumnCount; ++c)
-        widths.push_back({c, w});
-    if (w > 75) {
-        const int special[] = {w - 50, w - 20, w - 20, w + 80, w + 60};
-        for (int c = 0; c < 5; ++c)
-            widths.push_back({c, special[c]});
-    }
-    return widths;
-}
-
-std::vector<ColumnWidth> FitIndividualColumns(int windowWidth) {
-    std::vector<ColumnWidth> widths;
-    for (int c = 0; c <= 14; ++c)
-        widths.push_back({c, (windowWidth - 30) / 14});
-    return widths;
-}
-
 } // namespace diskview
 
 #include "diskview/core/valuetexts.h"

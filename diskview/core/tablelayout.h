@@ -1,6 +1,6 @@
 #pragma once
-// Columns of the two result tables (captions, visibility at start, widths), the arithmetic of
-// "Выровнить ячейки" and the lines that "Сохранить как..." writes.
+// Columns of the two result tables (captions, visibility at start, widths) and the lines that
+// "Сохранить как..." writes.
 
 #include "diskview/core/archivedecoder.h"
 
@@ -12,7 +12,7 @@ namespace diskview {
 struct ColumnSpec {
     QString caption;
     bool shownAtStart = false;
-    int width = 0;        // 0: the table's default width
+    int width = 0; // 0: the table's default width; "Выровнить ячейки" gives at least this
     int minimumWidth = 0; // 0: none
 };
 
@@ -23,17 +23,6 @@ const std::vector<ColumnSpec>& IndividualColumns();
 // Which columns of the main table a decoded archive shows, starting from what was shown before.
 std::vector<bool> ApplyVisibility(std::vector<bool> shown, const DecodedArchive& archive);
 std::vector<bool> InitialVisibility(const std::vector<ColumnSpec>& columns);
-
-// Column widths as index and width.
-struct ColumnWidth {
-    int column;
-    int width;
-};
-// Main table: w = (W - 5) div V for the columns 0 to V; when w > 75, columns 0 to 4 get
-// w - 50, w - 20, w - 20, w + 80 and w + 60. W is the outer width of the window.
-std::vector<ColumnWidth> FitMainColumns(int windowWidth, int visibleColumns);
-// Individual table: columns 0 to 14 get (W - 30) div 14.
-std::vector<ColumnWidth> FitIndividualColumns(int windowWidth);
 
 // Save-as lines: the captions of the shown columns, then one line per row with the texts of its
 // shown columns, separated by a tab. `shownText` gives a cell as the table shows it.

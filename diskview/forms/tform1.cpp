@@ -3,6 +3,7 @@
 #include "diskview/core/archivesearch.h"
 #include "diskview/core/tablelayout.h"
 #include "diskview/forms/programstate.h"
+#include "platform/app/menukeys.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
@@ -85,42 +86,46 @@ void TForm1::buildTables() {
     platform::table::onDoubleClick(*NextGrid62, [this] { NextGrid62DblClick(); });
     platform::table::onDoubleClick(*NextGrid61, [this] { NextGrid61DblClick(); });
     platform::table::onKeyDown(*NextGrid62, [this](int key) { NextGrid62KeyDown(key); });
+    platform::table::onKeyDown(*NextGrid61, [this](int key) { NextGrid61KeyDown(key); });
 }
 
+// Every menu and item has an access key; the visible captions are the system's.
 void TForm1::buildMenu() {
     const auto action = [this](QMenu* menu, const QString& caption, auto handler) {
         QAction* a = menu->addAction(caption);
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
-    N8 = action(MenuFile, QStringLiteral("Открыть архив на приборе"), &TForm1::N8Click);
+    MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
+    N8 = action(MenuFile, QStringLiteral("Открыть &архив на приборе"), &TForm1::N8Click);
     FileOpen1 = action(MenuFile, QStringLiteral("&Открыть файл..."), &TForm1::FileOpen1Execute);
     FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSaveAs1 = action(MenuFile, QStringLiteral("Сохранить как..."), &TForm1::FileSaveAs1Execute);
-    FileClose = action(MenuFile, QStringLiteral("Закрыть файл"), &TForm1::FileCloseExecute);
+    FileSaveAs1 =
+        action(MenuFile, QStringLiteral("&Сохранить как..."), &TForm1::FileSaveAs1Execute);
+    FileClose = action(MenuFile, QStringLiteral("&Закрыть файл"), &TForm1::FileCloseExecute);
     MenuFile->addSeparator();
     FilePrintSetup1 = MenuFile->addAction(QStringLiteral("Print Set&up..."));
     FilePrintSetup1->setVisible(false);
-    N6 = action(MenuFile, QStringLiteral("Отчет"), &TForm1::N6Click);
+    N6 = action(MenuFile, QStringLiteral("О&тчет"), &TForm1::N6Click);
     MenuFile->addSeparator();
     FileExit1 = action(MenuFile, QStringLiteral("В&ыйти"), &QWidget::close);
 
-    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
-    N9 = action(MenuEdit, QStringLiteral("Выровнить ячейки"), &TForm1::N9Click);
+    MenuEdit = menuBar()->addMenu(QStringLiteral("&Правка"));
+    N9 = action(MenuEdit, QStringLiteral("&Выровнить ячейки"), &TForm1::N9Click);
     MenuEdit->addSeparator();
-    N11 = action(MenuEdit, QStringLiteral("Удалить строки"), &TForm1::N11Click);
+    N11 = action(MenuEdit, QStringLiteral("&Удалить строки"), &TForm1::N11Click);
 
-    MenuExport = menuBar()->addMenu(QStringLiteral("Экспорт"));
-    PDF1 = action(MenuExport, QStringLiteral("PDF"), &TForm1::PDF1Click);
-    CSV1 = action(MenuExport, QStringLiteral("CSV"), &TForm1::CSV1Click);
+    MenuExport = menuBar()->addMenu(QStringLiteral("&Экспорт"));
+    PDF1 = action(MenuExport, QStringLiteral("&PDF"), &TForm1::PDF1Click);
+    CSV1 = action(MenuExport, QStringLiteral("&CSV"), &TForm1::CSV1Click);
 
-    MenuHelp = menuBar()->addMenu(QStringLiteral("Помощь"));
+    MenuHelp = menuBar()->addMenu(QStringLiteral("По&мощь"));
     HelpContents1 = action(MenuHelp, QStringLiteral("&Справка"), &TForm1::HelpContents1Execute);
-    N12 = action(MenuHelp, QStringLiteral("О программе"), &TForm1::N12Click);
+    N12 = action(MenuHelp, QStringLiteral("&О программе"), &TForm1::N12Click);
 
     Report = new QAction(QStringLiteral("Report"), this);
     connect(Report, &QAction::triggered, this, &TForm1::N6Click);
+    platform::app::OpenMenuBarWithF10(*this);
 }
 
 void TForm1::buildStatusBar() {
@@ -276,17 +281,11 @@ void TForm1::FileCloseExecute() {
 }
 
 void TForm1::N9Click() {
-    const int windowWidth = frameGeometry().width();
-    if (activePageIndex() != 0) {
-        for (const ColumnWidth& w : FitIndividualColumns(windowWidth))
-            NextGrid61->setColumnWidth(w.column, w.width);
-        return;
-    }
-    const std::vector<bool> shown = platform::table::shownColumns(*NextGrid62);
-    const int visible = static_cast<int>(std::count(shown.begin(), shown.end(), true));
-    for (const ColumnWidth& w : FitMainColumns(windowWidth, visible))
-        NextGrid62->setColumnWidth(w.column,
-                                   std::max(w.width, MainColumns()[w.column].minimumWidth));
+    const bool main = activePageIndex() == 0;
+    std::vector<int> least;
+    for (const ColumnSpec& column : main ? MainColumns() : IndividualColumns())
+        least.push_back(std::max(column.width, column.minimumWidth));
+    platform::table::fitColumnsToContents(main ? *NextGrid62 : *NextGrid61, least);
 }
 
 void TForm1::N11Click() {
@@ -296,6 +295,13 @@ void TForm1::N11Click() {
 void TForm1::NextGrid62KeyDown(int key) {
     if (key == Qt::Key_Delete)
         N11Click();
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        NextGrid62DblClick();
+}
+
+void TForm1::NextGrid61KeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        NextGrid61DblClick();
 }
 
 void TForm1::HelpContents1Execute() {

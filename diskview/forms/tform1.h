@@ -82,7 +82,10 @@ public:
     void N12Click();             // "О программе"
     void NextGrid62DblClick();   // double click in the main table
     void NextGrid61DblClick();   // double click in the individual table
+    // Keys in the main table: Delete as "Удалить строки", Enter as a double click; in the
+    // individual table Enter as a double click.
     void NextGrid62KeyDown(int key);
+    void NextGrid61KeyDown(int key);
 
     void DisableDataCommands();
     void EnableDataCommands();

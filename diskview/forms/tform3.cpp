@@ -48,7 +48,10 @@ TForm3::TForm3(TForm1& form1) : QDialog(&form1), form1_(form1) {
     chart.title.visible = false;
     chart.bottomAxis.increment = 1;
     chart.bottomAxis.labelsVisible = false;
-    chart.leftAxis.visible = false;
+    // The bars grow from the bottom of the value axis, not from 0: the axis shows the scale they
+    // are read against.
+    chart.leftAxis.visible = true;
+    chart.leftAxis.labelsVisible = true;
     chart.leftAxis.gridVisible = false;
     chart.topAxis.visible = false;
 

@@ -260,26 +260,6 @@ TEST(ArchiveSearch, FirstRootHoldingTheFileWins) {
     EXPECT_FALSE(drives.isEmpty());
 }
 
-TEST(TableLayout, FitWidths) {
-    const auto at = [](const std::vector<ColumnWidth>& widths, int column) {
-        int width = -1; // the last assignment wins, as in the window
-        for (const ColumnWidth& w : widths)
-            if (w.column == column)
-                width = w.width;
-        return width;
-    };
-    const auto wide = FitMainColumns(1200, 14);
-    const int expectedWide[] = {35, 65, 65, 165, 145, 85, 85, 85, 85, 85, 85, 85, 85, 85, 85};
-    for (int c = 0; c <= 14; ++c)
-        EXPECT_EQ(at(wide, c), expectedWide[c]) << c;
-    EXPECT_EQ(at(wide, 15), -1);
-    const auto narrow = FitMainColumns(1000, 14);
-    for (int c = 0; c <= 14; ++c)
-        EXPECT_EQ(at(narrow, c), 71) << c;
-    EXPECT_TRUE(FitMainColumns(1000, 0).empty());
-    EXPECT_EQ(at(FitIndividualColumns(1200), 14), 83);
-}
-
 TEST(TableLayout, SaveLinesHoldShownColumnsOnly) {
     const std::vector<ColumnSpec> columns = {{"A", true}, {"B", false}, {"C", true}};
     const QStringList lines = TableLines(columns, {true, false, true}, 2, [](int r, int c) {

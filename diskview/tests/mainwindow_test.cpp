@@ -5,6 +5,7 @@
 #include "diskview/forms/tform1.h"
 #include "platform/drives/driveroots.h"
 #include "platform/settings/programsettings.h"
+#include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
@@ -19,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -220,20 +222,89 @@ TEST(MainWindow, DeleteRemovesExactlyTheSelectedRows) {
     EXPECT_EQ(column0(form).first(), "2");
 }
 
-TEST(MainWindow, FitWidths) {
+namespace {
+
+// The sum of the shown columns' widths, after checking that each shows its title and every one of
+// its texts whole.
+int readableWidth(const QTableView& grid) {
+    int total = 0;
+    for (int c = 0; c < grid.model()->columnCount(); ++c) {
+        if (grid.isColumnHidden(c))
+            continue;
+        const QAbstractItemView& cells = grid; // the width the grid's own cells ask for
+        EXPECT_GE(grid.columnWidth(c), cells.sizeHintForColumn(c)) << "texts of column " << c;
+        EXPECT_GE(grid.columnWidth(c), grid.horizontalHeader()->sectionSizeHint(c))
+            << "title of column " << c;
+        total += grid.columnWidth(c);
+    }
+    return total;
+}
+
+} // namespace
+
+// "Выровнить ячейки" and every load: each text is read whole (dates in a small window, the long
+// names of the individual characteristics), the columns fill the grid and reach no further than
+// it unless their texts need it, and then the scroll bar reaches the last column. The fit follows
+// the window as it grows, until the user sets a width by hand.
+TEST(MainWindow, FitShowsEveryTextWholeAndFollowsTheWindow) {
     TForm1 form;
-    form.LoadArchive(kFullSample); // 14 shown columns in full mode
-    form.resize(1200, 700);
+    form.resize(600, 500);
+    form.show();
+    ASSERT_TRUE(form.LoadArchive(kFullSample));
+    QCoreApplication::processEvents();
+    QTableView& grid = *form.NextGrid62;
+    ASSERT_EQ(form.mainTable().text(4, 3), "Индивидуальная характеристика 9");
+
+    // Small: the texts keep their widths; the last column is scrolled to.
+    EXPECT_GT(readableWidth(grid), grid.viewport()->width());
+    const QModelIndex last = grid.model()->index(0, 17); // "Pср", the last shown column
+    ASSERT_FALSE(grid.isColumnHidden(17));
+    grid.scrollTo(last);
+    EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(last)));
+
+    // Grown to 1280 pixels: fitted again without a command, filling the grid exactly.
+    form.resize(1280, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readableWidth(grid), grid.viewport()->width());
+    const int dateWidth = grid.columnWidth(1);
     form.N9Click();
-    const int expected[] = {35, 65, 65, 165, 145, 85, 85, 85};
-    for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(form.NextGrid62->columnWidth(c), expected[c]) << c;
-    form.resize(1000, 700);
+    EXPECT_EQ(readableWidth(grid), grid.viewport()->width());
+    EXPECT_EQ(grid.columnWidth(1), dateWidth) << "the command fits as the window did";
+
+    // A width set by hand stays when the window grows; the command fits it again.
+    grid.horizontalHeader()->resizeSection(3, 400);
+    form.resize(1400, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.columnWidth(3), 400);
+    EXPECT_EQ(grid.columnWidth(1), dateWidth);
     form.N9Click();
-    EXPECT_EQ(form.NextGrid62->columnWidth(0), 71);
-    form.NextGrid62->setColumnHidden(14, false); // hidden columns get the width too
-    EXPECT_EQ(form.NextGrid62->columnWidth(14), 71);
-    EXPECT_EQ(form.NextGrid62->columnWidth(3), 90); // the column's minimum width holds
+    EXPECT_EQ(readableWidth(grid), grid.viewport()->width());
+    EXPECT_GT(grid.columnWidth(1), dateWidth);
+
+    // The other tab's table is fitted by the command on it.
+    form.PageControl1->setTabVisible(1, true);
+    form.PageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    form.N9Click();
+    EXPECT_EQ(readableWidth(*form.NextGrid61), form.NextGrid61->viewport()->width());
+}
+
+// The keyboard reaches every command: each menu gives its items access keys of their own, F10
+// opens the menus, the shortcut stays. The captions read as they always did.
+TEST(MainWindow, EveryMenuItemHasAnAccessKeyAndF10OpensTheMenus) {
+    using platform::testing::visibleCaptions;
+    TForm1 form;
+    EXPECT_EQ(visibleCaptions(form.menuBar()->actions()),
+              QStringList({"Файл", "Правка", "Экспорт", "Помощь"}));
+    EXPECT_EQ(visibleCaptions(form.MenuFile->actions()),
+              QStringList({"Открыть архив на приборе", "Открыть файл...", "Сохранить как...",
+                           "Закрыть файл", "-", "Print Setup...", "Отчет", "-", "Выйти"}));
+    EXPECT_EQ(visibleCaptions(form.MenuEdit->actions()),
+              QStringList({"Выровнить ячейки", "-", "Удалить строки"}));
+    EXPECT_EQ(visibleCaptions(form.MenuExport->actions()), QStringList({"PDF", "CSV"}));
+    EXPECT_EQ(visibleCaptions(form.MenuHelp->actions()), QStringList({"Справка", "О программе"}));
+    EXPECT_EQ(form.FileOpen1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    platform::testing::expectKeyboardMenus(form);
 }
 
 TEST(MainWindow, StartFlagWrittenOnFirstStartOnly) {

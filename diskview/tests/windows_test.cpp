@@ -5,15 +5,18 @@
 #include "diskview/forms/tform5.h"
 #include "diskview/forms/tform6.h"
 #include "diskview/forms/tform7.h"
+#include "platform/chart/chartpainter.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPlainTextEdit>
@@ -136,6 +139,103 @@ TEST(Diagram, BlueAndBlackBarsAndTheRedMeanUnderEitherDecimalSeparator) {
         // fill the chart's height.
         EXPECT_FALSE(bars.hasOrigin);
     }
+}
+
+// Enter on a row of the main table opens what a double click opens: the diagram, or the A,P
+// window for a record without characteristic (Enter of the keypad alike).
+TEST(Diagram, EnterOnARowOpensWhatADoubleClickOpens) {
+    Windows w;
+    sample::Record bare;
+    bare.dependency = 10;
+    bare.entries = {{1400, 2100, 0, 0}};
+    w.load(sample::Archive{1, {twelveWithFifthMarked(), bare}});
+    const auto press = [&](int row, Qt::Key key) {
+        Windows::select(*w.form1.NextGrid62, row);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w.form1.NextGrid62, &event);
+    };
+    press(0, Qt::Key_Return);
+    EXPECT_EQ(w.diagram.shown, 1);
+    EXPECT_EQ(w.ap.shown, 0);
+    press(1, Qt::Key_Enter);
+    EXPECT_EQ(w.diagram.shown, 1);
+    EXPECT_EQ(w.ap.shown, 1);
+}
+
+namespace {
+
+// The height in pixels of each bar of the diagram as painted, measured at the middle of the bar:
+// from the plot's bottom to the bar's topmost blue pixel.
+std::vector<int> paintedBarHeights(const TForm3& form3, QSize size) {
+    const QImage picture = form3.Chart1->picture(size);
+    const platform::chart::ChartLayout l =
+        platform::chart::ChartPainter(form3.Chart1->model()).layout(QSizeF(size));
+    std::vector<int> heights;
+    for (const auto& bar : form3.Series1->bars) {
+        const int x =
+            static_cast<int>(l.plot.left() + (bar.x - l.bottom.min) /
+                                                 (l.bottom.max - l.bottom.min) * l.plot.width());
+        int top = static_cast<int>(l.plot.bottom());
+        for (int y = static_cast<int>(l.plot.bottom()); y >= static_cast<int>(l.plot.top()); --y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.blue() > 120 && c.red() < 80 && c.green() < 80)
+                top = y;
+        }
+        heights.push_back(static_cast<int>(l.plot.bottom()) - top);
+    }
+    return heights;
+}
+
+// Pixels of text or lines (dark) left of the plot: where the value scale is written.
+int darkPixelsLeftOfPlot(const TForm3& form3, QSize size) {
+    const QImage picture = form3.Chart1->picture(size);
+    const platform::chart::ChartLayout l =
+        platform::chart::ChartPainter(form3.Chart1->model()).layout(QSizeF(size));
+    int count = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < static_cast<int>(l.plot.left()) - 1; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += c.red() < 100 && c.green() < 100 && c.blue() < 100;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// The bars stand on no fixed origin, but a larger value never draws a shorter bar, a 0 among
+// values of 15 and 16 included, and the value axis shows the scale they are read on.
+TEST(Diagram, LargerValuesDrawTallerBarsOnAShownScale) {
+    const std::vector<QString> values = {"15", "16", "0", "15,5", "16,5", "15"};
+    Windows w;
+    RowTexts row;
+    row[Column::Number] = "3";
+    row[Column::Dependency] = "Базовая характеристика";
+    row[Column::EntryCount] = QString::number(values.size());
+    row[Column::MeanStrength] = "5";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        row[Column::EntryStrength(static_cast<int>(k))] = values[k];
+        row[Column::EntryMark(static_cast<int>(k))] = "0";
+    }
+    w.form1.mainTable().setRows({row});
+    Windows::select(*w.form1.NextGrid62, 0);
+    w.form1.NextGrid62DblClick();
+    ASSERT_EQ(w.diagram.shown, 1);
+
+    const QSize size(824, 505);
+    const std::vector<int> heights = paintedBarHeights(w.form3, size);
+    const auto& bars = w.form3.Series1->bars;
+    ASSERT_EQ(heights.size(), values.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        for (std::size_t j = 0; j < bars.size(); ++j) {
+            if (bars[i].value < bars[j].value) {
+                EXPECT_LT(heights[i], heights[j]) << bars[i].value << " against " << bars[j].value;
+            } else if (bars[i].value == bars[j].value) {
+                EXPECT_EQ(heights[i], heights[j]) << bars[i].value;
+            }
+        }
+    }
+    EXPECT_GT(darkPixelsLeftOfPlot(w.form3, size), 50) << "no value scale beside the bars";
 }
 
 // The table writes numbers with the locale's separator; the diagram reads them back with it.

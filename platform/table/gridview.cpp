@@ -2,11 +2,14 @@
 
 #include "platform/table/gridevents.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
@@ -31,6 +34,116 @@ public:
 
 private:
     QColor colour_;
+};
+
+// The width a column needs to show its title and every one of its cell texts whole, as the grid
+// draws them (font, margins, the grid line).
+int neededWidth(const QTableView& view, int column) {
+    const QAbstractItemModel* model = view.model();
+    int width = view.horizontalHeader()->sectionSizeHint(column);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font(); // the cells' font, which initFrom leaves as it was
+    option.widget = &view;
+    QSet<QString> measured; // a table repeats its texts; each is measured once
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex index = model->index(r, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (measured.contains(text))
+            continue;
+        measured.insert(text);
+        width = std::max(width, view.itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return width + (view.showGrid() ? 1 : 0);
+}
+
+// Keeps a grid's columns fitted to their contents and its width (fitColumnsToContents) until the
+// user sets a width by hand. A child of the grid, so it lives as long as the grid.
+class ContentFit : public QObject {
+public:
+    explicit ContentFit(QTableView& view) : QObject(&view), view_(view) {
+        view.viewport()->installEventFilter(this);
+        // A width set while no fitting runs is the user's. Hiding and showing a column resize it
+        // from or to nothing, which is not a width the user chose.
+        QObject::connect(view.horizontalHeader(), &QHeaderView::sectionResized, this,
+                         [this](int, int oldSize, int newSize) {
+                             if (!fitting_ && oldSize > 0 && newSize > 0)
+                                 byHand_ = true;
+                         });
+    }
+
+    static ContentFit& of(QTableView& view) {
+        for (QObject* child : view.children()) {
+            if (auto* fit = dynamic_cast<ContentFit*>(child))
+                return *fit;
+        }
+        return *new ContentFit(view);
+    }
+
+    void fit(std::vector<int> least) {
+        least_ = std::move(least);
+        needed_.clear(); // the texts may have changed: measured again
+        byHand_ = false;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !byHand_ &&
+            view_.viewport()->width() != fittedWidth_)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QAbstractItemModel* model = view_.model();
+        if (!model)
+            return;
+        std::vector<int> shown;
+        std::vector<int> widths;
+        int total = 0;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view_.isColumnHidden(c))
+                continue;
+            const int least = c < static_cast<int>(least_.size()) ? least_[c] : 0;
+            shown.push_back(c);
+            widths.push_back(std::max(measured(c), least));
+            total += widths.back();
+        }
+        const int available = view_.viewport()->width();
+        if (!shown.empty() && total < available) {
+            // What the texts leave of the grid's width, in equal shares; the last column takes
+            // what the division leaves over.
+            const int count = static_cast<int>(shown.size());
+            const int share = (available - total) / count;
+            for (int& width : widths)
+                width += share;
+            widths.back() += available - total - share * count;
+        }
+        fitting_ = true;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            view_.horizontalHeader()->resizeSection(shown[i], widths[i]);
+        fitting_ = false;
+        fittedWidth_ = view_.viewport()->width();
+    }
+
+    // The width column `c` needs, measured once per fitting call: a new width of the grid only
+    // shares the space anew.
+    int measured(int c) {
+        if (c >= static_cast<int>(needed_.size()))
+            needed_.resize(c + 1, -1);
+        if (needed_[c] < 0)
+            needed_[c] = neededWidth(view_, c);
+        return needed_[c];
+    }
+
+    QTableView& view_;
+    std::vector<int> least_;
+    std::vector<int> needed_; // by column, -1 while not measured
+    bool byHand_ = false;
+    bool fitting_ = false;
+    int fittedWidth_ = -1;
 };
 
 } // namespace
@@ -147,6 +260,10 @@ void fitColumnsToWidth(QTableView& view) {
         titles->resizeSection(c, std::max(titles->minimumSectionSize(), width));
         used += width;
     }
+}
+
+void fitColumnsToContents(QTableView& view, const std::vector<int>& least) {
+    ContentFit::of(view).fit(least);
 }
 
 void equalColumnWidths(QTableView& view) {

@@ -55,6 +55,14 @@ void commitOpenEditor(QAbstractItemView& view);
 // Scales the shown columns' widths in proportion so that together they fill the grid's width.
 void fitColumnsToWidth(QTableView& view);
 
+// Gives every shown column the width that its title and the widest of its cell texts need, at
+// least `least[column]` where given, and shares what is left of the grid's width among them, so
+// that every text is read whole and the columns fill the grid; when they need more than the grid's
+// width, the horizontal scroll bar reaches the last ones. From then on the grid shares its width
+// anew whenever it changes (the texts as measured by the call), until the user sets a column's
+// width by hand; the next call measures and fits again whatever the user did.
+void fitColumnsToContents(QTableView& view, const std::vector<int>& least = {});
+
 // Gives every column, hidden ones included, the grid's width divided by the number of columns.
 void equalColumnWidths(QTableView& view);
 

@@ -2,8 +2,14 @@
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace platform::ui;
 
@@ -83,6 +89,46 @@ TEST(Dialogs, SaveChoiceFollowsTheChosenFilterOrTheTypedExtension) {
         script.answerFile(QString::fromUtf8(c.typed), c.filter); // as the dialog answers
         EXPECT_EQ(dialogs().saveFile(nullptr, *c.request), expected);
     }
+}
+
+// The desktop's file dialogs: each opens in the folder of the file last opened or saved through
+// them, unless the request names a place of its own.
+TEST(Dialogs, FileDialogsOpenWhereTheLastFileWasChosen) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QTemporaryDir named;
+    const QString existing = QDir(first.path()).filePath(QStringLiteral("архив.bin"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    // Answers the dialog that the next call opens with `file`; gives the folder it opened in.
+    const auto answer = [](const QString& file) {
+        auto opened = std::make_shared<QString>();
+        QTimer::singleShot(0, [opened, file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            *opened = dialog->directory().absolutePath();
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        });
+        return opened;
+    };
+
+    auto opened = answer(existing);
+    EXPECT_EQ(dialogs().openFile(nullptr, FileRequest{}), existing);
+    opened = answer(QDir(second.path()).filePath(QStringLiteral("список.txt")));
+    ASSERT_TRUE(saveFileName(nullptr, FileRequest{}));
+    EXPECT_EQ(*opened, first.path()) << "the save dialog opens where the last file was opened";
+    // A dialog that started in a place of its own and was cancelled chose no file.
+    FileRequest own;
+    own.fileName = named.path();
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(dialogs().openFile(nullptr, own), std::nullopt);
+    opened = answer(existing);
+    ASSERT_TRUE(dialogs().openFile(nullptr, FileRequest{}));
+    EXPECT_EQ(*opened, second.path()) << "the open dialog opens where the last file was saved";
+
+    opened = answer(QDir(named.path()).filePath(QStringLiteral("таблица.dbf")));
+    ASSERT_TRUE(saveFileName(nullptr, own));
+    EXPECT_EQ(*opened, named.path());
 }
 
 TEST(Dialogs, FilterTranslation) {

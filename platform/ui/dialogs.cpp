@@ -138,7 +138,7 @@ public:
     }
 
     std::optional<QString> openFile(QWidget* parent, const FileRequest& r) override {
-        QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
+        QFileDialog dialog(parent, r.title, startingPlace(r), toQtFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(r.existingOnly ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultExtension);
@@ -149,7 +149,7 @@ public:
 
     // The name's extension follows the filter chosen (saveChoice), not a fixed default suffix.
     std::optional<SaveChoice> saveFile(QWidget* parent, const FileRequest& r) override {
-        QFileDialog dialog(parent, r.title, r.fileName, toQtFilter(r.filter));
+        QFileDialog dialog(parent, r.title, startingPlace(r), toQtFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // The programs ask their own overwrite question.
@@ -195,16 +195,25 @@ public:
     }
 
 private:
+    // A request that names no file or folder opens where the last file of this run was opened or
+    // saved (the current folder at first).
+    QString startingPlace(const FileRequest& r) const {
+        return r.fileName.isEmpty() ? lastFolder_ : r.fileName;
+    }
+
     // Shows the dialog with the request's filter chosen; the filter the user confirmed (counted
     // from 1), 0 when cancelled.
-    static int run(QFileDialog& dialog, const FileRequest& r) {
+    int run(QFileDialog& dialog, const FileRequest& r) {
         const QStringList filters = dialog.nameFilters();
         if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[r.filterIndex - 1]);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return 0;
+        lastFolder_ = QFileInfo(dialog.selectedFiles().constFirst()).absolutePath();
         return std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
     }
+
+    QString lastFolder_;
 };
 
 Dialogs*& current() {

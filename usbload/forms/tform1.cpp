@@ -1,5 +1,6 @@
 #include "usbload/forms/tform1.h"
 
+#include "platform/app/menukeys.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
@@ -118,6 +119,7 @@ void TForm1::buildTable() {
     platform::table::onResize(*Panel1, [this] { FormResize(); });
 }
 
+// Every menu and item has an access key; the visible captions are the system's.
 void TForm1::buildCommands() {
     const auto action = [this](const QString& caption, void (TForm1::*handler)(),
                                const QString& icon = {}, const QString& hint = {}) {
@@ -129,37 +131,38 @@ void TForm1::buildCommands() {
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    LoadArchive = action(QStringLiteral("Открыть"), &TForm1::LoadArchiveExecute,
+    LoadArchive = action(QStringLiteral("&Открыть"), &TForm1::LoadArchiveExecute,
                          QStringLiteral("open.png"), QStringLiteral("Открыть архив"));
-    SaveArchive = action(QStringLiteral("Сохранить"), &TForm1::SaveArchiveExecute,
+    SaveArchive = action(QStringLiteral("&Сохранить"), &TForm1::SaveArchiveExecute,
                          QStringLiteral("save.png"), QStringLiteral("Сохранить архив"));
-    N4 = action(QStringLiteral("Закрыть"), &TForm1::N4Click);
+    N4 = action(QStringLiteral("&Закрыть"), &TForm1::N4Click);
     ToolButton6 =
-        action(QStringLiteral("Печать"), &TForm1::ToolButton6Click, QStringLiteral("print.png"));
-    N8 = action(QStringLiteral("Выход"), &TForm1::N8Click);
-    ToolButton8 = action(QStringLiteral("Удалить строку"), &TForm1::ToolButton8Click,
+        action(QStringLiteral("&Печать"), &TForm1::ToolButton6Click, QStringLiteral("print.png"));
+    N8 = action(QStringLiteral("&Выход"), &TForm1::N8Click);
+    ToolButton8 = action(QStringLiteral("&Удалить строку"), &TForm1::ToolButton8Click,
                          QStringLiteral("deleterow.png"));
-    N13 = action(QStringLiteral("Скачать архив"), &TForm1::N13Click, QStringLiteral("download.png"),
-                 QStringLiteral("Загрузка данных из прибора"));
-    DiagramItem = action(QStringLiteral("Диаграмма измерений"), &TForm1::StringGrid1DblClick);
-    N10 = action(QStringLiteral("Помощь"), &TForm1::N10Click, QStringLiteral("help.png"));
-    N15 = action(QStringLiteral("О программе"), &TForm1::N15Click);
+    N13 = action(QStringLiteral("&Скачать архив"), &TForm1::N13Click,
+                 QStringLiteral("download.png"), QStringLiteral("Загрузка данных из прибора"));
+    DiagramItem = action(QStringLiteral("&Диаграмма измерений"), &TForm1::StringGrid1DblClick);
+    N10 = action(QStringLiteral("&Помощь"), &TForm1::N10Click, QStringLiteral("help.png"));
+    N15 = action(QStringLiteral("&О программе"), &TForm1::N15Click);
     ToolButton5 =
         action(QStringLiteral("Печать"), &TForm1::ToolButton5Click, QStringLiteral("print.png"));
     ToolButton5->setVisible(false);
 
-    MenuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    MenuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     MenuFile->addActions({LoadArchive, SaveArchive, N4});
     MenuFile->addSeparator();
     MenuFile->addAction(ToolButton6);
     MenuFile->addSeparator();
     MenuFile->addAction(N8);
-    MenuEdit = menuBar()->addMenu(QStringLiteral("Правка"));
+    MenuEdit = menuBar()->addMenu(QStringLiteral("&Правка"));
     MenuEdit->addAction(ToolButton8);
-    MenuData = menuBar()->addMenu(QStringLiteral("Данные"));
+    MenuData = menuBar()->addMenu(QStringLiteral("&Данные"));
     MenuData->addActions({N13, DiagramItem});
-    MenuHelp = menuBar()->addMenu(QStringLiteral("Справка"));
+    MenuHelp = menuBar()->addMenu(QStringLiteral("&Справка"));
     MenuHelp->addActions({N10, N15});
+    platform::app::OpenMenuBarWithF10(*this);
 
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

@@ -1,5 +1,6 @@
 // The main window's commands and the program's start: enabling, the close and exit questions,
 // help, about, the splash and the command line.
+#include "platform/testing/menus.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/hidsim/simrecord.h"
 #include "tools/hidsim/usbbus.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 using namespace usbload;
+using platform::testing::visibleCaptions;
 using platform::ui::Button;
 using platform::ui::Icon;
 using platform::ui::ScriptedDialogs;
@@ -48,13 +50,6 @@ Archive downloaded(int count) {
     for (int i = 0; i < count; ++i)
         archive.Records[i][record::kStrength] = static_cast<std::uint8_t>(i + 1);
     return archive;
-}
-
-QStringList captions(const QList<QAction*>& actions) {
-    QStringList texts;
-    for (const QAction* a : actions)
-        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
-    return texts;
 }
 
 // The archive commands, menu items and buttons alike, that need a table.
@@ -107,14 +102,14 @@ std::vector<SaveAnswer> saveAnswers(const QString& file) {
 TEST(MainWindowCommands, MenuToolbarAndEnabling) {
     TForm1 form;
     EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04");
-    EXPECT_EQ(captions(form.menuBar()->actions()),
+    EXPECT_EQ(visibleCaptions(form.menuBar()->actions()),
               (QStringList{"Файл", "Правка", "Данные", "Справка"}));
-    EXPECT_EQ(captions(form.MenuFile->actions()),
+    EXPECT_EQ(visibleCaptions(form.MenuFile->actions()),
               (QStringList{"Открыть", "Сохранить", "Закрыть", "-", "Печать", "-", "Выход"}));
-    EXPECT_EQ(captions(form.MenuEdit->actions()), (QStringList{"Удалить строку"}));
-    EXPECT_EQ(captions(form.MenuData->actions()),
+    EXPECT_EQ(visibleCaptions(form.MenuEdit->actions()), (QStringList{"Удалить строку"}));
+    EXPECT_EQ(visibleCaptions(form.MenuData->actions()),
               (QStringList{"Скачать архив", "Диаграмма измерений"}));
-    EXPECT_EQ(captions(form.MenuHelp->actions()), (QStringList{"Помощь", "О программе"}));
+    EXPECT_EQ(visibleCaptions(form.MenuHelp->actions()), (QStringList{"Помощь", "О программе"}));
 
     const QList<QAction*> buttons = form.ToolBar1->actions();
     ASSERT_EQ(buttons.size(), 9);
@@ -147,6 +142,12 @@ TEST(MainWindowCommands, MenuToolbarAndEnabling) {
     EXPECT_EQ(form.archive().RecordCount, 3) << "closing keeps the archive";
     form.acceptDownloadedArchive(downloaded(1));
     expectEnabled(true);
+}
+
+// The keyboard reaches every command of the menus: access keys of their own in each menu, F10.
+TEST(MainWindowCommands, EveryMenuItemHasAnAccessKeyAndF10OpensTheMenus) {
+    TForm1 form;
+    platform::testing::expectKeyboardMenus(form);
 }
 
 TEST(MainWindowCommands, CloseAsksAboutAnUnsavedDownloadWithYesNoAndCancel) {
