@@ -91,6 +91,17 @@ std::vector<int> selectedRows(TForm1& form) {
     return rows;
 }
 
+// An archive file of no records, written for the protocol major given; its path.
+QString writeEmptyArchive(const QTemporaryDir& dir, int protocolMajor) {
+    Archive empty;
+    empty.ProtocolMajor = static_cast<decltype(empty.ProtocolMajor)>(protocolMajor);
+    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(empty);
+    QFile file(dir.filePath("empty.db"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return file.fileName();
+}
+
 } // namespace
 
 // The samples of tools/usbarchive/write_samples.py: the first codes, the last codes with the
@@ -218,18 +229,12 @@ TEST(MainWindowTable, SwitchesBetweenSevenAndThirteenColumnsWithTheirWidths) {
 
 TEST(MainWindowTable, ZeroRecordsKeepOnlyTheHeaderRow) {
     QTemporaryDir dir;
-    Archive empty;
-    empty.ProtocolMajor = 2;
-    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(empty);
-    QFile file(dir.filePath("empty.db"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    file.close();
+    const QString emptyFile = writeEmptyArchive(dir, 2);
 
     ScriptedDialogs script;
     TForm1 form;
     openFile(form, script, dataFile("sample-v1.db"));
-    openFile(form, script, file.fileName());
+    openFile(form, script, emptyFile);
     EXPECT_EQ(form.table().gridRowCount(), 1);
     EXPECT_EQ(form.table().columnCount(), 13);
     EXPECT_FALSE(form.StringGrid1->isHidden());
@@ -332,13 +337,7 @@ TEST(MainWindowTable, SelectingARowListsItsImpacts) {
 // of the archive shown before, and an empty table lists none.
 TEST(MainWindowTable, AnotherArchiveReplacesTheImpactsInTheStatusBar) {
     QTemporaryDir dir;
-    Archive empty;
-    empty.ProtocolMajor = 1;
-    const std::vector<std::uint8_t> bytes = *ArchiveFileBytes(empty);
-    QFile file(dir.filePath("empty.db"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    file.close();
+    const QString emptyFile = writeEmptyArchive(dir, 1);
 
     ScriptedDialogs script;
     TForm1 form;
@@ -354,7 +353,7 @@ TEST(MainWindowTable, AnotherArchiveReplacesTheImpactsInTheStatusBar) {
     form.acceptDownloadedArchive(downloaded(2, 3, [](int i) -> std::uint16_t { return 10 + i; }));
     EXPECT_EQ(form.StatusPanel1->text(),
               "Промежуточные значения: " + QStringLiteral("1,0; ").repeated(15));
-    openFile(form, script, file.fileName());
+    openFile(form, script, emptyFile);
     EXPECT_EQ(form.StatusPanel1->text(), "");
     EXPECT_EQ(form.StatusPanel2->text(), "");
 }
