@@ -49,8 +49,12 @@ QString instrumentName(int instrumentType) {
     }
 }
 
+bool nameTaken(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
 QString existingFileRefusal(const QString& path) {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    if (!nameTaken(path))
         return {};
     return QStringLiteral("Файл %1 уже существует: новая таблица не записана поверх него.")
         .arg(path);
@@ -85,13 +89,13 @@ int appendedType(int instrumentType) {
 
 TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int instrumentType,
                          Zorb03Layout layout) {
-    if (hasLiveRow(table) && instrumentTypeOfTable(table) != appendedType(instrumentType))
-        return {
-            QStringLiteral("Таблица содержит измерения %1, а принят архив %2. Измерения "
-                           "другого прибора в эту таблицу не добавлены.")
-                .arg(instrumentName(instrumentTypeOfTable(table)), instrumentName(instrumentType)),
-            {},
-            {}};
+    if (const int tableType = instrumentTypeOfTable(table);
+        hasLiveRow(table) && tableType != appendedType(instrumentType))
+        return {QStringLiteral("Таблица содержит измерения %1, а принят архив %2. Измерения "
+                               "другого прибора в эту таблицу не добавлены.")
+                    .arg(instrumentName(tableType), instrumentName(instrumentType)),
+                {},
+                {}};
     AppendReference reference;
     reference.basic = newestStoredStamp(table, 0);
     reference.individual = newestStoredStamp(table, 1);

@@ -55,6 +55,8 @@ platform::dbf::Status openMeasurementTable(platform::dbf::Table& table, const QS
 // is no table of ours, else the reason with the file's name (not found, held by another program,
 // no access).
 QString openFailureText(const platform::dbf::Status& status);
+// Whether a file (or a link, even a dangling one) already has this name.
+bool nameTaken(const QString& path);
 // A new table is never written over an existing file: the text that refuses it, or empty.
 QString existingFileRefusal(const QString& path);
 

@@ -59,8 +59,8 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         platform::dbf::Table table;
         if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
             return failed(openFailureText(opened));
-        if (table.isReadOnly())
-            return failed(QStringLiteral("Таблица %1 открыта только для чтения").arg(batch.table));
+        if (const platform::dbf::Status writable = table.checkWritable(); !writable)
+            return failed(writable.text);
     }
     std::vector<std::uint8_t> bytes;
     int instrumentType = 3;

@@ -544,7 +544,7 @@ bool TForm1::runDownload() {
 
 // A new table replaces an existing file only when the user says so.
 bool TForm1::mayReplace(const QString& fileName) {
-    if (existingFileRefusal(fileName).isEmpty())
+    if (!nameTaken(fileName))
         return true;
     return platform::ui::dialogs().message(
                this, {QStringLiteral("Файл %1 уже существует.\nЗаменить его?")

@@ -98,6 +98,8 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
     bool isReadOnly() const { return readOnly_; }
+    // Whether the open table may be changed: ok, or why not (ReadOnly, with its message).
+    Status checkWritable() const;
     QString path() const;
 
     const std::vector<Field>& fields() const { return layout_.fields; }
@@ -125,7 +127,6 @@ public:
     Status pack();
 
 private:
-    Status checkWritable() const;
     Status encodeRow(const Row& row, char* record) const;
     Status writeAt(std::int64_t offset, const char* data, std::int64_t size);
     Status writeHeader();

@@ -74,7 +74,7 @@ WriteResult writeStreamed(const QString& path, const std::function<QString(FileS
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        return {QStringLiteral("Это имя папки, а не файла"), EISDIR};
+        return failed(EISDIR);
     if (exists && !S_ISREG(existing.st_mode))
         return {QStringLiteral("Это не обычный файл, а устройство или канал"), EINVAL};
 
@@ -84,8 +84,8 @@ WriteResult writeStreamed(const QString& path, const std::function<QString(FileS
     errno = 0;
     if (!temporary.open()) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return {QStringLiteral("Папка не найдена"), error};
+        if (error == ENOENT || error == ENOTDIR) // the file is new: its folder is missing
+            return failed(ENOTDIR);
         if (error == EACCES || error == EPERM)
             return {QStringLiteral("В папке %1 нельзя создавать файлы")
                         .arg(QDir::toNativeSeparators(targetInfo.absolutePath())),
