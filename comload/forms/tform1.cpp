@@ -295,10 +295,7 @@ void TForm1::N36Click() {
     std::vector<std::int64_t> rows;
     for (int row : selected)
         rows.push_back(model(tab).tableRow(row));
-    platform::dbf::Status status = Dbf1.markDeleted(rows);
-    if (status)
-        status = Dbf1.pack();
-    if (!status)
+    if (const platform::dbf::Status status = Dbf1.remove(rows); !status)
         platform::ui::fail(this, status.text, kErrorCaption);
     refreshViews();
     grid->clearSelection();
@@ -434,13 +431,11 @@ void TForm1::N37Click() {
     if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
         return;
     MeasurementModel& m = model(tab);
-    for (int row = 0; row < m.rowCount(); ++row) {
-        if (const auto status = Dbf1.setValue(m.tableRow(row), column::N, double(row + 1));
-            !status) {
-            platform::ui::fail(this, status.text, kErrorCaption);
-            break;
-        }
-    }
+    std::vector<platform::dbf::Table::Change> numbers;
+    for (int row = 0; row < m.rowCount(); ++row)
+        numbers.push_back({m.tableRow(row), column::N, double(row + 1)});
+    if (const auto status = Dbf1.setValues(numbers); !status)
+        platform::ui::fail(this, status.text, kErrorCaption);
     refreshViews();
 }
 

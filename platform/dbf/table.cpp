@@ -1,6 +1,7 @@
 #include "platform/dbf/table.h"
 
 #include "platform/files/fileerror.h"
+#include "platform/files/inputfile.h"
 #include "platform/files/safewrite.h"
 #include "platform/text/cp1251.h"
 
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <new>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -97,15 +100,12 @@ bool lockExclusively(QFile& file) {
 #endif
 }
 
+// The largest table the program holds in memory.
+constexpr qint64 kLargestTable = qint64(2) << 30;
+
 Status inUse(const QString& path) {
     return Status::fail(Status::Kind::InUse,
                         QStringLiteral("Файл %1 открыт другой программой").arg(path));
-}
-
-// A failed write, with the reason the system gave (`error`, errno right after the failing call).
-Status ioError(const QFileDevice& file, int error) {
-    return Status::fail(Status::Kind::Io, platform::files::writeFailure(
-                                              file.fileName(), files::reasonText(file, error)));
 }
 
 } // namespace
@@ -327,20 +327,18 @@ Status Table::open(const QString& path) {
     if (!file->exists())
         return Status::fail(Status::Kind::Io, QStringLiteral("Файл %1 не найден").arg(path));
     // A file the user may not change (its mode, a write-protected stick, a CD) opens read-only.
-    bool readOnly = false;
-    errno = 0;
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        const int refused = errno;
-        readOnly = refused == EACCES || refused == EPERM || refused == EROFS;
-        errno = 0;
-        if (!readOnly || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            const int error = readOnly ? errno : refused;
-            if (error == EACCES || error == EPERM)
-                return Status::fail(Status::Kind::Io,
-                                    QStringLiteral("Нет доступа к файлу %1").arg(path));
+    int refused = 0;
+    QString reason = files::openRegularFile(*file, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                                            &refused);
+    const bool readOnly = refused == EACCES || refused == EPERM || refused == EROFS;
+    int error = refused;
+    if (readOnly)
+        reason = files::openRegularFile(*file, QIODevice::ReadOnly | QIODevice::Unbuffered, &error);
+    if (!reason.isEmpty()) {
+        if (error == EACCES || error == EPERM)
             return Status::fail(Status::Kind::Io,
-                                files::readFailure(path, files::reasonText(*file, error)));
-        }
+                                QStringLiteral("Нет доступа к файлу %1").arg(path));
+        return Status::fail(Status::Kind::Io, files::readFailure(path, reason));
     }
     if (!lockExclusively(*file))
         return inUse(path);
@@ -358,9 +356,24 @@ Status Table::open(const QString& path) {
                                  fileSize, &layout);
         !read)
         return read;
+    // The whole table is held in memory: one far larger than any instrument's years of
+    // measurements (a million rows take about 550 MB) is refused rather than let run the
+    // machine out of memory.
+    const qint64 recordsSize = layout.recordCount * layout.recordLength;
+    if (layout.headerLength + recordsSize > kLargestTable)
+        return Status::fail(Status::Kind::Invalid,
+                            QStringLiteral("Таблица %1 больше %2 ГБ: такую таблицу программа "
+                                           "не открывает")
+                                .arg(path)
+                                .arg(kLargestTable >> 30));
     // Read in place: one copy of the records in memory, also at the peak.
-    const qsizetype recordsSize = layout.recordCount * layout.recordLength;
-    data.resize(layout.headerLength + recordsSize);
+    try {
+        data.resize(layout.headerLength + recordsSize);
+    } catch (const std::bad_alloc&) {
+        return Status::fail(
+            Status::Kind::Io,
+            files::readFailure(path, QStringLiteral("недостаточно памяти для таблицы")));
+    }
     if (file->read(data.data() + layout.headerLength, recordsSize) != recordsSize)
         return Status::fail(
             Status::Kind::Io,
@@ -368,12 +381,14 @@ Status Table::open(const QString& path) {
     data_ = std::move(data);
     layout_ = std::move(layout);
     file_ = std::move(file);
+    path_ = path;
     readOnly_ = readOnly;
     return {};
 }
 
 void Table::close() {
     file_.reset(); // closing the descriptor releases the lock
+    path_.clear();
     data_.clear();
     layout_ = {};
     readOnly_ = false;
@@ -389,7 +404,7 @@ Status Table::checkWritable() const {
 }
 
 QString Table::path() const {
-    return file_ ? file_->fileName() : QString();
+    return path_;
 }
 
 int Table::fieldIndex(const QString& name) const {
@@ -451,35 +466,58 @@ Status Table::encodeRow(const Row& row, char* record) const {
     return {};
 }
 
-Status Table::writeAt(std::int64_t offset, const char* data, std::int64_t size) {
-    errno = 0;
-    if (!file_->seek(offset) || file_->write(data, size) != size)
-        return ioError(*file_, errno);
+// The header with this record count and today's date of last update.
+QByteArray Table::headerWith(std::int64_t recordCount) const {
+    QByteArray header = data_.left(kHeaderSize);
+    writeLE(header.data() + kRecordCountAt, static_cast<std::uint32_t>(recordCount), 4);
+    stampDate(header.data(), QDate::currentDate());
+    return header;
+}
+
+// Every change writes the table anew beside its file and puts it in the file's place in one
+// step. The new file is locked before its first byte is written (the replacement does that), so
+// the lock passes to it with the name: after a kill, a power cut or a full disk at any moment every reader finds the old
+// table or the new one, and the file stays the program's. `write` writes the whole file.
+Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
+    files::Replacement replacement(path_);
+    if (!replacement.status())
+        return Status::fail(Status::Kind::Io, replacement.status().message(path_));
+    write(replacement.sink());
+    if (const files::WriteResult committed = replacement.commit(); !committed)
+        return Status::fail(Status::Kind::Io, committed.message(path_));
+    auto file = std::make_unique<QFile>(path_);
+    if (!file->open(replacement.release(), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle))
+        return Status::fail(Status::Kind::Io, files::writeFailure(path_, file->errorString()));
+    file_ = std::move(file); // the old file's lock goes with its descriptor
     return {};
 }
 
-// Keeps the header's record count and last-update date true; the caller writes it once per batch.
-Status Table::writeHeader() {
-    char* header = data_.data();
-    writeLE(header + kRecordCountAt, static_cast<std::uint32_t>(layout_.recordCount), 4);
-    layout_.lastUpdate = QDate::currentDate();
-    stampDate(header, layout_.lastUpdate);
-    return writeAt(0, header, kHeaderSize);
-}
-
-// Puts the file back to `contents` (plus the end mark) after a failed change.
-Status Table::restoreFile(const QByteArray& contents) {
-    data_ = contents;
+// The table as it is with `patches` (byte offset → new bytes, the header's among them) laid
+// over it and `appended` records after it; in memory too once the file holds it.
+Status Table::rewrite(const std::map<std::int64_t, QByteArray>& patches,
+                      const QByteArray& appended) {
+    const Status written = replaceFile([&](files::FileSink& sink) {
+        std::int64_t at = 0;
+        for (const auto& [offset, bytes] : patches) {
+            sink.write(data_.constData() + at, offset - at);
+            sink.write(bytes);
+            at = offset + bytes.size();
+        }
+        sink.write(data_.constData() + at, data_.size() - at);
+        sink.write(appended);
+        sink.write(&kEndOfFile, 1);
+    });
+    if (!written)
+        return written;
+    for (const auto& [offset, bytes] : patches)
+        std::copy(bytes.begin(), bytes.end(), data_.data() + offset);
+    data_.append(appended);
     Layout layout;
     readLayout({reinterpret_cast<const std::uint8_t*>(data_.constData()),
                 static_cast<std::size_t>(data_.size())},
                static_cast<std::uint64_t>(data_.size()), &layout);
     layout_ = std::move(layout);
-    QByteArray withEnd = contents;
-    withEnd.append(kEndOfFile);
-    if (Status s = writeAt(0, withEnd.constData(), withEnd.size()); !s)
-        return s;
-    file_->resize(withEnd.size());
     return {};
 }
 
@@ -488,109 +526,89 @@ Status Table::append(const std::vector<Row>& rows) {
         return writable;
     if (rows.empty())
         return {};
-    if (layout_.recordCount + static_cast<std::int64_t>(rows.size()) > 0xFFFFFFFFLL)
+    const std::int64_t count = layout_.recordCount + static_cast<std::int64_t>(rows.size());
+    if (count > 0xFFFFFFFFLL)
         return Status::fail(Status::Kind::Invalid, QStringLiteral("Слишком много записей"));
-    QByteArray block(static_cast<qsizetype>(rows.size()) * layout_.recordLength + 1, '\0');
+    QByteArray block(static_cast<qsizetype>(rows.size()) * layout_.recordLength, '\0');
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (Status s = encodeRow(rows[i], block.data() + i * layout_.recordLength); !s)
             return s;
     }
-    block.back() = kEndOfFile;
-
-    // What the change touches: the header and the file from the end of the records on.
-    const QByteArray before = data_;
-    const std::int64_t countBefore = layout_.recordCount;
-    const std::int64_t end = data_.size();
-    const std::int64_t oldSize = file_->size();
-    file_->seek(end);
-    const QByteArray oldTail = file_->read(oldSize - end);
-    const auto rollBack = [&](const Status& failure) {
-        data_ = before;
-        layout_.recordCount = countBefore;
-        writeAt(end, oldTail.constData(), oldTail.size());
-        file_->resize(oldSize);
-        writeAt(0, before.constData(), kHeaderSize);
-        return failure;
-    };
-
-    if (Status s = writeAt(end, block.constData(), block.size()); !s)
-        return rollBack(s);
-    if (oldSize > end + block.size() && !file_->resize(end + block.size()))
-        return rollBack(ioError(*file_, errno));
-    data_.append(block.constData(), block.size() - 1);
-    layout_.recordCount += static_cast<std::int64_t>(rows.size());
-    if (Status s = writeHeader(); !s)
-        return rollBack(s);
-    return {};
+    return rewrite({{0, headerWith(count)}}, block);
 }
 
 Status Table::setValue(std::int64_t row, int field, const Value& value) {
-    if (!isOpen() || row < 0 || row >= layout_.recordCount || field < 0 ||
-        field >= static_cast<int>(layout_.fields.size()))
-        return Status::fail(Status::Kind::Invalid, QStringLiteral("Нет такого поля или записи"));
+    return setValues({{row, field, value}});
+}
+
+Status Table::setValues(const std::vector<Change>& changes) {
+    if (!isOpen())
+        return checkWritable();
+    std::map<std::int64_t, QByteArray> patches{{0, headerWith(layout_.recordCount)}};
+    for (const Change& change : changes) {
+        if (change.row < 0 || change.row >= layout_.recordCount || change.field < 0 ||
+            change.field >= static_cast<int>(layout_.fields.size()))
+            return Status::fail(Status::Kind::Invalid,
+                                QStringLiteral("Нет такого поля или записи"));
+        const Field& f = layout_.fields[static_cast<std::size_t>(change.field)];
+        QByteArray bytes(f.width, ' ');
+        if (Status s = encodeValue(f, change.value, bytes.data()); !s)
+            return s;
+        patches[fieldBytes(change.row, change.field) - data_.constData()] = std::move(bytes);
+    }
     if (Status writable = checkWritable(); !writable)
         return writable;
-    const Field& f = layout_.fields[static_cast<std::size_t>(field)];
-    QByteArray bytes(f.width, ' ');
-    if (Status s = encodeValue(f, value, bytes.data()); !s)
-        return s;
-    const std::int64_t at = fieldBytes(row, field) - data_.constData();
-    if (Status s = writeAt(at, bytes.constData(), bytes.size()); !s)
-        return s;
-    std::copy(bytes.begin(), bytes.end(), data_.data() + at);
-    if (layout_.lastUpdate != QDate::currentDate())
-        return writeHeader();
-    return {};
+    return rewrite(patches);
 }
 
 Status Table::markDeleted(const std::vector<std::int64_t>& rows) {
     if (Status writable = checkWritable(); !writable)
         return writable;
+    std::map<std::int64_t, QByteArray> patches{{0, headerWith(layout_.recordCount)}};
     for (const std::int64_t row : rows) {
         if (row < 0 || row >= layout_.recordCount)
             return Status::fail(Status::Kind::Invalid,
                                 QStringLiteral("Нет записи %1").arg(row + 1));
+        patches[layout_.headerLength + row * layout_.recordLength] = QByteArray(1, kDeleted);
     }
-    for (const std::int64_t row : rows) {
-        const std::int64_t at = layout_.headerLength + row * layout_.recordLength;
-        if (Status s = writeAt(at, &kDeleted, 1); !s)
-            return s;
-        data_[static_cast<qsizetype>(at)] = kDeleted;
-    }
-    return {};
+    return rewrite(patches);
 }
 
 Status Table::pack() {
+    return remove({});
+}
+
+Status Table::remove(const std::vector<std::int64_t>& rows) {
     if (Status writable = checkWritable(); !writable)
         return writable;
-    QByteArray packed = data_.left(layout_.headerLength);
-    std::int64_t kept = 0;
-    for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
-        if (!isDeleted(row)) {
-            packed.append(data_.constData() + layout_.headerLength + row * layout_.recordLength,
-                          layout_.recordLength);
-            ++kept;
-        }
+    std::vector<bool> removed(static_cast<std::size_t>(layout_.recordCount));
+    for (const std::int64_t row : rows) {
+        if (row < 0 || row >= layout_.recordCount)
+            return Status::fail(Status::Kind::Invalid,
+                                QStringLiteral("Нет записи %1").arg(row + 1));
+        removed[static_cast<std::size_t>(row)] = true;
     }
+    std::int64_t kept = 0;
+    for (std::int64_t row = 0; row < layout_.recordCount; ++row)
+        kept += !removed[static_cast<std::size_t>(row)] && !isDeleted(row);
     if (kept == layout_.recordCount)
         return {};
-    const QByteArray before = data_;
-    const auto rollBack = [&](const Status& failure) {
-        restoreFile(before);
-        return failure;
-    };
-    const char* records = packed.constData() + layout_.headerLength;
-    const std::int64_t size = packed.size() - layout_.headerLength;
-    if (Status s = writeAt(layout_.headerLength, records, size); !s)
-        return rollBack(s);
-    if (Status s = writeAt(packed.size(), &kEndOfFile, 1); !s)
-        return rollBack(s);
-    if (!file_->resize(packed.size() + 1))
-        return rollBack(ioError(*file_, errno));
+    QByteArray packed = headerWith(kept) + data_.mid(kHeaderSize, layout_.headerLength - kHeaderSize);
+    packed.reserve(layout_.headerLength + kept * layout_.recordLength);
+    for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
+        if (!removed[static_cast<std::size_t>(row)] && !isDeleted(row))
+            packed.append(data_.constData() + layout_.headerLength + row * layout_.recordLength,
+                          layout_.recordLength);
+    }
+    const Status written = replaceFile([&](files::FileSink& sink) {
+        sink.write(packed);
+        sink.write(&kEndOfFile, 1);
+    });
+    if (!written)
+        return written;
     data_ = std::move(packed);
     layout_.recordCount = kept;
-    if (Status s = writeHeader(); !s)
-        return rollBack(s);
+    layout_.lastUpdate = QDate::currentDate();
     return {};
 }
 

@@ -12,19 +12,27 @@
 //   blank padded (code page 1251), numeric fields right-aligned fixed point with exactly the
 //   field's decimals, an empty number all blanks; then 0x1A, the end-of-file mark.
 //
-// The whole file is held in memory while the table is open and every change is written through
-// at once. The file stays locked (flock) while open, so a second program cannot open it.
+// The whole file is held in memory while the table is open. Every change writes the table anew
+// beside the file and replaces it in one step, so that a kill, a power cut or a full disk leaves
+// the table as it was or as the change made it, for every reader. The file stays locked (flock)
+// while open, so a second program cannot open it.
 
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <variant>
 #include <vector>
+
+namespace platform::files {
+class FileSink;
+}
 
 namespace platform::dbf {
 
@@ -116,24 +124,38 @@ public:
     // The field's value as its type reads it: a number for numeric fields, else its text.
     Value value(std::int64_t row, int field) const;
 
-    // Appends rows as one batch: every value is checked first, the records are written, then the
-    // header once. On failure the file is left as it was.
+    // Every change below is one write of the whole table: it happens completely or, on any
+    // failure, not at all (the file and the table in memory are left as they were). Values are
+    // checked before anything is written.
+
+    // Appends rows as one batch.
     Status append(const std::vector<Row>& rows);
     // Writes one field of a row.
     Status setValue(std::int64_t row, int field, const Value& value);
+    struct Change {
+        std::int64_t row = 0;
+        int field = 0;
+        Value value;
+    };
+    // Writes several fields at once (a later change of the same field wins).
+    Status setValues(const std::vector<Change>& changes);
     // Marks rows deleted (they stay in the file until pack()).
     Status markDeleted(const std::vector<std::int64_t>& rows);
-    // Removes deleted rows from the file.
+    // Removes the given rows and the rows marked deleted from the file.
+    Status remove(const std::vector<std::int64_t>& rows);
+    // Removes the rows marked deleted from the file.
     Status pack();
 
 private:
     Status encodeRow(const Row& row, char* record) const;
-    Status writeAt(std::int64_t offset, const char* data, std::int64_t size);
-    Status writeHeader();
-    Status restoreFile(const QByteArray& contents);
+    QByteArray headerWith(std::int64_t recordCount) const;
+    Status replaceFile(const std::function<void(files::FileSink&)>& write);
+    Status rewrite(const std::map<std::int64_t, QByteArray>& patches,
+                   const QByteArray& appended = {});
     const char* fieldBytes(std::int64_t row, int field) const;
 
     std::unique_ptr<QFile> file_;
+    QString path_;
     QByteArray data_; // the whole file as it is on disk (header, records; no end mark)
     Layout layout_;
     bool readOnly_ = false;

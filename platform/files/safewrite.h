@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace platform::files {
 
@@ -31,11 +32,47 @@ public:
 // The file a write to `path` replaces: the path itself, or the file a link names.
 QString writeTarget(const QString& path);
 
+// Whether a write to `path` can begin (its folder takes a new file, an existing target is a
+// regular file its owner lets us change), tried without leaving anything behind: what a
+// command checks before it waits for an instrument.
+WriteResult canWrite(const QString& path);
+
 // Writes `bytes` as the whole new content of `path`.
 WriteResult writeWhole(const QString& path, const QByteArray& bytes);
 
 // Writes what `fill` produces as the whole new content of `path`. `fill` returns an empty text
 // when it is done, or why it gave up (nothing is then written).
 WriteResult writeStreamed(const QString& path, const std::function<QString(FileSink&)>& fill);
+
+// The steps of writeStreamed for a caller that keeps the new file open once it has replaced the
+// old one (a table keeps its lock on the file it holds, from before the replacement on).
+class Replacement {
+public:
+    // Makes the new file beside the target of `path`; status() says why when it could not.
+    explicit Replacement(const QString& path);
+    ~Replacement(); // removes the new file unless it was committed
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    const WriteResult& status() const { return status_; }
+    int descriptor() const { return fd_; } // the new file's, open for reading and writing
+    FileSink& sink();
+    // Puts the new file in the target's place (its permissions and owner kept) once what was
+    // written has reached the disk; a failed write or an earlier failure leaves the target as it
+    // was. The descriptor stays open.
+    WriteResult commit();
+    // The descriptor, now the caller's to close.
+    int release();
+
+private:
+    class Sink;
+    int giveName();
+    QString target_;
+    QByteArray temporary_; // the new file's name; none while it has no name
+    WriteResult status_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::unique_ptr<Sink> sink_;
+};
 
 } // namespace platform::files

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -112,6 +113,35 @@ ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<in
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = QString::fromUtf8(said);
     return run;
+}
+
+bool KillDuring(std::chrono::microseconds delay, const std::function<void()>& body) {
+    int begun[2];
+    if (pipe(begun) != 0)
+        return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(begun[0]);
+        const char go = 1;
+        [[maybe_unused]] const ssize_t said = write(begun[1], &go, 1);
+        body();
+        _exit(0);
+    }
+    close(begun[1]);
+    char go = 0;
+    const bool started = child > 0 && read(begun[0], &go, 1) == 1;
+    close(begun[0]);
+    if (child < 0)
+        return false;
+    if (started)
+        std::this_thread::sleep_for(delay);
+    kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return started && WIFSIGNALED(status);
 }
 
 bool LimitFileSize(long bytes) {

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 namespace platform::testing {
@@ -37,6 +38,11 @@ void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
 // and `body` does not run. The child's exit code (what `body` returned) and its standard error.
 inline constexpr int kChildUnprepared = 77;
 ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<int()>& body);
+
+// Runs `body` in a child process and kills it with SIGKILL `delay` after the child has begun
+// `body`, as a user's kill or a power cut would end the program. True when the kill came while
+// the child was still at work (false: it had finished, or could not start).
+bool KillDuring(std::chrono::microseconds delay, const std::function<void()>& body);
 
 // For `limit` of RunInChild: the files the child writes may hold at most `bytes` (a write beyond
 // that fails with EFBIG, as on a file system with a file size limit).

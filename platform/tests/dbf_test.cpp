@@ -1,10 +1,13 @@
 #include "platform/dbf/table.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform::dbf;
@@ -261,4 +264,94 @@ TEST_F(DbfTable, DamagedFilesAreRefused) {
     EXPECT_EQ(Table().open(path("bad.db")).kind, Status::Kind::Damaged);
     writeAll(path("bad.db"), good.left(good.size() - 1));
     EXPECT_TRUE(Table().open(path("bad.db")));
+}
+
+// A table killed at any moment of a change (a user's kill, a power cut) is the table as it was or
+// as the change made it, for our reader and for python3-dbfread alike, never a mix; the kill
+// leaves no file of ours behind and the table opens again at once.
+TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
+    const std::vector<Field> fields = {
+        {"N", FieldType::Numeric, 10, 0},
+        {"TEXT", FieldType::Character, 100, 0},
+        {"VALUE", FieldType::Numeric, 10, 2},
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({double(i + 1), QString::fromUtf8("измерение %1").arg(i + 1), i / 4.0});
+    const std::vector<Row> more(rows.begin(), rows.begin() + 8000);
+    std::vector<std::int64_t> everySeventh;
+    for (std::int64_t row = 0; row < 20000; row += 7)
+        everySeventh.push_back(row);
+
+    const QString original = path("original.db");
+    ASSERT_TRUE(Table::create(original, fields, rows));
+    const QByteArray before = readAll(original);
+    struct Change {
+        const char* name;
+        std::function<Status(Table&)> run;
+    };
+    const Change changes[] = {
+        {"append", [&](Table& t) { return t.append(more); }},
+        {"delete and pack", [&](Table& t) { return t.remove(everySeventh); }},
+        {"renumber", [&](Table& t) {
+             std::vector<Table::Change> numbers;
+             for (std::int64_t row = 0; row < t.rowCount(); ++row)
+                 numbers.push_back({row, 0, double(t.rowCount() - row)});
+             return t.setValues(numbers);
+         }},
+    };
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("kill"));
+    const QDir folder(path("kill"));
+    const QString table = folder.filePath("t.db");
+    const auto fresh = [&] {
+        QFile::remove(table);
+        writeAll(table, before);
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        // The table after the change, and how long opening and changing take here and now.
+        fresh();
+        QByteArray after;
+        std::chrono::microseconds took{};
+        std::int64_t rowsAfter = 0;
+        {
+            const auto start = std::chrono::steady_clock::now();
+            Table t;
+            ASSERT_TRUE(t.open(table));
+            ASSERT_TRUE(change.run(t));
+            took = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+            rowsAfter = t.rowCount();
+        }
+        after = readAll(table);
+        ASSERT_NE(after, before);
+        const std::vector<QStringList> readBefore = dbfRows(original);
+        const std::vector<QStringList> readAfter = dbfRows(table);
+
+        int killed = 0;
+        bool sawBefore = false, sawAfter = false;
+        for (int point = 0; point <= 16; ++point) {
+            fresh();
+            killed += platform::testing::KillDuring(took * point / 12, [&] {
+                Table t;
+                if (t.open(table))
+                    change.run(t);
+            });
+            const QByteArray found = readAll(table);
+            ASSERT_TRUE(found == before || found == after) << "a mix after a kill at point " << point;
+            sawBefore |= found == before;
+            sawAfter |= found == after;
+            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"t.db"});
+            Table reopened;
+            ASSERT_TRUE(reopened.open(table)) << "point " << point;
+            EXPECT_EQ(reopened.rowCount(), found == before ? 20000 : rowsAfter);
+            if (point % 8 == 0) // dbfread agrees with our reader at either state
+                EXPECT_EQ(dbfRows(table), found == before ? readBefore : readAfter);
+        }
+        EXPECT_GT(killed, 0) << "no kill landed while the change ran";
+        EXPECT_TRUE(sawBefore);
+        std::printf("(%s: %d of 17 kills during the change; old table %s, new table %s)\n",
+                    change.name, killed, sawBefore ? "seen" : "not seen",
+                    sawAfter ? "seen" : "not seen");
+    }
 }
