@@ -1,5 +1,7 @@
 #include "comload/core/tablecommands.h"
 
+#include "platform/files/inputfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,8 +24,9 @@ std::vector<platform::dbf::Row> tableRows(const DecodedImage& decoded) {
 
 ImageFile loadImageFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()), {}};
+    if (const QString refused = platform::files::openRegularFile(file, QIODevice::ReadOnly);
+        !refused.isEmpty())
+        return {QStringLiteral("Не удается открыть файл %1: %2").arg(path, refused), {}};
     if (file.size() > kImageBufferSize)
         return {QStringLiteral("Файл %1 длиннее образа памяти прибора (%2 байт)")
                     .arg(path)

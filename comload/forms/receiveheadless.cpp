@@ -89,6 +89,12 @@ bool ReceiveImage(const QString& port, InstrumentImage& image, int idleLimitMs) 
 }
 
 int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
+    // Checked before anybody waits for the instrument.
+    if (const platform::files::WriteResult possible = platform::files::canWrite(imagePath);
+        !possible) {
+        PrintLine(possible.message(imagePath));
+        return 1;
+    }
     auto image = std::make_unique<InstrumentImage>();
     if (!ReceiveImage(port, *image, idleLimitMs))
         return 1;

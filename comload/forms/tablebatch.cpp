@@ -1,6 +1,7 @@
 #include "comload/forms/tablebatch.h"
 
 #include "comload/core/tablecommands.h"
+#include "platform/files/safewrite.h"
 
 #include <QRegularExpression>
 
@@ -55,6 +56,9 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
     if (batch.create) {
         if (const QString refusal = existingFileRefusal(batch.table); !refusal.isEmpty())
             return failed(refusal);
+        if (const platform::files::WriteResult possible = platform::files::canWrite(batch.table);
+            !possible)
+            return failed(possible.message(batch.table));
     } else {
         platform::dbf::Table table;
         if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)

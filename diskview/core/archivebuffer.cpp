@@ -1,17 +1,16 @@
 #include "diskview/core/archivebuffer.h"
 
+#include "platform/files/inputfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
 namespace diskview {
 
 bool ArchiveBuffer::ReadFile(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!platform::files::openRegularFile(file, QIODevice::ReadOnly).isEmpty())
         return false;
     // Read aside first: a read that fails half way leaves the buffer as it was.
     std::vector<std::uint8_t> bytes(kCapacity);
@@ -19,6 +18,7 @@ bool ArchiveBuffer::ReadFile(const QString& path) {
     if (read < 0)
         return false;
     Assign({bytes.data(), static_cast<std::size_t>(read)});
+    input_.hold(path);
     return true;
 }
 

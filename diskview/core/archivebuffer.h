@@ -4,6 +4,7 @@
 // what fits and only its whole records are decoded.
 
 #include "diskview/core/archivelayout.h"
+#include "platform/files/inputfile.h"
 
 #include <QString>
 #include <array>
@@ -18,7 +19,8 @@ public:
 
     // Reads the file from its start. Only a regular file is read (a folder, a pipe or a device
     // never is: a pipe would wait for a writer, a device never end). False when the file cannot
-    // be read whole; the buffer then keeps the bytes it had.
+    // be read whole; the buffer then keeps the bytes it had. The file read last is the
+    // program's input: no file the program writes replaces it.
     bool ReadFile(const QString& path);
     // Takes bytes as if they were a file of that size.
     void Assign(std::span<const std::uint8_t> file);
@@ -37,6 +39,7 @@ public:
 private:
     std::array<std::uint8_t, kCapacity> bytes_{};
     std::size_t size_ = 0; // bytes read into the buffer
+    platform::files::HeldInput input_;
 };
 
 // The message for a file that ReadFile refused, naming the file.

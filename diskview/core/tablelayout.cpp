@@ -89,7 +89,6 @@ std::vector<bool> ApplyVisibility(std::vector<bool> shown, const DecodedArchive&
 
 #include "diskview/core/valuetexts.h"
 
-#include <QSaveFile>
 
 namespace diskview {
 
@@ -102,15 +101,14 @@ QStringList MainTableLines(const DecodedArchive& archive) {
                       });
 }
 
-bool WriteLines(const QString& path, const QStringList& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    for (const QString& line : lines) {
-        if (file.write(line.toUtf8()) < 0 || file.write("\n", 1) < 0)
-            return false;
-    }
-    return file.commit();
+platform::files::WriteResult WriteLines(const QString& path, const QStringList& lines) {
+    return platform::files::writeStreamed(path, [&lines](platform::files::FileSink& sink) {
+        for (const QString& line : lines) {
+            if (!sink.write(line.toUtf8()) || !sink.write("\n", 1))
+                break;
+        }
+        return QString();
+    });
 }
 
 } // namespace diskview

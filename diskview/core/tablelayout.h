@@ -3,6 +3,7 @@
 // "Сохранить как..." writes.
 
 #include "diskview/core/archivedecoder.h"
+#include "platform/files/safewrite.h"
 
 #include <QStringList>
 #include <vector>
@@ -56,6 +57,6 @@ namespace diskview {
 QStringList MainTableLines(const DecodedArchive& archive);
 
 // Writes the lines as UTF-8 text, whole or not at all.
-bool WriteLines(const QString& path, const QStringList& lines);
+platform::files::WriteResult WriteLines(const QString& path, const QStringList& lines);
 
 } // namespace diskview

@@ -55,8 +55,10 @@ int RunSaveAs(const QString& archivePath, const QString& out) {
         std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
         return 1;
     }
-    if (!WriteLines(out, MainTableLines(DecodeArchive(*buffer)))) {
-        std::fprintf(stderr, "diskview: cannot write %s\n", qPrintable(out));
+    if (const platform::files::WriteResult written =
+            WriteLines(out, MainTableLines(DecodeArchive(*buffer)));
+        !written) {
+        std::fprintf(stderr, "diskview: %s\n", qPrintable(written.message(out)));
         return 1;
     }
     return 0;

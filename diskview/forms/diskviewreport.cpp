@@ -1,5 +1,7 @@
 #include "diskview/forms/diskviewreport.h"
 
+#include "platform/files/inputfile.h"
+
 #include "diskview/core/archivedecoder.h"
 #include "diskview/core/tablelayout.h"
 #include "diskview/core/valuetexts.h"
@@ -146,6 +148,7 @@ ReportExports frxReport1Exports() {
 }
 
 int RunExport(const QString& archivePath, const QString& out) {
+    const platform::files::HeldInput input(archivePath); // the report never replaces its archive
     return exportWithoutWindow(frxReport1Exports(), out,
                                [&] { return mainTableReport(archivePath); });
 }

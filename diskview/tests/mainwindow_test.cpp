@@ -443,7 +443,9 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
     // A folder that does not exist cannot be written.
     script.answerFile(dir.filePath("absent/table.txt"));
     form.FileSaveAs1Execute();
-    EXPECT_EQ(script.messages.back().text, "Ошибка сохранения файла!");
+    EXPECT_EQ(script.messages.back().text, "Ошибка сохранения файла!\nНе удалось записать файл " +
+                                               dir.filePath("absent/table.txt") +
+                                               ": Папка не найдена");
     EXPECT_NE(RunSaveAs(kFullSample, dir.filePath("absent/table.txt")), 0);
     EXPECT_NE(RunSaveAs(dir.filePath("absent.bin"), headless), 0);
 }

@@ -3,8 +3,10 @@
 #include "diskview/forms/commandline.h"
 #include "platform/testing/programrun.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +38,34 @@ TEST(Startup, BatchRunsPrintOnlyTheirOwnMessages) {
     EXPECT_GT(failed.exitCode, 0);
     EXPECT_TRUE(failed.err.contains(missing)) << failed.err.toStdString();
     EXPECT_FALSE(failed.err.contains(QStringLiteral("QStandardPaths"))) << failed.err.toStdString();
+}
+
+// The archive is never replaced by what is written from it, and a FIFO is not waited on.
+TEST(Startup, RefusedFilesSayWhyAndLeaveTheArchive) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("A.bin"), fifo = dir.filePath("fifo.bin");
+    ASSERT_TRUE(QFile::copy(kSample, archive));
+    ASSERT_TRUE(QFile::link(archive, dir.filePath("link.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QStringList args;
+        QString says;
+    } cases[] = {
+        {{archive, "--save-as", archive},
+         "Не удалось записать файл " + archive + ": это тот же файл, что и исходный файл " +
+             archive},
+        {{archive, "--export", dir.filePath("link.pdf")}, "это тот же файл, что и исходный файл"},
+        {{fifo, "--save-as", dir.filePath("t.txt")}, fifo},
+    };
+    for (const auto& c : cases) {
+        const platform::testing::ProgramRun run = platform::testing::RunProgram(kProgram, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.says.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    }
+    QFile a(archive), b(kSample);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_FALSE(QFile::exists(dir.filePath("t.txt")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -21,6 +22,25 @@ QStringList Arguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     return args;
+}
+
+QString ForeignArgumentFault(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+            continue;
+        QString shown;
+        for (const char byte : raw) {
+            const auto code = static_cast<unsigned char>(byte);
+            shown += code >= 0x20 && code < 0x7F
+                         ? QString(QLatin1Char(byte))
+                         : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        }
+        return QStringLiteral("имя %1 не в кодировке системы (UTF-8): такой файл программа не "
+                              "открывает и не создает; переименуйте его")
+            .arg(shown);
+    }
+    return {};
 }
 
 bool InstallQtTranslations(QTranslator& translator) {

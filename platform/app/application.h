@@ -33,6 +33,11 @@ enum class Mode { Windowed, Headless };
 // argv without the program name, in the local encoding of file names.
 QStringList Arguments(int argc, char** argv);
 
+// The fault of an argument whose bytes are not text of the system's encoding (a file name made
+// elsewhere): Qt would open or write a file of another name, so the program refuses it, naming
+// it with its odd bytes escaped ("new\xff.db"). Empty when every argument is fine.
+QString ForeignArgumentFault(int argc, char** argv);
+
 // Loads Qt's own Russian texts (standard buttons, file and print dialogs) into `translator` and
 // installs it; false when the translation file is missing (the texts then stay English).
 bool InstallQtTranslations(QTranslator& translator);
@@ -63,7 +68,9 @@ void ShowMaximised(QWidget& window);
 template <class Line>
 int Run(int argc, char** argv, const ProgramInfo& program, Line (*parse)(const QStringList&),
         int (*start)(const Line&)) {
-    const Line line = parse(Arguments(argc, argv));
+    Line line = parse(Arguments(argc, argv));
+    if (const QString fault = ForeignArgumentFault(argc, argv); !fault.isEmpty())
+        line.fail(fault);
     if (line.answered())
         return line.answer();
     Application app(argc, argv, program, line.headless() ? Mode::Headless : Mode::Windowed);

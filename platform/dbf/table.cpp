@@ -382,6 +382,7 @@ Status Table::open(const QString& path) {
     layout_ = std::move(layout);
     file_ = std::move(file);
     path_ = path;
+    held_.hold(path);
     readOnly_ = readOnly;
     return {};
 }
@@ -389,6 +390,7 @@ Status Table::open(const QString& path) {
 void Table::close() {
     file_.reset(); // closing the descriptor releases the lock
     path_.clear();
+    held_.release();
     data_.clear();
     layout_ = {};
     readOnly_ = false;
@@ -479,7 +481,7 @@ QByteArray Table::headerWith(std::int64_t recordCount) const {
 // the lock passes to it with the name: after a kill, a power cut or a full disk at any moment every reader finds the old
 // table or the new one, and the file stays the program's. `write` writes the whole file.
 Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
-    files::Replacement replacement(path_);
+    files::Replacement replacement(path_, files::Replacement::Of::OwnInput);
     if (!replacement.status())
         return Status::fail(Status::Kind::Io, replacement.status().message(path_));
     write(replacement.sink());
@@ -490,6 +492,7 @@ Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
                     QFileDevice::AutoCloseHandle))
         return Status::fail(Status::Kind::Io, files::writeFailure(path_, file->errorString()));
     file_ = std::move(file); // the old file's lock goes with its descriptor
+    held_.hold(path_);       // the table is a new file now
     return {};
 }
 

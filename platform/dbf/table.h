@@ -17,6 +17,9 @@
 // the table as it was or as the change made it, for every reader. The file stays locked (flock)
 // while open, so a second program cannot open it.
 
+#include "platform/files/inputfile.h"
+#include "platform/files/safewrite.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
@@ -30,9 +33,6 @@
 #include <variant>
 #include <vector>
 
-namespace platform::files {
-class FileSink;
-}
 
 namespace platform::dbf {
 
@@ -156,6 +156,7 @@ private:
 
     std::unique_ptr<QFile> file_;
     QString path_;
+    files::HeldInput held_; // no export of the program replaces the table it shows
     QByteArray data_; // the whole file as it is on disk (header, records; no end mark)
     Layout layout_;
     bool readOnly_ = false;

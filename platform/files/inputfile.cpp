@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,11 +51,66 @@ bool sameFile(const QString& first, const QString& second) {
            a.st_ino == b.st_ino;
 }
 
-QString outputIsInput(const QString& output, const QString& input) {
-    if (!sameFile(output, input))
+namespace {
+
+struct Held {
+    int id;
+    QString path;
+    dev_t device;
+    ino_t inode;
+};
+
+// Never destroyed: inputs held by objects of static lifetime let go of them after main().
+struct Registry {
+    std::mutex lock;
+    std::vector<Held> files;
+    int lastId = 0;
+};
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+} // namespace
+
+void HeldInput::hold(const QString& path) {
+    release();
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    Registry& r = registry();
+    const std::lock_guard lock(r.lock);
+    id_ = ++r.lastId;
+    r.files.push_back({id_, path, info.st_dev, info.st_ino});
+}
+
+void HeldInput::release() {
+    if (id_ == 0)
+        return;
+    Registry& r = registry();
+    const std::lock_guard lock(r.lock);
+    std::erase_if(r.files, [this](const Held& h) { return h.id == id_; });
+    id_ = 0;
+}
+
+QString heldInputAt(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return writeFailure(output,
-                        QStringLiteral("это тот же файл, что и исходный файл %1").arg(input));
+    Registry& r = registry();
+    const std::lock_guard lock(r.lock);
+    for (const Held& h : r.files) {
+        if (h.device == info.st_dev && h.inode == info.st_ino)
+            return h.path;
+    }
+    return {};
+}
+
+QString outputIsInputReason(const QString& output) {
+    const QString input = heldInputAt(output);
+    if (input.isEmpty())
+        return {};
+    return QStringLiteral("это тот же файл, что и исходный файл %1").arg(input);
 }
 
 } // namespace platform::files

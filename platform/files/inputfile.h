@@ -18,9 +18,29 @@ QString openRegularFile(QFile& file, QIODevice::OpenMode mode, int* error = null
 // links); false when either does not exist.
 bool sameFile(const QString& first, const QString& second);
 
-// The refusal of an output that is one of the command's inputs, or an empty text:
-// "Не удалось записать файл OUT: это тот же файл, что и исходный файл INPUT".
-QString outputIsInput(const QString& output, const QString& input);
+// The files the program reads its data from (an open table, an archive read whole) are held as
+// its inputs while it works with them: no write of the program replaces one of them, whatever
+// name the write is given (a link, another spelling), except the table's own changes.
+class HeldInput {
+public:
+    HeldInput() = default;
+    explicit HeldInput(const QString& path) { hold(path); }
+    ~HeldInput() { release(); }
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+    void hold(const QString& path); // lets go of the file held before
+    void release();
+
+private:
+    int id_ = 0;
+};
+
+// The input held by the program that `path` names, or an empty text.
+QString heldInputAt(const QString& path);
+
+// Why a write may not replace `output`: "это тот же файл, что и исходный файл INPUT", or an
+// empty text.
+QString outputIsInputReason(const QString& output);
 
 // The reason an existing file is refused as an input: "Это не обычный файл, а устройство или
 // канал" (also what a write onto such a file is told).

@@ -98,7 +98,7 @@ QString writeTarget(const QString& path) {
     return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
 }
 
-Replacement::Replacement(const QString& path) : target_(writeTarget(path)) {
+Replacement::Replacement(const QString& path, Of what) : target_(writeTarget(path)) {
     struct stat existing {};
     if (statTarget(target_, &existing)) {
         if (S_ISDIR(existing.st_mode)) {
@@ -108,6 +108,12 @@ Replacement::Replacement(const QString& path) : target_(writeTarget(path)) {
         if (!S_ISREG(existing.st_mode)) {
             status_ = {notRegularReason(), EINVAL};
             return;
+        }
+        if (what == Of::Output) {
+            if (const QString input = outputIsInputReason(target_); !input.isEmpty()) {
+                status_ = {input, EEXIST};
+                return;
+            }
         }
         // A file its owner made read-only is not replaced behind the owner's back.
         if (::access(QFile::encodeName(target_).constData(), W_OK) != 0) {

@@ -3,7 +3,8 @@
 // their own): the bytes go to a new file beside the target, reach the disk, and then replace the
 // target in one step. After a kill, a power cut or a full disk at any moment a reader finds the
 // old file or the new one, never a part. A link is written through to the file it names; an
-// existing target that is no regular file (a device, a FIFO, a folder) is refused.
+// existing target that is no regular file (a device, a FIFO, a folder) is refused, and so is one
+// of the files the program reads its data from (platform::files::HeldInput).
 
 #include <QByteArray>
 #include <QString>
@@ -48,8 +49,11 @@ WriteResult writeStreamed(const QString& path, const std::function<QString(FileS
 // old one (a table keeps its lock on the file it holds, from before the replacement on).
 class Replacement {
 public:
-    // Makes the new file beside the target of `path`; status() says why when it could not.
-    explicit Replacement(const QString& path);
+    // Makes the new file beside the target of `path`; status() says why when it could not. A
+    // target that is one of the program's held inputs is refused, unless the write is that
+    // input's own change (`ownInput`).
+    enum class Of { Output, OwnInput };
+    explicit Replacement(const QString& path, Of what = Of::Output);
     ~Replacement(); // removes the new file unless it was committed
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;

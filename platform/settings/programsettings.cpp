@@ -1,5 +1,13 @@
 #include "platform/settings/programsettings.h"
 
+#include "platform/files/safewrite.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -12,17 +20,40 @@ QString& redirectFolder() {
 }
 } // namespace
 
+#ifdef Q_OS_WIN
 ProgramSettings::ProgramSettings(const QString& program) {
-    if (redirectFolder().isEmpty())
-        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                kOrganisation, program);
-    else
-        settings_ =
-            std::make_unique<QSettings>(redirectFolder() + QLatin1Char('/') + kOrganisation +
-                                            QLatin1Char('/') + program + QStringLiteral(".ini"),
-                                        QSettings::IniFormat);
+    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            kOrganisation, program);
     settings_->beginGroup(kVersionGroup);
 }
+#else
+// The settings file of a program: where Qt keeps a user's native settings, or in the folder the
+// tests redirect to. A settings file that is a link is read and written through to its target.
+// One that is no regular file (a FIFO would block the start for ever, a device never end) is left
+// alone: the program says so once and keeps its settings for this run only.
+ProgramSettings::ProgramSettings(const QString& program) {
+    const QString folder = redirectFolder().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               : redirectFolder();
+    const QString suffix = redirectFolder().isEmpty() ? QStringLiteral(".conf")
+                                                      : QStringLiteral(".ini");
+    QString path = files::writeTarget(folder + QLatin1Char('/') + kOrganisation +
+                                      QLatin1Char('/') + program + suffix);
+    if (QFileInfo info(path); info.exists() && !info.isFile()) {
+        static QTemporaryDir runOnly;
+        static bool said = false;
+        if (!std::exchange(said, true))
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("%1: файл настроек %2 не является обычным "
+                                                   "файлом; программа запущена с настройками по "
+                                                   "умолчанию и не сохранит их")
+                                        .arg(program, path)));
+        path = runOnly.filePath(program + suffix);
+    }
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings_->beginGroup(kVersionGroup);
+}
+#endif
 
 bool ProgramSettings::contains(const QString& name) const {
     return settings_->contains(name);

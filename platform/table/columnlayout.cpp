@@ -57,6 +57,11 @@ QString writeLayout(const std::vector<ColumnLayout>& columns) {
 
 std::vector<ColumnLayout> readLayout(const QString& text) {
     std::vector<ColumnLayout> columns;
+    // A grid of a hundred columns needs a few kilobytes; a longer text is damage, ignored before
+    // it costs the window its start.
+    constexpr qsizetype kLongestLayout = 64 * 1024;
+    if (text.size() > kLongestLayout)
+        return columns;
     const QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.isEmpty() || lines.front().trimmed() != kHeader)
         return columns;

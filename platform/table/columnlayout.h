@@ -9,7 +9,7 @@
 // The first line names the format and its version; every other line is a field name and
 // name=value properties separated by tabs. Unknown properties, malformed lines and a text of
 // another format or version are passed over, never an error: a damaged setting only loses what
-// cannot be read.
+// cannot be read. A text longer than any grid's layout (64 KB) is passed over whole.
 
 #include <QColor>
 #include <QString>

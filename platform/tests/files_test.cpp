@@ -70,8 +70,9 @@ TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
         EXPECT_EQ(writeWhole(c.path, "new").reason, QString::fromUtf8(c.reason));
     }
     EXPECT_TRUE(!QFileInfo(fifo).isFile() && QFileInfo(linkToFifo).isSymLink());
-    if (haveDevice)
+    if (haveDevice) {
         EXPECT_FALSE(QFileInfo(device).isFile());
+    }
 
     QFile input(linkToPlain);
     EXPECT_EQ(openRegularFile(input, QIODevice::ReadOnly), QString());
@@ -82,23 +83,33 @@ TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
     EXPECT_EQ(entries(dir.path()).size(), haveDevice ? 6 : 5); // nothing left beside them
 }
 
-TEST(Files, SameFileIsFoundThroughLinksAndOtherSpellings) {
+// A file the program reads its data from is never replaced by one of its writes, whatever the
+// name the write is given; the input's own change may replace it.
+TEST(Files, AHeldInputIsNotReplacedUnderAnyName) {
     QTemporaryDir dir;
     const QString table = dir.filePath("T.db");
     ASSERT_TRUE(writeFile(table, "table"));
     ASSERT_TRUE(QFile::link(table, dir.filePath("link.csv")));
     ASSERT_EQ(::link(QFile::encodeName(table).constData(),
-                     QFile::encodeName(dir.filePath("hard.db")).constData()),
+                     QFile::encodeName(dir.filePath("hard.csv")).constData()),
               0);
-    EXPECT_TRUE(sameFile(table, dir.filePath("link.csv")));
-    EXPECT_TRUE(sameFile(table, dir.filePath("hard.db")));
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    EXPECT_TRUE(sameFile(table, dir.path() + "/./sub/../T.db"));
+    EXPECT_TRUE(sameFile(table, dir.path() + "/sub/../T.db"));
     EXPECT_FALSE(sameFile(table, dir.filePath("missing.csv")));
-    EXPECT_EQ(outputIsInput(dir.filePath("link.csv"), table),
-              "Не удалось записать файл " + dir.filePath("link.csv") +
-                  ": это тот же файл, что и исходный файл " + table);
-    EXPECT_EQ(outputIsInput(dir.filePath("other.csv"), table), QString());
+    {
+        const HeldInput input(table);
+        for (const char* name : {"T.db", "link.csv", "hard.csv", "sub/../T.db"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(writeWhole(dir.filePath(name), "csv").reason,
+                      "это тот же файл, что и исходный файл " + table);
+        }
+        EXPECT_EQ(readAll(table), "table");
+        Replacement own(table, Replacement::Of::OwnInput);
+        EXPECT_TRUE(own.status());
+        EXPECT_TRUE(writeWhole(dir.filePath("other.csv"), "csv"));
+    }
+    EXPECT_TRUE(writeWhole(dir.filePath("link.csv"), "csv")); // let go: an ordinary file again
+    EXPECT_EQ(readAll(table), "csv");
 }
 
 // A write that is killed half way leaves the old file whole and nothing else; a leftover of an

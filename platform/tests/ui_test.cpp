@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace platform::ui;
 
@@ -151,4 +153,35 @@ TEST(ProgramSettings, KeepsTextValuesUnderTheVersionGroup) {
     QFile ini(scope.folder() + QStringLiteral("/Velmar/diskview.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("[1.0]"));
+}
+
+// A settings file that is a link is read and written through to its target and stays a link; one
+// that is no regular file (a FIFO would block the start for ever) is left alone: the program
+// starts with its defaults.
+TEST(ProgramSettings, ALinkIsFollowedAndAFifoLeftAlone) {
+    platform::testing::SettingsScope scope;
+    const QString folder = scope.folder() + QStringLiteral("/Velmar");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile real(scope.folder() + QStringLiteral("/real.ini"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    real.write("[1.0]\nStart=7\n");
+    real.close();
+    ASSERT_TRUE(QFile::link(real.fileName(), folder + QStringLiteral("/comload.ini")));
+    {
+        platform::ProgramSettings settings(QStringLiteral("comload"));
+        EXPECT_EQ(settings.text(QStringLiteral("Start")), QStringLiteral("7"));
+        settings.setText(QStringLiteral("Start"), QStringLiteral("8"));
+    }
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/comload.ini")).isSymLink());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(real.readAll().contains("Start=8"));
+
+    const QString fifo = folder + QStringLiteral("/usbload.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    platform::ProgramSettings settings(QStringLiteral("usbload")); // returns: nothing waits
+    EXPECT_EQ(settings.text(QStringLiteral("Start"), QStringLiteral("default")),
+              QStringLiteral("default"));
+    settings.setText(QStringLiteral("Start"), QStringLiteral("1"));
+    EXPECT_EQ(settings.text(QStringLiteral("Start")), QStringLiteral("1")); // for this run
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
 }

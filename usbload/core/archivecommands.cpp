@@ -1,5 +1,7 @@
 #include "usbload/core/archivecommands.h"
 
+#include "platform/files/fileerror.h"
+#include "platform/files/inputfile.h"
 #include "platform/files/safewrite.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/core/protocol.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace usbload {
@@ -17,39 +18,6 @@ namespace {
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
-}
-
-// The box for a file that the file system would not open, read or write.
-QString fileSystemError(const QString& what, const QFileDevice& file) {
-    return QStringLiteral("%1 %2\n%3")
-        .arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString());
-}
-
-QString writeError(const QFileDevice& file) {
-    return fileSystemError(QStringLiteral("Не удалось записать файл"), file);
-}
-
-// The verdict on a file too long to hold an archive, read in blocks for its CRC so that a
-// large file is never held in memory; none when it cannot be read. Never Loaded.
-std::optional<ArchiveFileStatus> checkLongFile(QFile& file, qint64 length) {
-    constexpr qint64 kBlockSize = 64 * 1024;
-    std::uint16_t crc = kCrcStart;
-    QByteArray head;
-    for (qint64 left = length - static_cast<qint64>(archivefile::kCrcSize); left > 0;) {
-        const QByteArray block = file.read(std::min(left, kBlockSize));
-        if (block.isEmpty())
-            return std::nullopt;
-        if (head.size() < static_cast<qsizetype>(archivefile::kHeaderSize))
-            head += block.left(static_cast<qsizetype>(archivefile::kHeaderSize) - head.size());
-        crc = CrcBlock(crc, bytesOf(block));
-        left -= block.size();
-    }
-    const QByteArray stored = file.read(archivefile::kCrcSize);
-    if (stored.size() != static_cast<qsizetype>(archivefile::kCrcSize))
-        return std::nullopt;
-    const bool crcMatches = crc == StoredArchiveCrc(static_cast<std::uint8_t>(stored[0]),
-                                                    static_cast<std::uint8_t>(stored[1]));
-    return CheckArchiveFile(static_cast<std::uint64_t>(length), crcMatches, bytesOf(head));
 }
 
 } // namespace
@@ -81,12 +49,9 @@ bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveRep
 }
 
 std::optional<QString> ArchiveFileWriteError(const QString& fileName) {
-    // A save file writes beside the target and is dropped unless committed: opening it tries the
-    // folder, an existing file's permissions and a folder of that name, and leaves nothing.
-    QSaveFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly))
-        return writeError(probe);
-    probe.cancelWriting();
+    if (const platform::files::WriteResult possible = platform::files::canWrite(fileName);
+        !possible)
+        return possible.message(fileName);
     return std::nullopt;
 }
 
@@ -98,11 +63,11 @@ bool LoadArchiveExecute(Archive& archive, const FileNameRequest& openDialog,
 
 bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter& reporter) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reporter.showMessage(fileSystemError(QStringLiteral("Не удалось открыть файл"), file));
+    if (const QString refused = platform::files::openRegularFile(file, QIODevice::ReadOnly);
+        !refused.isEmpty()) {
+        reporter.showMessage(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, refused));
         return false;
     }
-    // Only a regular file's size is known; other files read as empty and fail the CRC check.
     const qint64 length = file.size();
     std::optional<ArchiveFileStatus> status;
     if (length <= static_cast<qint64>(archivefile::kLargestSize)) {
@@ -110,10 +75,14 @@ bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter&
         if (bytes.size() == length)
             status = LoadArchiveBytes(bytesOf(bytes), archive);
     } else {
-        status = checkLongFile(file, length);
+        // Longer than any archive can be: refused by its header alone, without reading the rest
+        // (whatever its CRC, its length cannot match).
+        const QByteArray head = file.read(archivefile::kHeaderSize);
+        status = CheckArchiveFile(static_cast<std::uint64_t>(length), true, bytesOf(head));
     }
     if (!status) {
-        reporter.showMessage(fileSystemError(QStringLiteral("Не удалось прочитать файл"), file));
+        reporter.showMessage(platform::files::readFailure(
+            fileName, platform::files::reasonText(file, errno)));
         return false;
     }
     if (*status != ArchiveFileStatus::Loaded) {

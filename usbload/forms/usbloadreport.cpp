@@ -1,5 +1,7 @@
 #include "usbload/forms/usbloadreport.h"
 
+#include "platform/files/inputfile.h"
+
 #include "usbload/core/archivecommands.h"
 #include "usbload/core/protocol.h"
 
@@ -195,6 +197,7 @@ ReportExports frxReport1Exports() {
 }
 
 int RunExport(const QString& archivePath, const QString& out) {
+    const platform::files::HeldInput input(archivePath); // the report never replaces its archive
     const auto report = [&]() -> std::optional<PreparedReport> {
         auto archive = std::make_unique<Archive>();
         ExportReporter reporter;

@@ -125,7 +125,8 @@ TEST_F(CoreArchiveFile, RefusedFilesAreReportedAndLeaveTheArchiveAsItWas) {
         {"count 1000 of major 1", archiveFile(1, 1000, kRecordSizeV1), tooMany},
         {"count 1000 of major 2", archiveFile(2, 1000, kRecordSizeV2), tooMany},
         {"count 65535", archiveFile(1, 0xFFFF, 0), tooMany},
-        {"long with a damaged CRC", longDamaged, crc},
+        // Longer than any archive: judged by its header without reading on, whatever its CRC.
+        {"long with a damaged CRC", longDamaged, tooMany},
         {"long with count 1100", longValid, tooMany},
         {"long with count 5", longCount5, stage1},
     };

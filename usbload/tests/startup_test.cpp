@@ -4,9 +4,11 @@
 #include "platform/testing/programrun.h"
 #include "usbload/forms/tform4.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(Startup, SharedOptionsAndASilentBatchExport) {
     const QString program = QStringLiteral(USBLOAD_EXECUTABLE);
@@ -18,6 +20,41 @@ TEST(Startup, SharedOptionsAndASilentBatchExport) {
         program,
         {QStringLiteral(USBLOAD_TEST_DATA "/sample-v2.db"), QStringLiteral("--export"), report},
         report);
+}
+
+// A FIFO given as the archive, a report through a link onto the archive, a file far longer than
+// any archive: a message at once, and the archive as it was.
+TEST(Startup, RefusedFilesSayWhyAtOnce) {
+    const QString program = QStringLiteral(USBLOAD_EXECUTABLE);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.db"), fifo = dir.filePath("fifo.db");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(USBLOAD_TEST_DATA "/sample-v2.db"), archive));
+    ASSERT_TRUE(QFile::link(archive, dir.filePath("link.pdf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile large(dir.filePath("large.db"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.write("\x02\x00\xE8\x03", 4) == 4 &&
+                large.resize(qint64(1) << 30)); // sparse: a gigabyte claiming 1000 records
+    large.close();
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{fifo, "--export", dir.filePath("r.pdf")}, "Это не обычный файл, а устройство или канал"},
+        {{archive, "--export", dir.filePath("link.pdf")}, "это тот же файл, что и исходный файл"},
+        {{large.fileName(), "--export", dir.filePath("r.pdf")}, "Слишком много записей"},
+    };
+    QFile original(archive);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    for (const auto& c : cases) {
+        const platform::testing::ProgramRun run = platform::testing::RunProgram(program, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.says;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+    QFile after(archive);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_FALSE(QFile::exists(dir.filePath("r.pdf")));
 }
 
 // The version line comes from the build; the texts are the program's own.
