@@ -1,13 +1,14 @@
 #include "platform/chart/chart.h"
 
 #include "platform/chart/chartpainter.h"
+#include "platform/files/safewrite.h"
 #include "platform/ui/dialogs.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace platform::chart {
 
@@ -108,20 +109,19 @@ bool Chart::savePicture(const QString& path, QString* error) const {
 }
 
 bool Chart::savePicture(const QString& path, const char* format, QString* error) const {
-    QSaveFile file(path);
     const auto failed = [&](const QString& reason) {
         if (error)
             *error = reason;
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (!picture().save(&file, format)) {
-        file.cancelWriting();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture().save(&buffer, format))
         return failed(QStringLiteral("Не удалось записать рисунок: %1").arg(path));
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (const platform::files::WriteResult written = platform::files::writeWhole(path, bytes);
+        !written)
+        return failed(written.message(path));
     return true;
 }
 
