@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -126,3 +127,47 @@ void BM_OpenAndReadEveryField100k(benchmark::State& state) {
 BENCHMARK(BM_OpenAndReadEveryField100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A change of the 100,000-row table: every change writes the table anew beside its file and
+// replaces it (with the file's data on the disk before the replacement), so that a kill or a
+// power cut never leaves a mix. Measured: open, the change, close, on a fresh copy each time.
+void BM_ChangeTable100k(benchmark::State& state) {
+    const QString source = largeTable();
+    const QString path = QFileInfo(source).absolutePath() + "/changed.db";
+    const int change = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(source, path);
+        state.ResumeTiming();
+        platform::dbf::Table table;
+        if (!comload::openMeasurementTable(table, path)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        platform::dbf::Status done;
+        if (change == 0) { // "Дополнить": a thousand rows
+            std::vector<platform::dbf::Row> rows;
+            for (int i = 0; i < 1000; ++i) {
+                platform::dbf::Row row;
+                for (int field = 0; field < static_cast<int>(table.fields().size()); ++field)
+                    row.push_back(table.value(i, field));
+                rows.push_back(std::move(row));
+            }
+            done = table.append(rows);
+        } else if (change == 1) { // "Удалить строки": ten rows
+            done = table.remove({5, 500, 5000, 50000, 60000, 70000, 80000, 90000, 95000, 99999});
+        } else { // "Перенумировать": every row
+            std::vector<platform::dbf::Table::Change> numbers;
+            for (std::int64_t row = 0; row < table.rowCount(); ++row)
+                numbers.push_back({row, table.fieldIndex("N"), double(row + 1)});
+            done = table.setValues(numbers);
+        }
+        if (!done) {
+            state.SkipWithError(done.text.toUtf8().constData());
+            break;
+        }
+    }
+    state.SetLabel(change == 0 ? "append 1000" : change == 1 ? "delete 10" : "renumber all");
+}
+BENCHMARK(BM_ChangeTable100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
