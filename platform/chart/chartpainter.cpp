@@ -310,6 +310,238 @@ void drawMark(QPainter& painter, const QFont& font, const Marks& marks, double v
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+
+// What every phase of painting shares: the painter (scaled to logical pixels), the model, its
+// fonts and the layout of the chart's size.
+struct PaintContext {
+    QPainter& painter;
+    const ChartModel& model;
+    const Fonts fonts;
+    const ChartLayout layout;
+    const QSizeF size;
+    double x(const Scale& scale, double value) const { return mapX(scale, layout.plot, value); }
+    double y(double value) const { return mapY(layout.values, layout.plot, value); }
+};
+
+void paintTitle(const PaintContext& c) {
+    if (c.layout.title.isEmpty())
+        return;
+    c.painter.setFont(c.fonts.title);
+    c.painter.setPen(c.model.title.colour);
+    c.painter.drawText(c.layout.title, Qt::AlignCenter, c.model.title.text);
+}
+
+void paintGrid(const PaintContext& c) {
+    const QRectF& plot = c.layout.plot;
+    c.painter.setPen(QPen(QColor(210, 210, 210), 1, Qt::DotLine));
+    if (c.model.leftAxis.gridVisible) {
+        for (double tick : c.layout.values.ticks()) {
+            const double y = c.y(tick);
+            c.painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    if (c.model.bottomAxis.gridVisible && hasSeriesOn(c.model, false)) {
+        for (double tick : c.layout.bottom.ticks()) {
+            const double x = c.x(c.layout.bottom, tick);
+            c.painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        }
+    }
+}
+
+void paintBars(const PaintContext& c, const BarSeries& bars, const Scale& xs) {
+    const double unitPixels = barUnit(c.model, bars.onTopAxis) /
+                              std::max(xs.max - xs.min, 1e-300) * c.layout.plot.width();
+    const double width = std::max(1.0, unitPixels * kBarFill);
+    const double base = c.y(bars.hasOrigin ? bars.origin : c.layout.values.min);
+    for (const Bar& bar : bars.bars) {
+        if (!std::isfinite(bar.x) || !std::isfinite(bar.value))
+            continue;
+        const double x = c.x(xs, bar.x);
+        const double y = c.y(bar.value);
+        const QColor colour = bar.colour.isValid() ? bar.colour : bars.colour;
+        c.painter.setPen(QPen(colour.darker(150), 1));
+        c.painter.setBrush(colour);
+        c.painter.drawRect(QRectF(QPointF(x - width / 2, std::min(y, base)),
+                                  QPointF(x + width / 2, std::max(y, base))));
+    }
+}
+
+void paintLine(const PaintContext& c, const LineSeries& line, const Scale& xs) {
+    QPen pen(line.colour, line.width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    c.painter.setPen(pen);
+    c.painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    bool drawing = false;
+    for (const LinePoint& point : line.points) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+            drawing = false; // an empty point breaks the line
+            continue;
+        }
+        const QPointF p(c.x(xs, point.x), c.y(point.y));
+        if (drawing)
+            path.lineTo(p);
+        else
+            path.moveTo(p);
+        drawing = true;
+    }
+    c.painter.drawPath(path);
+}
+
+// The series, clipped to the plot; their marks (painted after them) may stand above it.
+void paintSeries(const PaintContext& c) {
+    c.painter.save();
+    c.painter.setClipRect(c.layout.plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    for (const auto& series : c.model.series()) {
+        const Scale& xs = series->onTopAxis ? c.layout.top : c.layout.bottom;
+        if (const BarSeries* bars = asBars(*series))
+            paintBars(c, *bars, xs);
+        else if (const LineSeries* line = asLine(*series))
+            paintLine(c, *line, xs);
+    }
+    c.painter.restore();
+}
+
+// Zoomed in, only the marks of points inside the plot are drawn, and inside it.
+void paintMarks(const PaintContext& c) {
+    const QRectF& plot = c.layout.plot;
+    const bool zoomed = c.model.zoom.zoomed();
+    const QRectF bounds = zoomed ? plot : QRectF(QPointF(0, 0), c.size);
+    const auto markAt = [&](const Marks& marks, double value, QPointF anchor, bool below) {
+        if (!zoomed || plot.adjusted(-1, -1, 1, 1).contains(anchor))
+            drawMark(c.painter, c.fonts.mark, marks, value, anchor, below, bounds);
+    };
+    for (const auto& series : c.model.series()) {
+        if (!series->marks.visible)
+            continue;
+        const Scale& xs = series->onTopAxis ? c.layout.top : c.layout.bottom;
+        if (const BarSeries* bars = asBars(*series)) {
+            const double base = bars->hasOrigin ? bars->origin : c.layout.values.min;
+            for (const Bar& bar : bars->bars) {
+                if (std::isfinite(bar.x) && std::isfinite(bar.value))
+                    markAt(series->marks, bar.value, {c.x(xs, bar.x), c.y(bar.value)},
+                           bar.value < base);
+            }
+        } else if (const LineSeries* line = asLine(*series)) {
+            const std::size_t every = static_cast<std::size_t>(std::max(1, series->marks.every));
+            for (std::size_t i = 0; i < line->points.size(); i += every) {
+                const LinePoint& point = line->points[i];
+                if (std::isfinite(point.x) && std::isfinite(point.y))
+                    markAt(series->marks, point.y, {c.x(xs, point.x), c.y(point.y)}, false);
+            }
+        }
+    }
+}
+
+void paintLeftAxis(const PaintContext& c) {
+    const Axis& left = c.model.leftAxis;
+    const QRectF& plot = c.layout.plot;
+    c.painter.setPen(QPen(Qt::black, 1));
+    if (!left.visible)
+        return;
+    c.painter.drawLine(plot.topLeft(), plot.bottomLeft());
+    double labelsWidth = 0;
+    for (double tick : c.layout.values.ticks()) {
+        const double y = c.y(tick);
+        c.painter.setPen(QPen(Qt::black, 1));
+        c.painter.drawLine(QPointF(plot.left() - kTick, y), QPointF(plot.left(), y));
+        if (left.labelsVisible) {
+            const QString text = numberText(tick);
+            labelsWidth = std::max(labelsWidth, textWidth(c.fonts.leftLabels, text));
+            c.painter.setFont(c.fonts.leftLabels);
+            c.painter.setPen(left.labelColour);
+            const double h = lineHeight(c.fonts.leftLabels);
+            c.painter.drawText(QRectF(0, y - h / 2, plot.left() - kTick - 2, h),
+                               Qt::AlignRight | Qt::AlignVCenter, text);
+        }
+    }
+    if (!left.title.isEmpty()) {
+        const double h = lineHeight(c.fonts.leftTitle);
+        const double x = plot.left() - kTick - 4 - labelsWidth - h;
+        c.painter.save();
+        c.painter.translate(x, plot.center().y());
+        c.painter.rotate(-90);
+        c.painter.setFont(c.fonts.leftTitle);
+        c.painter.setPen(Qt::black);
+        c.painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), h), Qt::AlignCenter,
+                           left.title);
+        c.painter.restore();
+    }
+}
+
+void paintHorizontalAxis(const PaintContext& c, const Axis& axis, const Scale& scale, bool top,
+                         const QFont& labelFont, const QFont& titleFont) {
+    if (!axis.visible)
+        return;
+    const QRectF& plot = c.layout.plot;
+    const double y = top ? plot.top() : plot.bottom();
+    const double direction = top ? -1 : 1;
+    c.painter.setPen(QPen(Qt::black, 1));
+    c.painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    const double labelHeight = axis.labelsVisible ? lineHeight(labelFont) : 0;
+    if (hasSeriesOn(c.model, top)) {
+        for (double tick : scale.ticks()) {
+            const double x = c.x(scale, tick);
+            c.painter.setPen(QPen(Qt::black, 1));
+            c.painter.drawLine(QPointF(x, y), QPointF(x, y + direction * kTick));
+            if (axis.labelsVisible) {
+                const QString text = numberText(tick);
+                const double w = textWidth(labelFont, text) + 4;
+                const double labelTop = top ? y - kTick - 2 - labelHeight : y + kTick + 2;
+                const double labelLeft =
+                    std::clamp(x - w / 2, 0.0, std::max(0.0, c.size.width() - w));
+                c.painter.setFont(labelFont);
+                c.painter.setPen(axis.labelColour);
+                c.painter.drawText(QRectF(labelLeft, labelTop, w, labelHeight), Qt::AlignCenter,
+                                   text);
+            }
+        }
+    }
+    if (!axis.title.isEmpty()) {
+        const double h = lineHeight(titleFont);
+        const double offset = kTick + 2 + labelHeight + 2;
+        const double titleTop = top ? y - offset - h : y + offset;
+        c.painter.setFont(titleFont);
+        c.painter.setPen(Qt::black);
+        c.painter.drawText(QRectF(plot.left(), titleTop, plot.width(), h), Qt::AlignCenter,
+                           axis.title);
+    }
+}
+
+void paintLegend(const PaintContext& c) {
+    const QRectF& legend = c.layout.legend;
+    if (legend.isEmpty())
+        return;
+    c.painter.setPen(QPen(Qt::black, 1));
+    c.painter.setBrush(c.model.background);
+    c.painter.drawRect(legend);
+    c.painter.setFont(c.fonts.legend);
+    QPointF at = legend.topLeft() + QPointF(4, 4);
+    const bool horizontal = legendHorizontal(c.model.legend);
+    for (const Series* series : c.model.legendEntries()) {
+        const QSizeF item = legendItemSize(c.fonts.legend, series->title);
+        const double middle = at.y() + item.height() / 2;
+        if (series->kind() == Series::Kind::Line) {
+            const LineSeries& line = static_cast<const LineSeries&>(*series);
+            c.painter.setPen(QPen(series->colour, std::clamp(line.width, 1, 6)));
+            c.painter.drawLine(QPointF(at.x(), middle), QPointF(at.x() + kSwatch, middle));
+        } else {
+            c.painter.setPen(QPen(series->colour.darker(150), 1));
+            c.painter.setBrush(series->colour);
+            c.painter.drawRect(QRectF(at.x() + 2, middle - 5, kSwatch - 4, 10));
+        }
+        c.painter.setPen(Qt::black);
+        c.painter.drawText(
+            QRectF(at.x() + kSwatch + 4, at.y(), item.width() - kSwatch - 4, item.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, series->title);
+        if (horizontal)
+            at.rx() += item.width() + 12;
+        else
+            at.ry() += item.height() + 2;
+    }
+}
+
 } // namespace
 
 std::vector<double> Scale::ticks() const {
@@ -416,211 +648,18 @@ void ChartPainter::paint(QPainter& painter, const QRectF& area) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
-    const Fonts fonts(model_);
-    const ChartLayout l = layout(size);
-    const QRectF& plot = l.plot;
+    const PaintContext chart{painter, model_, Fonts(model_), layout(size), size};
     painter.fillRect(QRectF(QPointF(0, 0), size), model_.background);
-
-    if (!l.title.isEmpty()) {
-        painter.setFont(fonts.title);
-        painter.setPen(model_.title.colour);
-        painter.drawText(l.title, Qt::AlignCenter, model_.title.text);
-    }
-
-    // Grid lines.
-    painter.setPen(QPen(QColor(210, 210, 210), 1, Qt::DotLine));
-    if (model_.leftAxis.gridVisible) {
-        for (double tick : l.values.ticks()) {
-            const double y = mapY(l.values, plot, tick);
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        }
-    }
-    if (model_.bottomAxis.gridVisible && hasSeriesOn(model_, false)) {
-        for (double tick : l.bottom.ticks()) {
-            const double x = mapX(l.bottom, plot, tick);
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        }
-    }
-
-    // Series, clipped to the plot; their marks may stand above it.
-    painter.save();
-    painter.setClipRect(plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-    for (const auto& series : model_.series()) {
-        const Scale& xs = series->onTopAxis ? l.top : l.bottom;
-        if (const BarSeries* bars = asBars(*series)) {
-            const double unitPixels = barUnit(model_, series->onTopAxis) /
-                                      std::max(xs.max - xs.min, 1e-300) * plot.width();
-            const double width = std::max(1.0, unitPixels * kBarFill);
-            const double base = mapY(l.values, plot, bars->hasOrigin ? bars->origin : l.values.min);
-            for (const Bar& bar : bars->bars) {
-                if (!std::isfinite(bar.x) || !std::isfinite(bar.value))
-                    continue;
-                const double x = mapX(xs, plot, bar.x);
-                const double y = mapY(l.values, plot, bar.value);
-                const QColor colour = bar.colour.isValid() ? bar.colour : bars->colour;
-                painter.setPen(QPen(colour.darker(150), 1));
-                painter.setBrush(colour);
-                painter.drawRect(QRectF(QPointF(x - width / 2, std::min(y, base)),
-                                        QPointF(x + width / 2, std::max(y, base))));
-            }
-        } else if (const LineSeries* line = asLine(*series)) {
-            QPen pen(series->colour, line->width);
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            QPainterPath path;
-            bool drawing = false;
-            for (const LinePoint& point : line->points) {
-                if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-                    drawing = false; // an empty point breaks the line
-                    continue;
-                }
-                const QPointF p(mapX(xs, plot, point.x), mapY(l.values, plot, point.y));
-                if (drawing)
-                    path.lineTo(p);
-                else
-                    path.moveTo(p);
-                drawing = true;
-            }
-            painter.drawPath(path);
-        }
-    }
-    painter.restore();
-
-    // Zoomed in, only the marks of points inside the plot are drawn, and inside it.
-    const bool zoomed = model_.zoom.zoomed();
-    const QRectF bounds = zoomed ? plot : QRectF(QPointF(0, 0), size);
-    const auto drawMarkAt = [&](const Marks& marks, double value, QPointF anchor, bool below) {
-        if (!zoomed || plot.adjusted(-1, -1, 1, 1).contains(anchor))
-            drawMark(painter, fonts.mark, marks, value, anchor, below, bounds);
-    };
-    for (const auto& series : model_.series()) {
-        if (!series->marks.visible)
-            continue;
-        const Scale& xs = series->onTopAxis ? l.top : l.bottom;
-        if (const BarSeries* bars = asBars(*series)) {
-            const double base = bars->hasOrigin ? bars->origin : l.values.min;
-            for (const Bar& bar : bars->bars) {
-                if (std::isfinite(bar.x) && std::isfinite(bar.value))
-                    drawMarkAt(series->marks, bar.value,
-                               {mapX(xs, plot, bar.x), mapY(l.values, plot, bar.value)},
-                               bar.value < base);
-            }
-        } else if (const LineSeries* line = asLine(*series)) {
-            const std::size_t every = static_cast<std::size_t>(std::max(1, series->marks.every));
-            for (std::size_t i = 0; i < line->points.size(); i += every) {
-                const LinePoint& point = line->points[i];
-                if (std::isfinite(point.x) && std::isfinite(point.y))
-                    drawMarkAt(series->marks, point.y,
-                               {mapX(xs, plot, point.x), mapY(l.values, plot, point.y)}, false);
-            }
-        }
-    }
-
-    // Axes.
-    painter.setPen(QPen(Qt::black, 1));
-    const Axis& left = model_.leftAxis;
-    if (left.visible) {
-        painter.drawLine(plot.topLeft(), plot.bottomLeft());
-        double labelsWidth = 0;
-        for (double tick : l.values.ticks()) {
-            const double y = mapY(l.values, plot, tick);
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawLine(QPointF(plot.left() - kTick, y), QPointF(plot.left(), y));
-            if (left.labelsVisible) {
-                const QString text = numberText(tick);
-                labelsWidth = std::max(labelsWidth, textWidth(fonts.leftLabels, text));
-                painter.setFont(fonts.leftLabels);
-                painter.setPen(left.labelColour);
-                const double h = lineHeight(fonts.leftLabels);
-                painter.drawText(QRectF(0, y - h / 2, plot.left() - kTick - 2, h),
-                                 Qt::AlignRight | Qt::AlignVCenter, text);
-            }
-        }
-        if (!left.title.isEmpty()) {
-            const double h = lineHeight(fonts.leftTitle);
-            const double x = plot.left() - kTick - 4 - labelsWidth - h;
-            painter.save();
-            painter.translate(x, plot.center().y());
-            painter.rotate(-90);
-            painter.setFont(fonts.leftTitle);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), h), Qt::AlignCenter,
-                             left.title);
-            painter.restore();
-        }
-    }
-
-    const auto drawHorizontalAxis = [&](const Axis& axis, const Scale& scale, bool top,
-                                        const QFont& labelFont, const QFont& titleFont) {
-        if (!axis.visible)
-            return;
-        const double y = top ? plot.top() : plot.bottom();
-        const double direction = top ? -1 : 1;
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        const double labelHeight = axis.labelsVisible ? lineHeight(labelFont) : 0;
-        if (hasSeriesOn(model_, top)) {
-            for (double tick : scale.ticks()) {
-                const double x = mapX(scale, plot, tick);
-                painter.setPen(QPen(Qt::black, 1));
-                painter.drawLine(QPointF(x, y), QPointF(x, y + direction * kTick));
-                if (axis.labelsVisible) {
-                    const QString text = numberText(tick);
-                    const double w = textWidth(labelFont, text) + 4;
-                    const double labelTop = top ? y - kTick - 2 - labelHeight : y + kTick + 2;
-                    const double labelLeft =
-                        std::clamp(x - w / 2, 0.0, std::max(0.0, size.width() - w));
-                    painter.setFont(labelFont);
-                    painter.setPen(axis.labelColour);
-                    painter.drawText(QRectF(labelLeft, labelTop, w, labelHeight), Qt::AlignCenter,
-                                     text);
-                }
-            }
-        }
-        if (!axis.title.isEmpty()) {
-            const double h = lineHeight(titleFont);
-            const double offset = kTick + 2 + labelHeight + 2;
-            const double titleTop = top ? y - offset - h : y + offset;
-            painter.setFont(titleFont);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(plot.left(), titleTop, plot.width(), h), Qt::AlignCenter,
-                             axis.title);
-        }
-    };
-    drawHorizontalAxis(model_.bottomAxis, l.bottom, false, fonts.bottomLabels, fonts.bottomTitle);
-    drawHorizontalAxis(model_.topAxis, l.top, true, fonts.topLabels, fonts.topTitle);
-
-    if (!l.legend.isEmpty()) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(model_.background);
-        painter.drawRect(l.legend);
-        painter.setFont(fonts.legend);
-        QPointF at = l.legend.topLeft() + QPointF(4, 4);
-        const bool horizontal = legendHorizontal(model_.legend);
-        for (const Series* series : model_.legendEntries()) {
-            const QSizeF item = legendItemSize(fonts.legend, series->title);
-            const double middle = at.y() + item.height() / 2;
-            if (series->kind() == Series::Kind::Line) {
-                const LineSeries& line = static_cast<const LineSeries&>(*series);
-                painter.setPen(QPen(series->colour, std::clamp(line.width, 1, 6)));
-                painter.drawLine(QPointF(at.x(), middle), QPointF(at.x() + kSwatch, middle));
-            } else {
-                painter.setPen(QPen(series->colour.darker(150), 1));
-                painter.setBrush(series->colour);
-                painter.drawRect(QRectF(at.x() + 2, middle - 5, kSwatch - 4, 10));
-            }
-            painter.setPen(Qt::black);
-            painter.drawText(
-                QRectF(at.x() + kSwatch + 4, at.y(), item.width() - kSwatch - 4, item.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, series->title);
-            if (horizontal)
-                at.rx() += item.width() + 12;
-            else
-                at.ry() += item.height() + 2;
-        }
-    }
+    paintTitle(chart);
+    paintGrid(chart);
+    paintSeries(chart);
+    paintMarks(chart);
+    paintLeftAxis(chart);
+    paintHorizontalAxis(chart, model_.bottomAxis, chart.layout.bottom, false,
+                        chart.fonts.bottomLabels, chart.fonts.bottomTitle);
+    paintHorizontalAxis(chart, model_.topAxis, chart.layout.top, true, chart.fonts.topLabels,
+                        chart.fonts.topTitle);
+    paintLegend(chart);
     painter.restore();
 }
 
