@@ -1,3 +1,4 @@
+#include "platform/table/columnlayout.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
 #include "platform/table/texttablemodel.h"
@@ -158,4 +159,35 @@ TEST(GridView, GridLinesInTheLooksColourAndColumnsShownAsFlagged) {
     showColumns(view, {true, false, true});
     EXPECT_EQ(shownColumns(view), (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(view.isColumnHidden(1));
+}
+
+// The layout text reads back what was written; a damaged text loses only what cannot be read,
+// and one longer than any grid's layout is passed over whole (it would stall the window's start).
+TEST(ColumnLayoutText, ReadsBackWhatWasWrittenAndPassesOverDamage) {
+    using platform::table::ColumnLayout;
+    std::vector<ColumnLayout> columns(2);
+    columns[0].field = "R";
+    columns[0].width = 120;
+    columns[0].position = 4;
+    columns[0].colour = QColor("#ffcc00");
+    columns[1].field = "DATE";
+    columns[1].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    const QString text = platform::table::writeLayout(columns);
+    const std::vector<ColumnLayout> read = platform::table::readLayout(text);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].width, 120);
+    EXPECT_EQ(read[0].position, 4);
+    EXPECT_EQ(read[0].colour, QColor("#ffcc00"));
+    EXPECT_EQ(read[1].alignment, Qt::AlignRight | Qt::AlignVCenter);
+
+    const std::vector<ColumnLayout> damaged = platform::table::readLayout(
+        text + "=broken\n\tno field\nN\twidth=-5\tposition=x\tsort=sideways\n");
+    ASSERT_EQ(damaged.size(), 3u);
+    EXPECT_FALSE(damaged[2].width || damaged[2].position || !damaged[2].sort.isEmpty());
+    EXPECT_TRUE(platform::table::readLayout("another-format 1\nR\twidth=5\n").empty());
+
+    QString huge = text;
+    while (huge.size() <= 64 * 1024)
+        huge += QStringLiteral("F%1\twidth=10\n").arg(huge.size());
+    EXPECT_TRUE(platform::table::readLayout(huge).empty());
 }
