@@ -16,6 +16,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace platform::dbf {
@@ -342,6 +343,11 @@ Status Table::open(const QString& path) {
     }
     if (!lockExclusively(*file))
         return inUse(path);
+    // Every change writes the table anew beside it: a folder that takes no new files (its mode,
+    // a write-protected medium) leaves the table read-only however its own mode reads.
+    const bool folderTakesFiles =
+        ::access(QFile::encodeName(QFileInfo(files::writeTarget(path)).absolutePath()).constData(),
+                 W_OK | X_OK) == 0;
     // The header first: a file that is no table is refused before its records are read.
     const auto fileSize = static_cast<std::uint64_t>(file->size());
     QByteArray data = file->read(kHeaderSize);
@@ -383,7 +389,7 @@ Status Table::open(const QString& path) {
     file_ = std::move(file);
     path_ = path;
     held_.hold(path);
-    readOnly_ = readOnly;
+    readOnly_ = readOnly || !folderTakesFiles;
     return {};
 }
 

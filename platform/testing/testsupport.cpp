@@ -3,6 +3,7 @@
 #include "platform/settings/programsettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -54,11 +55,19 @@ bool setImmutable(const QString& path, bool on) {
     return done;
 }
 
+// Read (and for a folder, enter) for everybody.
+QFile::Permissions readable(const QString& path) {
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (QFileInfo(path).isDir())
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return permissions;
+}
+
 } // namespace
 
 ReadOnlyFile::ReadOnlyFile(const QString& path) : path_(path) {
     if (::geteuid() != 0) {
-        if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther))
+        if (!QFile::setPermissions(path, readable(path)))
             why_ = QStringLiteral("the file's mode cannot be changed");
         return;
     }
@@ -72,8 +81,7 @@ ReadOnlyFile::~ReadOnlyFile() {
     if (immutable_)
         setImmutable(path_, false);
     else
-        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                         QFile::ReadOther);
+        QFile::setPermissions(path_, readable(path_) | QFile::WriteOwner);
 }
 
 } // namespace platform::testing

@@ -51,9 +51,10 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
-// Makes a file one that this process can read but not write, for one scope: its mode for an
-// ordinary user, the immutable attribute for root (whom the mode does not stop). `ok()` is false
-// (with `why()`) where neither can be arranged; a test then skips.
+// Makes a file one that this process can read but not write (a folder one it can enter but not
+// create files in), for one scope: its mode for an ordinary user, the immutable attribute for
+// root (whom the mode does not stop). `ok()` is false (with `why()`) where neither can be
+// arranged; a test then skips.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const QString& path);

@@ -168,6 +168,21 @@ TEST_F(DbfTable, AFileThatCannotBeWrittenOpensReadOnly) {
     EXPECT_EQ(readAll(path()), before);
 }
 
+// Every change writes the table anew beside it, so a table in a folder that takes no new files
+// opens read-only too, whatever the file's own mode.
+TEST_F(DbfTable, ATableInAFolderThatTakesNoFilesOpensReadOnly) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+    const QString file = path("locked/t.db");
+    ASSERT_TRUE(Table::create(file, kFields, {Row{1.0, QString("abc"), 2.0}}));
+    const platform::testing::ReadOnlyFile locked(path("locked"));
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why().toStdString();
+    Table table;
+    ASSERT_TRUE(table.open(file));
+    EXPECT_TRUE(table.isReadOnly());
+    EXPECT_EQ(table.append({Row{2.0}}).kind, Status::Kind::ReadOnly);
+}
+
 TEST_F(DbfTable, AppendsEditsDeletesAndPacks) {
     ASSERT_TRUE(Table::create(path(), kFields));
     {
