@@ -2,10 +2,11 @@
 // The command line of the sample writers: TOOL DESCRIPTION OUT reads a readable description,
 // builds the file it describes and writes it whole or not at all.
 
+#include "platform/files/safewrite.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <cstdio>
 #include <optional>
@@ -32,9 +33,9 @@ int RunDescriptionTool(int argc, char** argv, const char* usage, Build build) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
-    QSaveFile out(args[2]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
+    if (const platform::files::WriteResult written = platform::files::writeWhole(args[2], *bytes);
+        !written) {
+        std::fprintf(stderr, "%s\n", qPrintable(written.message(args[2])));
         return 1;
     }
     return 0;
