@@ -396,15 +396,14 @@ TEST(MainWindow, ArchiveOnTheInstrumentDisk) {
     QTemporaryDir empty, disk;
     writeArchive(disk, 3, QStringLiteral("ARCHIVE.BIN")); // as a FAT disk may show it
     TForm1 form;
-    platform::overrideLogicalDriveRoots(QStringList{empty.path() + "/"});
+    platform::DriveRootsScope drives(QStringList{empty.path() + "/"});
     form.N8Click();
     EXPECT_EQ(script.messageTexts(),
               QStringList({"Архивы не найдены! Проверьте подключение прибора!"}));
     EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Information);
     EXPECT_TRUE(dataCommandsDisabled(form));
-    platform::overrideLogicalDriveRoots(QStringList{empty.path() + "/", disk.path() + "/"});
+    drives.set(QStringList{empty.path() + "/", disk.path() + "/"});
     form.N8Click();
-    platform::overrideLogicalDriveRoots(std::nullopt);
     EXPECT_EQ(form.mainTable().rowCount(), 3);
     EXPECT_EQ(script.messages.size(), 1u);
 }

@@ -13,7 +13,17 @@ std::optional<QStringList>& overridden() {
 }
 } // namespace
 
-void overrideLogicalDriveRoots(std::optional<QStringList> roots) { overridden() = std::move(roots); }
+DriveRootsScope::DriveRootsScope(QStringList roots) : previous_(overridden()) {
+    set(std::move(roots));
+}
+
+DriveRootsScope::~DriveRootsScope() {
+    overridden() = previous_;
+}
+
+void DriveRootsScope::set(QStringList roots) {
+    overridden() = std::move(roots);
+}
 
 QStringList logicalDriveRoots() {
     if (overridden())

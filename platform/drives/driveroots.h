@@ -10,7 +10,18 @@ namespace platform {
 
 QStringList logicalDriveRoots();
 
-// Tests put folders of their own in place of the drives; nullopt gives the system's list again.
-void overrideLogicalDriveRoots(std::optional<QStringList> roots);
+// Folders of a test's own in place of the drives, for one scope; the list before comes back
+// when the scope ends, also when the test fails half way.
+class DriveRootsScope {
+public:
+    explicit DriveRootsScope(QStringList roots);
+    ~DriveRootsScope();
+    DriveRootsScope(const DriveRootsScope&) = delete;
+    DriveRootsScope& operator=(const DriveRootsScope&) = delete;
+    void set(QStringList roots); // other folders within the same scope
+
+private:
+    std::optional<QStringList> previous_;
+};
 
 } // namespace platform
