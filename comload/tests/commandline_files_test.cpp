@@ -5,6 +5,8 @@
 
 #include "platform/testing/programrun.h"
 
+#include "platform/testing/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+using platform::testing::readFile;
+
 namespace {
 
 using platform::testing::ProgramRun;
@@ -21,11 +25,6 @@ using platform::testing::RunProgram;
 
 const QString kComload = QStringLiteral(COMLOAD_EXECUTABLE);
 const QString kImage = QStringLiteral(COMLOAD_TEST_DATA "/zorb03-current.bin");
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |

@@ -13,15 +13,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using platform::testing::readFile;
+
 using namespace comload;
 using platform::testing::dbfRows;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString dataPath(const QString& name) {
     return QStringLiteral(COMLOAD_TEST_DATA "/") + name;

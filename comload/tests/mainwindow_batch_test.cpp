@@ -12,14 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using platform::testing::readFile;
+
 using namespace comload;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString golden(const char* name) {
     return QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin";

@@ -22,17 +22,14 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+using platform::testing::readFile;
+
 using namespace comload;
 using platform::ui::Button;
 using platform::ui::Icon;
 using platform::ui::ScriptedDialogs;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray golden(const char* name) {
     return readFile(QStringLiteral(COMLOAD_TEST_DATA "/") + name + ".bin");

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using platform::testing::readFile;
+
 using namespace diskview;
 using platform::ui::Button;
 using platform::ui::ScriptedDialogs;
@@ -102,12 +104,6 @@ std::vector<UnreadableCase> unreadableCases(const QTemporaryDir& dir) {
         add(locked);
     }
     return cases;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 } // namespace
@@ -418,7 +414,7 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
     form.FileSaveAs1Execute();
     EXPECT_EQ(script.files.at(0).request.filter, "Text files (*.txt)|*.txt");
     EXPECT_EQ(script.files.at(0).request.title, "Сохранить как...");
-    const QStringList lines = QString::fromUtf8(readAll(out)).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(readFile(out)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("№\tДата\tВремя\tЗав-сть")));
     EXPECT_EQ(lines[0].count('\t'), 13);
@@ -428,7 +424,7 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
     // Same headless.
     const QString headless = dir.filePath("headless.txt");
     EXPECT_EQ(RunSaveAs(kFullSample, headless), 0);
-    EXPECT_EQ(readAll(headless), readAll(out));
+    EXPECT_EQ(readFile(headless), readFile(out));
 
     // Overwrite answered No: the file keeps its content.
     QFile(out).resize(0);
@@ -437,7 +433,7 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
     form.FileSaveAs1Execute();
     EXPECT_EQ(script.messages.back().text, "Файл " + out + " существует! Перезаписать?");
     EXPECT_EQ(script.messages.back().buttons, Button::Yes | Button::No);
-    EXPECT_EQ(readAll(out), QByteArray());
+    EXPECT_EQ(readFile(out), QByteArray());
 
     // A folder that does not exist cannot be written.
     script.answerFile(dir.filePath("absent/table.txt"));

@@ -6,6 +6,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
+#include "platform/testing/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +17,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using platform::testing::readFile;
 
 using namespace diskview;
 using namespace platform::report;
@@ -74,12 +78,6 @@ QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
     for (int column : kReportColumns)
         texts.append(arrows ? table.shownText(r, column) : table.text(r, column));
     return texts;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 } // namespace
@@ -249,7 +247,7 @@ TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
     for (int r = 0; r < table.rowCount(); ++r)
         expected.push_back(rowTexts(table, r, false));
     EXPECT_EQ(csvRows(csv), expected);
-    EXPECT_TRUE(readAll(csv).contains(";\"\"\"\";")); // → quoted, so that readers keep the line
+    EXPECT_TRUE(readFile(csv).contains(";\"\"\"\";")); // → quoted, so that readers keep the line
     EXPECT_TRUE(script.messages.empty());
 }
 
@@ -277,7 +275,7 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
         script.answerFile(path);
         script.answerMessage(Button::No);
         (form.*c.command)();
-        EXPECT_EQ(readAll(path), QByteArray("old"));
+        EXPECT_EQ(readFile(path), QByteArray("old"));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].text,
                   QStringLiteral("Файл ") + path + QStringLiteral(" существует! Перезаписать?"));
@@ -290,12 +288,12 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
         ASSERT_EQ(script.messages.size(), 2u);
         EXPECT_EQ(script.messages[1].text,
                   "Ошибка сохранения файла!\n" + absent + QStringLiteral(": Папка не найдена"));
-        EXPECT_EQ(readAll(path), QByteArray("old"));
+        EXPECT_EQ(readFile(path), QByteArray("old"));
 
         script.answerFile(path);
         script.answerMessage(Button::Yes);
         (form.*c.command)();
-        EXPECT_NE(readAll(path), QByteArray("old"));
+        EXPECT_NE(readFile(path), QByteArray("old"));
         EXPECT_EQ(script.messages.size(), 3u);
     }
 }

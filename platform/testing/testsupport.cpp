@@ -65,6 +65,16 @@ QFile::Permissions readable(const QString& path) {
 
 } // namespace
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 ReadOnlyFile::ReadOnlyFile(const QString& path) : path_(path) {
     if (::geteuid() != 0) {
         if (!QFile::setPermissions(path, readable(path)))

@@ -1,10 +1,17 @@
 #pragma once
 // Small fixtures shared by the test binaries.
 
+#include <QByteArray>
 #include <QLocale>
+#include <QString>
 #include <QTemporaryDir>
 
 namespace platform::testing {
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes a fixture file whole; false when it could not.
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 // Pins the locale for one scope: the tests' default is Russian (decimal comma).
 class LocaleScope {

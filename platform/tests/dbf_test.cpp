@@ -10,6 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using platform::testing::readFile;
+using platform::testing::writeFile;
+
 using namespace platform::dbf;
 using platform::testing::dbfRows;
 
@@ -20,17 +23,6 @@ const std::vector<Field> kFields = {
     {"NAME", FieldType::Character, 12, 0},
     {"COUNT", FieldType::Numeric, 4, 0},
 };
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 int byteAt(const QByteArray& bytes, qsizetype at) {
     return static_cast<unsigned char>(bytes[at]);
@@ -53,7 +45,7 @@ TEST_F(DbfTable, WritesWhatOtherReadersExpect) {
         {Value{}, QString(), 0.0},
     };
     ASSERT_TRUE(Table::create(path(), kFields, rows)) << "create";
-    const QByteArray file = readAll(path());
+    const QByteArray file = readFile(path());
 
     const int headerLength = 32 + 3 * 32 + 1, recordLength = 1 + 18 + 12 + 4;
     ASSERT_EQ(file.size(), headerLength + 3 * recordLength + 1);
@@ -113,7 +105,7 @@ TEST_F(DbfTable, RefusesWhatDoesNotFitAndLeavesTheFileAsItWas) {
         {{std::numeric_limits<double>::infinity(), QString("x"), 1.0}, "infinity"},
     };
     ASSERT_TRUE(Table::create(path(), kFields, {{1.0, QString("a"), 1.0}}));
-    const QByteArray before = readAll(path());
+    const QByteArray before = readFile(path());
     for (const Case& c : cases) {
         const Status created = Table::create(path("new.db"), kFields, {{}, c.row});
         EXPECT_EQ(created.kind, Status::Kind::Invalid) << c.why;
@@ -128,7 +120,7 @@ TEST_F(DbfTable, RefusesWhatDoesNotFitAndLeavesTheFileAsItWas) {
             << c.why;
         table.setValue(0, 1, QString("a"));
         table.close();
-        EXPECT_EQ(readAll(path()), before) << c.why;
+        EXPECT_EQ(readFile(path()), before) << c.why;
     }
     // The widest values that fit.
     EXPECT_TRUE(
@@ -150,7 +142,7 @@ TEST_F(DbfTable, IsOpenedExclusively) {
 // is refused with its own status, and the file stays byte for byte.
 TEST_F(DbfTable, AFileThatCannotBeWrittenOpensReadOnly) {
     ASSERT_TRUE(Table::create(path(), kFields, {Row{1.0, QString("abc"), 2.0}}));
-    const QByteArray before = readAll(path());
+    const QByteArray before = readFile(path());
     const platform::testing::ReadOnlyFile readOnly(path());
     if (!readOnly.ok())
         GTEST_SKIP() << readOnly.why().toStdString();
@@ -165,7 +157,7 @@ TEST_F(DbfTable, AFileThatCannotBeWrittenOpensReadOnly) {
     EXPECT_EQ(table.append({Row{2.0}}).text, "Таблица " + path() + " открыта только для чтения");
     EXPECT_EQ(Table().open(path()).kind, Status::Kind::InUse); // still one program at a time
     table.close();
-    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(readFile(path()), before);
 }
 
 // Every change writes the table anew beside it, so a table in a folder that takes no new files
@@ -212,7 +204,7 @@ TEST_F(DbfTable, AppendsEditsDeletesAndPacks) {
     };
     EXPECT_EQ(dbfRows(path()), expected);
     EXPECT_EQ(dbfRows(path(), true).size(), 1u); // no deleted rows left in the file
-    const QByteArray file = readAll(path());
+    const QByteArray file = readFile(path());
     EXPECT_EQ(file.size(), 32 + 3 * 32 + 1 + 5 * 35 + 1);
     EXPECT_EQ(byteAt(file, 4), 5);
 }
@@ -220,7 +212,7 @@ TEST_F(DbfTable, AppendsEditsDeletesAndPacks) {
 TEST_F(DbfTable, FailedAppendLeavesTheFileByteForByte) {
     std::vector<Row> rows(40, Row{1.0, QString("abc"), 2.0});
     ASSERT_TRUE(Table::create(path(), kFields, rows));
-    const QByteArray before = readAll(path());
+    const QByteArray before = readFile(path());
     Table table;
     ASSERT_TRUE(table.open(path()));
 
@@ -234,7 +226,7 @@ TEST_F(DbfTable, FailedAppendLeavesTheFileByteForByte) {
     EXPECT_EQ(appended.text,
               "Не удалось записать файл " + path() + ": Файл превышает допустимый размер");
     EXPECT_EQ(table.rowCount(), 40);
-    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(readFile(path()), before);
     ASSERT_TRUE(table.append({rows[0]}));
     EXPECT_EQ(table.rowCount(), 41);
 }
@@ -242,7 +234,7 @@ TEST_F(DbfTable, FailedAppendLeavesTheFileByteForByte) {
 TEST_F(DbfTable, DamagedFilesAreRefused) {
     ASSERT_TRUE(Table::create(path("good.db"), kFields,
                               {{1.0, QString("a"), 1.0}, {2.0, QString("b"), 2.0}}));
-    const QByteArray good = readAll(path("good.db"));
+    const QByteArray good = readFile(path("good.db"));
     const auto patched = [&good](int at, std::initializer_list<int> bytes) {
         QByteArray b = good;
         for (int v : bytes)
@@ -269,15 +261,15 @@ TEST_F(DbfTable, DamagedFilesAreRefused) {
         {"another version", patched(0, {0x8B})},
     };
     for (const Case& c : cases) {
-        writeAll(path("bad.db"), c.bytes);
+        ASSERT_TRUE(writeFile(path("bad.db"), c.bytes));
         Table table;
         EXPECT_EQ(table.open(path("bad.db")).kind, Status::Kind::Damaged) << c.name;
         EXPECT_FALSE(table.isOpen()) << c.name;
     }
     // A file cut inside the last record is damaged; one without the end mark is not.
-    writeAll(path("bad.db"), good.left(good.size() - 2));
+    ASSERT_TRUE(writeFile(path("bad.db"), good.left(good.size() - 2)));
     EXPECT_EQ(Table().open(path("bad.db")).kind, Status::Kind::Damaged);
-    writeAll(path("bad.db"), good.left(good.size() - 1));
+    ASSERT_TRUE(writeFile(path("bad.db"), good.left(good.size() - 1)));
     EXPECT_TRUE(Table().open(path("bad.db")));
 }
 
@@ -300,7 +292,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
 
     const QString original = path("original.db");
     ASSERT_TRUE(Table::create(original, fields, rows));
-    const QByteArray before = readAll(original);
+    const QByteArray before = readFile(original);
     struct Change {
         const char* name;
         std::function<Status(Table&)> run;
@@ -320,7 +312,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
     const QString table = folder.filePath("t.db");
     const auto fresh = [&] {
         QFile::remove(table);
-        writeAll(table, before);
+        ASSERT_TRUE(writeFile(table, before));
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -338,7 +330,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                 std::chrono::steady_clock::now() - start);
             rowsAfter = t.rowCount();
         }
-        after = readAll(table);
+        after = readFile(table);
         ASSERT_NE(after, before);
         const std::vector<QStringList> readBefore = dbfRows(original);
         const std::vector<QStringList> readAfter = dbfRows(table);
@@ -352,7 +344,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                 if (t.open(table))
                     change.run(t);
             });
-            const QByteArray found = readAll(table);
+            const QByteArray found = readFile(table);
             ASSERT_TRUE(found == before || found == after) << "a mix after a kill at point " << point;
             sawBefore |= found == before;
             sawAfter |= found == after;

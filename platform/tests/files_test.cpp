@@ -13,19 +13,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using platform::testing::readFile;
+using platform::testing::writeFile;
+
 using namespace platform::files;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -79,7 +72,7 @@ TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
     EXPECT_EQ(input.readAll(), "old");
     ASSERT_TRUE(writeWhole(linkToPlain, "new"));
     EXPECT_TRUE(QFileInfo(linkToPlain).isSymLink());
-    EXPECT_EQ(readAll(plain), "new");
+    EXPECT_EQ(readFile(plain), "new");
     EXPECT_EQ(entries(dir.path()).size(), haveDevice ? 6 : 5); // nothing left beside them
 }
 
@@ -103,13 +96,13 @@ TEST(Files, AHeldInputIsNotReplacedUnderAnyName) {
             EXPECT_EQ(writeWhole(dir.filePath(name), "csv").reason,
                       "это тот же файл, что и исходный файл " + table);
         }
-        EXPECT_EQ(readAll(table), "table");
+        EXPECT_EQ(readFile(table), "table");
         Replacement own(table, Replacement::Of::OwnInput);
         EXPECT_TRUE(own.status());
         EXPECT_TRUE(writeWhole(dir.filePath("other.csv"), "csv"));
     }
     EXPECT_TRUE(writeWhole(dir.filePath("link.csv"), "csv")); // let go: an ordinary file again
-    EXPECT_EQ(readAll(table), "csv");
+    EXPECT_EQ(readFile(table), "csv");
 }
 
 // A write that is killed half way leaves the old file whole and nothing else; a leftover of an
@@ -127,7 +120,7 @@ TEST(Files, AKilledWriteLeavesTheOldFileAndNothingElse) {
             return QString();
         });
     }));
-    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(entries(dir.path()), QStringList{"out.csv"});
 
     const QString stale = dir.filePath(".out.csv.Ab12Cd"), busy = dir.filePath(".out.csv.Zz99Yy");
@@ -139,6 +132,6 @@ TEST(Files, AKilledWriteLeavesTheOldFileAndNothingElse) {
     const platform::testing::ProgramRun run = platform::testing::RunInChild(
         [] { return true; }, [&] { return writeWhole(target, "new") ? 0 : 1; });
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(entries(dir.path()), (QStringList{".out.csv.Zz99Yy", "out.csv"}));
 }

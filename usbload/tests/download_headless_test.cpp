@@ -5,6 +5,8 @@
 #include "tools/hidsim/usbbus.h"
 #include "usbload/forms/headlessdownload.h"
 
+#include "platform/testing/testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+using platform::testing::readFile;
 
 namespace {
 
@@ -51,11 +55,6 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class HeadlessDownload : public ::testing::Test {
 protected:
     HeadlessDownload() { bus.reset(); }
@@ -86,7 +85,7 @@ TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
                            "Прием данных! Подождите!!!", "Читаю размер архива", "Размер архива: 12",
                            "Читаю архив:", "Готово", "Архив успешно принят"}));
 
-    const QByteArray file = readAll(out);
+    const QByteArray file = readFile(out);
     std::vector<std::uint8_t> expected = {1, 4, 12, 0};
     for (const hidsim::SimRecord& record : instrument.records()) {
         const std::vector<std::uint8_t> bytes = hidsim::recordBytes(record, 1);
@@ -109,7 +108,7 @@ TEST_F(HeadlessDownload, DamagedCellIsLeftOutAndNamed) {
                            "Архив принят не полностью: принято измерений 3 из 4.",
                            "Пропущены ячейки с ошибкой целостности: 2."}));
     EXPECT_FALSE(lines.contains("Готово"));
-    EXPECT_EQ(readAll(out).size(), 4 + 3 * 54 + 2);
+    EXPECT_EQ(readFile(out).size(), 4 + 3 * 54 + 2);
 }
 
 TEST_F(HeadlessDownload, FailuresWriteNoFile) {
@@ -183,5 +182,5 @@ TEST_F(HeadlessDownload, FailureLeavesAnExistingFileAlone) {
     EXPECT_NE(usbload::RunDownload(out), 0);
     const QStringList lines = captured.lines();
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Ошибка CRC", "Ошибка чтения ячейки4"}));
-    EXPECT_EQ(readAll(out), "earlier archive");
+    EXPECT_EQ(readFile(out), "earlier archive");
 }

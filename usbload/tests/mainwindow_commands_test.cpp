@@ -14,6 +14,8 @@
 #include "usbload/forms/usbloadreport.h"
 #include "usbload/tests/testdata.h"
 
+#include "platform/testing/testsupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,6 +34,8 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+
+using platform::testing::readFile;
 
 using namespace usbload;
 using platform::testing::visibleCaptions;
@@ -66,11 +70,6 @@ void expectSaveQuestion(const platform::ui::Message& box) {
     EXPECT_EQ(box.caption, "Внимание");
     EXPECT_EQ(box.icon, Icon::Question);
     EXPECT_EQ(box.buttons, Button::Yes | Button::No | static_cast<int>(Button::Cancel));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray fileOf(const Archive& archive) {
@@ -168,7 +167,7 @@ TEST(MainWindowCommands, CloseAsksAboutAnUnsavedDownloadWithYesNoAndCancel) {
         expectSaveQuestion(script.messages[0]);
         EXPECT_EQ(QFileInfo::exists(saved), c.saves);
         if (c.saves) {
-            EXPECT_EQ(readAll(saved), fileOf(archive));
+            EXPECT_EQ(readFile(saved), fileOf(archive));
         }
         EXPECT_EQ(form.StringGrid1->isHidden(), c.goesOn);
         EXPECT_EQ(form.SaveArchive->isEnabled(), !c.goesOn);
@@ -278,20 +277,20 @@ TEST(MainWindowCommands, SaveAsksBeforeReplacingAFile) {
               "Файл " + QDir::toNativeSeparators(old) + " уже существует.\nЗаменить его?");
     EXPECT_EQ(script.messages[0].icon, Icon::Question);
     EXPECT_EQ(script.messages[0].buttons, Button::Yes | Button::No);
-    EXPECT_EQ(readAll(old), "the old file");
+    EXPECT_EQ(readFile(old), "the old file");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.db"});
 
     script.answerFile(old);
     script.answerMessage(Button::Yes);
     form.SaveArchive->trigger();
     EXPECT_EQ(script.messages.size(), 2u);
-    EXPECT_EQ(readAll(old), fileOf(archive));
+    EXPECT_EQ(readFile(old), fileOf(archive));
 
     // A new name asks nothing.
     script.answerFile(dir.filePath("new.db"));
     form.SaveArchive->trigger();
     EXPECT_EQ(script.messages.size(), 2u);
-    EXPECT_EQ(readAll(dir.filePath("new.db")), fileOf(archive));
+    EXPECT_EQ(readFile(dir.filePath("new.db")), fileOf(archive));
 }
 
 TEST(MainWindowCommands, SaveBeforeAnyDownloadOnlySaysSoInStatusPanel0) {
@@ -632,7 +631,7 @@ TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
     script.answerFile(dir.filePath("nine.db"));
     form.SaveArchive->trigger();
     Archive reopened;
-    const QByteArray bytes = readAll(dir.filePath("nine.db"));
+    const QByteArray bytes = readFile(dir.filePath("nine.db"));
     ASSERT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                 static_cast<std::size_t>(bytes.size())},
                                reopened),
