@@ -236,7 +236,9 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
     EXPECT_EQ(dialogs_.openedDocuments, QStringList({help}));
     EXPECT_FALSE(guides[0]->isVisible());
     EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_EQ(platform::help::Guide(QStringLiteral("comload")).brokenLinks(), QStringList());
+    EXPECT_EQ(
+        platform::help::Guide(QStringLiteral("comload")).brokenLinks().join('\n').toStdString(),
+        "");
 
     Tform6 form6;
     EXPECT_EQ(form6.windowTitle(), "О программе");

@@ -473,7 +473,7 @@ TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolderElseTheGuide) {
 
 TEST(MainWindow, TheGuideIsWhole) {
     const platform::help::Guide guide(QStringLiteral("diskview"));
-    EXPECT_EQ(guide.brokenLinks(), QStringList());
+    EXPECT_EQ(guide.brokenLinks().join('\n').toStdString(), "");
     EXPECT_GE(guide.pages().size(), 5u);
 }
 

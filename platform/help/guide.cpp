@@ -15,7 +15,8 @@ namespace {
 // A page of the guide as a text document, only to read its title, headings, anchors and links;
 // its pictures and style sheet are not loaded.
 struct ParsedPage {
-    QString title;
+    QString title;       // <title>
+    QString heading;     // the first level-1 heading
     QStringList anchors; // every id and name of the page
     QStringList links;   // every href, in order
     QStringList pictures;
@@ -50,6 +51,8 @@ std::optional<ParsedPage> parse(const QUrl& url) {
             if (format.isImageFormat())
                 page.pictures += format.toImageFormat().name();
         }
+        if (block.blockFormat().headingLevel() == 1 && page.heading.isEmpty())
+            page.heading = block.text().simplified();
         if (block.blockFormat().headingLevel() == 2 && !anchor.isEmpty())
             page.headings.emplace_back(anchor, block.text().simplified());
     }
@@ -86,7 +89,7 @@ std::vector<GuidePage> Guide::pages() const {
         const std::optional<ParsedPage> parsed = url == home() ? index : parse(url);
         if (!parsed)
             continue;
-        GuidePage page{parsed->title, url, {}};
+        GuidePage page{parsed->heading.isEmpty() ? parsed->title : parsed->heading, url, {}};
         for (const auto& [anchor, text] : parsed->headings) {
             QUrl section = url;
             section.setFragment(anchor);

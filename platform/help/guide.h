@@ -17,7 +17,7 @@ struct GuideSection {
 };
 
 struct GuidePage {
-    QString title; // the page's <title>
+    QString title; // the page's first <h1>, else its <title>
     QUrl url;
     std::vector<GuideSection> sections; // the page's <h2 id="..."> headings, in order
 };

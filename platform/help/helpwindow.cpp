@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +37,9 @@ HelpWindow::HelpWindow(Guide guide, QWidget* parent)
 
     browser_ = new QTextBrowser;
     browser_->setOpenExternalLinks(false);
+    // The pages name the guides' style sheet for a browser; the text browser does not load it.
+    if (QFile style(QStringLiteral(":/help/guide.css")); style.open(QIODevice::ReadOnly))
+        browser_->document()->setDefaultStyleSheet(QString::fromUtf8(style.readAll()));
     contents_ = new QTreeWidget;
     contents_->setHeaderHidden(true);
     contents_->setColumnCount(1);
@@ -43,7 +47,7 @@ HelpWindow::HelpWindow(Guide guide, QWidget* parent)
     splitter->addWidget(contents_);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 700});
+    splitter->setSizes({230, 870});
     setCentralWidget(splitter);
 
     QToolBar* tools = addToolBar(QStringLiteral("Справка"));
@@ -94,7 +98,7 @@ HelpWindow::HelpWindow(Guide guide, QWidget* parent)
 
     fillContents();
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
-    resize(qMin(1000, screen.width() * 9 / 10), qMin(720, screen.height() * 9 / 10));
+    resize(qMin(1100, screen.width() * 9 / 10), qMin(760, screen.height() * 9 / 10));
     showPage(guide_.home());
 }
 

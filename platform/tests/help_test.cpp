@@ -26,6 +26,15 @@ QUrl page(const QString& guide, const QString& name) {
     return QUrl(QStringLiteral("qrc:/help/%1/%2").arg(guide, name));
 }
 
+// The page the browser shows, as text for readable failures.
+std::string shown(const QTextBrowser& browser) {
+    return browser.source().toString().toStdString();
+}
+
+std::string url(const QString& guide, const QString& name) {
+    return page(guide, name).toString().toStdString();
+}
+
 // Clicks the link whose text is `text` in the page shown, as a user does.
 void clickLink(QTextBrowser& browser, const QString& text) {
     QTextCursor link = browser.document()->find(text);
@@ -70,8 +79,10 @@ TEST(Guide, BrokenLinksNamesEveryFaultAndNothingOfAWholeGuide) {
 
 TEST(HelpWindow, ContentsLinksBackAndForward) {
     HelpWindow window{Guide(kWhole)};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTextBrowser& browser = *window.browser();
-    EXPECT_EQ(browser.source(), page(kWhole, "index.html"));
+    EXPECT_EQ(shown(browser), url(kWhole, "index.html"));
     EXPECT_EQ(window.windowTitle(), "Справка примера");
     EXPECT_EQ(window.contents()->topLevelItemCount(), 2);
     EXPECT_FALSE(window.backAction()->isEnabled());
@@ -79,22 +90,22 @@ TEST(HelpWindow, ContentsLinksBackAndForward) {
     // A section of the contents shows its page and follows it in the tree.
     QTreeWidgetItem* second = window.contents()->topLevelItem(1)->child(1);
     emit window.contents()->itemActivated(second, 0);
-    EXPECT_EQ(browser.source(), page(kWhole, "page.html#second"));
+    EXPECT_EQ(shown(browser), url(kWhole, "page.html#second"));
     EXPECT_EQ(window.contents()->currentItem(), second);
     EXPECT_EQ(window.windowTitle(), "Страница");
 
     // A link of the page clicked, then back twice and forward once.
     clickLink(browser, QStringLiteral("Содержание"));
-    EXPECT_EQ(browser.source(), page(kWhole, "index.html"));
+    EXPECT_EQ(shown(browser), url(kWhole, "index.html"));
     ASSERT_TRUE(window.backAction()->isEnabled());
     window.backAction()->trigger();
-    EXPECT_EQ(browser.source(), page(kWhole, "page.html#second"));
+    EXPECT_EQ(shown(browser), url(kWhole, "page.html#second"));
     window.backAction()->trigger();
-    EXPECT_EQ(browser.source(), page(kWhole, "index.html"));
+    EXPECT_EQ(shown(browser), url(kWhole, "index.html"));
     EXPECT_FALSE(window.backAction()->isEnabled());
     ASSERT_TRUE(window.forwardAction()->isEnabled());
     window.forwardAction()->trigger();
-    EXPECT_EQ(browser.source(), page(kWhole, "page.html#second"));
+    EXPECT_EQ(shown(browser), url(kWhole, "page.html#second"));
 }
 
 TEST(HelpWindow, FindGoesRoundThePageIgnoringCaseAndMarksWhatIsNotThere) {

@@ -335,7 +335,7 @@ TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolderElseTheGuide) {
 
 TEST(MainWindowCommands, TheGuideIsWhole) {
     const platform::help::Guide guide(QStringLiteral("usbload"));
-    EXPECT_EQ(guide.brokenLinks(), QStringList());
+    EXPECT_EQ(guide.brokenLinks().join('\n').toStdString(), "");
     EXPECT_GE(guide.pages().size(), 5u);
 }
 
