@@ -10,6 +10,7 @@
 #include "comload/forms/tform5.h"
 #include "comload/forms/tform6.h"
 #include "platform/app/menukeys.h"
+#include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/columnlayout.h"
 #include "platform/table/griddelegate.h"
@@ -334,19 +335,11 @@ void TForm1::clear_colors(int tab) {
     model(tab).clearColours();
 }
 
-// "Помощь": the help file "zorb.hlp" of the program's folder, opened by the desktop.
+// "Помощь", F1: the help file "zorb.hlp" of the program's folder, opened by the desktop; without
+// it the built-in guide.
 void TForm1::N23Click() {
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
-    if (!QFileInfo::exists(help)) {
-        platform::ui::fail(
-            this, QStringLiteral("Файл справки \"%1\" не найден в папке программы.").arg(kHelpFile),
-            kErrorCaption);
-        return;
-    }
-    if (!platform::ui::dialogs().openDocument(help))
-        platform::ui::fail(this,
-                           QStringLiteral("Файл справки \"%1\" не удалось открыть.").arg(kHelpFile),
-                           kErrorCaption);
+    platform::help::OpenHelp(this, QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile),
+                             QStringLiteral("comload"));
 }
 
 // "О программе..."

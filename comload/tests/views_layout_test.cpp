@@ -7,6 +7,7 @@
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform4.h"
 #include "comload/forms/tform6.h"
+#include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
@@ -214,14 +215,18 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
                      "Выровнять столбцы", "-", "Экспорт", "-", "Удалить"}));
     EXPECT_EQ(form_.N23->shortcut(), QKeySequence(Qt::Key_F1));
 
-    // Help: a message while "zorb.hlp" is missing beside the program, the desktop opens it once
-    // it is there.
+    // Help: the built-in guide while "zorb.hlp" is missing beside the program, the desktop opens
+    // it once it is there.
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("zorb.hlp");
     QFile::remove(help);
     form_.N23Click();
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_TRUE(dialogs_.messages[0].text.contains("zorb.hlp"));
+    const QList<platform::help::HelpWindow*> guides =
+        form_.findChildren<platform::help::HelpWindow*>();
+    ASSERT_EQ(guides.size(), 1);
+    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_EQ(guides[0]->guide().name(), "comload");
     EXPECT_TRUE(dialogs_.openedDocuments.isEmpty());
+    guides[0]->close();
     {
         QFile file(help);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -229,7 +234,11 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
     form_.N23Click();
     QFile::remove(help);
     EXPECT_EQ(dialogs_.openedDocuments, QStringList({help}));
-    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_FALSE(guides[0]->isVisible());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(
+        platform::help::Guide(QStringLiteral("comload")).brokenLinks().join('\n').toStdString(),
+        "");
 
     Tform6 form6;
     EXPECT_EQ(form6.windowTitle(), "О программе");

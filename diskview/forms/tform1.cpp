@@ -4,6 +4,7 @@
 #include "diskview/core/tablelayout.h"
 #include "diskview/forms/programstate.h"
 #include "platform/app/menukeys.h"
+#include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
@@ -306,10 +307,10 @@ void TForm1::NextGrid61KeyDown(int key) {
         NextGrid61DblClick();
 }
 
+// "&Справка": the help document of the current folder, by its relative name; without it the
+// built-in guide.
 void TForm1::HelpContents1Execute() {
-    // Opened from the current folder by its relative name; a missing document is not reported.
-    if (QFileInfo::exists(kHelpDocument))
-        platform::ui::dialogs().openDocument(kHelpDocument);
+    platform::help::OpenHelp(this, kHelpDocument, QStringLiteral("diskview"));
 }
 
 } // namespace diskview

@@ -4,6 +4,7 @@
 #include "diskview/forms/programstate.h"
 #include "diskview/forms/tform1.h"
 #include "platform/drives/driveroots.h"
+#include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
@@ -445,18 +446,32 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
     EXPECT_NE(RunSaveAs(dir.filePath("absent.bin"), headless), 0);
 }
 
-TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolder) {
+TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolderElseTheGuide) {
     ScriptedDialogs script;
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     TForm1 form;
-    form.HelpContents1Execute(); // missing: nothing is reported, nothing opened
+    form.HelpContents1Execute(); // missing: the built-in guide
+    const QList<platform::help::HelpWindow*> guides =
+        form.findChildren<platform::help::HelpWindow*>();
+    ASSERT_EQ(guides.size(), 1);
+    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_EQ(guides[0]->guide().name(), "diskview");
+    EXPECT_TRUE(script.openedDocuments.isEmpty());
+    guides[0]->close();
     QFile(QStringLiteral("ЗОРБЕЛ.05.docx")).open(QIODevice::WriteOnly);
     form.HelpContents1Execute();
     QDir::setCurrent(previous);
     EXPECT_EQ(script.openedDocuments, QStringList({"ЗОРБЕЛ.05.docx"}));
+    EXPECT_FALSE(guides[0]->isVisible());
     EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(MainWindow, TheGuideIsWhole) {
+    const platform::help::Guide guide(QStringLiteral("diskview"));
+    EXPECT_EQ(guide.brokenLinks().join('\n').toStdString(), "");
+    EXPECT_GE(guide.pages().size(), 5u);
 }
 
 TEST(CommandLine, Parsing) {

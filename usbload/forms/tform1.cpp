@@ -1,6 +1,7 @@
 #include "usbload/forms/tform1.h"
 
 #include "platform/app/menukeys.h"
+#include "platform/help/helpwindow.h"
 #include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
@@ -386,14 +387,11 @@ void TForm1::N13Click() {
         Form2->exec();
 }
 
-// "Помощь": the help file of the program's folder, opened by the desktop. The desktop does not
-// always say when it cannot open a file, so a file that is missing or refused is reported here.
+// "Помощь": the help file of the program's folder, opened by the desktop; without it the built-in
+// guide.
 void TForm1::N10Click() {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
-    if (QFileInfo::exists(path) && platform::ui::dialogs().openDocument(path))
-        return;
-    platform::ui::fail(this, QStringLiteral("Не удалось открыть файл справки\n") +
-                                 QDir::toNativeSeparators(path));
+    platform::help::OpenHelp(this, QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile),
+                             QStringLiteral("usbload"));
 }
 
 // "О программе"

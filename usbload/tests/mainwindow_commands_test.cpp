@@ -1,5 +1,6 @@
 // The main window's commands and the program's start: enabling, the close and exit questions,
 // help, about, the splash and the command line.
+#include "platform/help/helpwindow.h"
 #include "platform/testing/menus.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/hidsim/simrecord.h"
@@ -304,30 +305,37 @@ TEST(MainWindowCommands, SaveBeforeAnyDownloadOnlySaysSoInStatusPanel0) {
     EXPECT_TRUE(script.messages.empty());
 }
 
-TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolder) {
+TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolderElseTheGuide) {
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("zorb.chm");
     QFile::remove(help);
-    {
-        ScriptedDialogs script;
-        TForm1 form;
-        form.N10->trigger();
-        EXPECT_TRUE(script.openedDocuments.isEmpty());
-        ASSERT_EQ(script.messages.size(), 1u) << "a missing help file is reported";
-        EXPECT_TRUE(script.messages[0].text.contains(QDir::toNativeSeparators(help)));
-        EXPECT_EQ(script.messages[0].icon, Icon::Error);
-    }
+    ScriptedDialogs script;
+    TForm1 form;
+    form.N10->trigger(); // missing: the built-in guide
+    const QList<platform::help::HelpWindow*> guides =
+        form.findChildren<platform::help::HelpWindow*>();
+    ASSERT_EQ(guides.size(), 1);
+    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_EQ(guides[0]->guide().name(), "usbload");
+    EXPECT_TRUE(script.openedDocuments.isEmpty());
+    guides[0]->close();
+
     QFile file(help);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    ScriptedDialogs script;
-    TForm1 form;
     form.N10->trigger();
     EXPECT_EQ(script.openedDocuments, QStringList{help});
-    EXPECT_TRUE(script.messages.empty());
+    EXPECT_FALSE(guides[0]->isVisible());
     script.failOpenDocument();
-    form.N10->trigger();
-    EXPECT_EQ(script.messages.size(), 1u) << "a file the desktop refuses is reported";
+    form.N10->trigger(); // a file no program takes: the guide again
+    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_TRUE(script.messages.empty());
     QFile::remove(help);
+}
+
+TEST(MainWindowCommands, TheGuideIsWhole) {
+    const platform::help::Guide guide(QStringLiteral("usbload"));
+    EXPECT_EQ(guide.brokenLinks().join('\n').toStdString(), "");
+    EXPECT_GE(guide.pages().size(), 5u);
 }
 
 TEST(MainWindowCommands, AboutIsShownModally) {
