@@ -1,5 +1,6 @@
 #include "comload/forms/tform2.h"
 
+#include "platform/app/application.h"
 #include "platform/files/safewrite.h"
 #include "platform/ui/dialogs.h"
 
@@ -7,11 +8,9 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,8 +86,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::app::CentreOnScreen(*this);
     // After the window has appeared: the first "V" and its timer belong to the shown dialog.
     QTimer::singleShot(0, this, [this] {
         if (isVisible())

@@ -1,20 +1,19 @@
 #include "comload/forms/tform3.h"
-#include "comload/forms/settingskey.h"
 
+#include "comload/forms/settingskey.h"
+#include "platform/app/application.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace comload {
@@ -139,8 +138,7 @@ void TForm3::showError(const QString& text, const QString& caption) {
 void TForm3::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        platform::app::CentreOnScreen(*this);
         FormShow();
     }
 }

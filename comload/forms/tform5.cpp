@@ -1,14 +1,13 @@
 #include "comload/forms/tform5.h"
 
 #include "comload/core/measurementtable.h"
+#include "platform/app/application.h"
 #include "platform/text/numbertext.h"
 #include "platform/ui/dialogs.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -115,8 +114,7 @@ void TForm5::setRow(const platform::dbf::Table* table, std::int64_t row) {
 }
 
 void TForm5::showEvent(QShowEvent* event) {
-    if (const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(desktop->availableGeometry().center() - rect().center());
+    platform::app::CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }

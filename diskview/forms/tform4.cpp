@@ -2,6 +2,7 @@
 
 #include "diskview/forms/programstate.h"
 #include "diskview/forms/windowsupport.h"
+#include "platform/app/application.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
 
@@ -123,7 +124,7 @@ TForm4::~TForm4() {
 }
 
 void TForm4::showEvent(QShowEvent* event) {
-    CentreOnScreen(*this);
+    platform::app::CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }

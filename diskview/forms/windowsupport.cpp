@@ -1,7 +1,6 @@
 #include "diskview/forms/windowsupport.h"
 
 #include <QFileInfo>
-#include <QScreen>
 #include <QWidget>
 
 // The resource file is linked into a static library: register it before the first use.
@@ -27,11 +26,6 @@ QPixmap LogoPicture() {
 
 QString GuidePicturePath(const QString& name) {
     return QFileInfo::exists(name) ? name : builtIn(name);
-}
-
-void CentreOnScreen(QWidget& window) {
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
 } // namespace diskview

@@ -84,4 +84,9 @@ void ShowMaximised(QWidget& window) {
     window.showMaximized();
 }
 
+void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
 } // namespace platform::app

@@ -63,6 +63,10 @@ private:
 // the window fills the screen where no window manager maximises it.
 void ShowMaximised(QWidget& window);
 
+// Places a window in the middle of the working area of its screen (the primary one before it is
+// shown).
+void CentreOnScreen(QWidget& window);
+
 // A program's main(): answers --help, --version and usage faults, or sets the application up
 // (headless when the line asks for batch work) and returns what `start` returns.
 template <class Line>

@@ -1,7 +1,8 @@
 #include "platform/app/splashwindow.h"
 
+#include "platform/app/application.h"
+
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 namespace platform::app {
@@ -24,8 +25,7 @@ SplashWindow::SplashWindow(const QPixmap& picture, QSize size, int interval, QWi
 SplashWindow::~SplashWindow() = default;
 
 void SplashWindow::showEvent(QShowEvent* event) {
-    if (const QScreen* shownOn = screen())
-        move(shownOn->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }
