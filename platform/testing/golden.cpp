@@ -1,22 +1,19 @@
 #include "platform/testing/golden.h"
 
 #include "platform/testing/readers.h"
+#include "platform/testing/testsupport.h"
 
 #include <QDate>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The environment of a user of the comma locale on a machine without extra system locales.
 QProcessEnvironment commandLineEnvironment(const QString& home) {
@@ -70,9 +67,10 @@ int firstDifferentLine(const QByteArray& a, const QByteArray& b) {
 
 void expectGoldenOutput(const QString& program, const QStringList& arguments, const QString& output,
                         const QString& golden, GoldenOutput kind) {
+    const bool writing = qEnvironmentVariableIntValue("ZORB_WRITE_GOLDEN") == 1;
     const QByteArray expected = readFile(golden);
-    ASSERT_FALSE(expected.isEmpty())
-        << golden.toStdString() << " is missing: run tools/golden/regenerate.sh";
+    ASSERT_TRUE(writing || !expected.isEmpty())
+        << golden.toStdString() << " is missing: write it with ZORB_WRITE_GOLDEN=1";
 
     const QTemporaryDir home;
     QProcess process;
@@ -91,6 +89,12 @@ void expectGoldenOutput(const QString& program, const QStringList& arguments, co
         actual = withoutPrintingMoment(actual, printedOn);
         EXPECT_TRUE(printedOn == before || printedOn == after)
             << "the report is dated " << printedOn.toString(Qt::ISODate).toStdString();
+    }
+    if (writing) {
+        ASSERT_TRUE(writeFile(golden, actual)) << golden.toStdString();
+        if (actual != expected)
+            std::printf("(written anew: %s)\n", qPrintable(golden));
+        return;
     }
     EXPECT_TRUE(actual == expected)
         << output.toStdString() << " differs from " << golden.toStdString() << " from line "

@@ -1,6 +1,7 @@
 #pragma once
 // Golden files: what a program's command line writes, compared byte for byte with a committed file
-// of samples/golden (tools/golden/regenerate.sh writes them in the same way).
+// of samples/golden. With ZORB_WRITE_GOLDEN=1 in the environment the tests write those files
+// anew instead of comparing (see samples/README.md).
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ enum class GoldenOutput {
               // between cells, each cell "n:<number>" or "s:<text>"; its first row as Report's
 };
 
-// Runs `program` with `arguments` as tools/golden/regenerate.sh does (a bare environment, the comma
+// Runs `program` with `arguments` the same way on every machine (a bare environment, the comma
 // locale through LC_ALL, which Qt reads itself, no display, a throw-away home); the run must
 // succeed and write `output`, whose bytes must equal the file `golden`. The date and time of a
 // report are checked against the clock and then written as dd.MM.yyyy and hh:mm:ss.
