@@ -77,6 +77,10 @@ Layout layOut(const QString& text, const QFont& font, double leading, const QSiz
     return Layout{std::vector<QGlyphRun>(runs.begin(), runs.end()), QSizeF(width, height)};
 }
 
+// The most texts a cell keeps laid out. Titles, dates and materials repeat within far fewer;
+// a column of running numbers only ever fills it and starts again.
+constexpr int kMostPlacedTexts = 512;
+
 bool fits(const QSizeF& size, const QSizeF& box) {
     constexpr double kSlack = 1e-6;
     return size.width() <= box.width() + kSlack && size.height() <= box.height() + kSlack;
@@ -199,12 +203,12 @@ const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QStr
         }
     }
     const bool overflows = !fits(layout.size, plan.textSize);
+    if (plan.placed.size() >= kMostPlacedTexts)
+        plan.placed.clear();
     return *plan.placed.emplace(text, PlacedText{std::move(layout.runs), overflows});
 }
 
-void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
-    if (page < 0 || page >= report_.pageCount())
-        return;
+void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF origin) {
     const auto toDevice = [&](const QRectF& mm) {
         return QRectF(origin.x() + mm.left() * pixelsPerMm_, origin.y() + mm.top() * pixelsPerMm_,
                       mm.width() * pixelsPerMm_, mm.height() * pixelsPerMm_);
@@ -213,7 +217,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
     painter.save();
     std::vector<Segment> horizontal;
     std::vector<Segment> vertical;
-    for (const PreparedLine& line : report_.pages()[page].lines) {
+    for (const PreparedLine& line : page.lines) {
         for (const PreparedCell& prepared : line.cells) {
             const Cell& cell = report_.cellOf(line, prepared);
             if (cell.frame == Frame::None)
@@ -234,7 +238,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
 
     painter.setPen(Qt::black);
     GlyphBatch batch;
-    for (const PreparedLine& line : report_.pages()[page].lines) {
+    for (const PreparedLine& line : page.lines) {
         for (const PreparedCell& prepared : line.cells) {
             if (prepared.text.isEmpty())
                 continue;
@@ -263,7 +267,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
 
 void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm,
                QPointF origin) {
-    ReportPainter(report, pixelsPerMm, painter.device()).paint(painter, page, origin);
+    ReportPainter(report, pixelsPerMm, painter.device()).paint(painter, report.page(page), origin);
 }
 
 void setUpPrinter(QPrinter& printer, const PageSetup& page) {
@@ -288,7 +292,7 @@ bool printReport(QPrinter& printer, const PreparedReport& report) {
     for (int page = first; page <= last; ++page) {
         if (page > first && !printer.newPage())
             return false;
-        pages.paint(painter, page - 1);
+        pages.paint(painter, report.page(page - 1));
     }
     return painter.end();
 }
