@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 namespace platform::report {
@@ -123,11 +124,13 @@ private:
 // A field as code page 1251 bytes. The quoting is decided on the bytes, after the fallback, since
 // a stored symbol-font character may be the separator or a quote itself ('"' stands for an arrow).
 QByteArray csvField(QString text, char separator, const text::Cp1251Fallback& fallback) {
-    text.remove(QChar::SoftHyphen); // where a printed line may break; no character of the text
-    for (QChar& ch : text) {
-        if (ch.unicode() < 0x20)
-            ch = QLatin1Char(' ');
-    }
+    const auto isControl = [](QChar ch) { return ch.unicode() < 0x20; };
+    // A soft hyphen marks where a printed line may break; no character of the text. (Most texts
+    // hold neither that nor a control character, and are not copied to look.)
+    if (text.contains(QChar::SoftHyphen))
+        text.remove(QChar::SoftHyphen);
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        std::replace_if(text.begin(), text.end(), isControl, QLatin1Char(' '));
     QByteArray bytes = text::toCp1251(text, fallback);
     if (bytes.contains(separator) || bytes.contains('"')) {
         bytes.replace("\"", "\"\"");

@@ -35,11 +35,13 @@ struct Layout {
     QSizeF size; // of the block of lines
 };
 
-Layout layOut(const QString& text, const QFont& font, double leading, const QSizeF& box, int flags,
-              const QPaintDevice* device) {
+// `font` is one for the device (QFont(font, device)): the layout takes its measures, which are
+// found once per font rather than once per text.
+Layout layOut(const QString& text, const QFont& font, double leading, const QSizeF& box,
+              int flags) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, font, device);
+    QTextLayout layout(shown, font);
     QTextOption option;
     option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WordWrap
                                                   : QTextOption::ManualWrap);
@@ -173,7 +175,7 @@ ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
     for (std::size_t b = 0; b < bands.size(); ++b) {
         for (const Cell& cell : bands[b].cells) {
             CellPlan plan;
-            plan.font = deviceFont(cell.font, pixelsPerMm);
+            plan.font = QFont(deviceFont(cell.font, pixelsPerMm), device);
             plan.leading = QFontMetricsF(plan.font, device).leading();
             plan.textSize = QSizeF((cell.geometry.width() - 2 * cell.paddingX) * pixelsPerMm,
                                    (cell.geometry.height() - 2 * cell.paddingY) * pixelsPerMm);
@@ -192,14 +194,14 @@ const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QStr
     const auto found = plan.placed.constFind(text);
     if (found != plan.placed.constEnd())
         return *found;
-    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags, device_);
+    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags);
     if (plan.shrinkToFit && !fits(layout.size, plan.textSize)) {
         QFont font = plan.font;
         const int smallest = std::max(1, font.pixelSize() / 3);
         while (font.pixelSize() > smallest && !fits(layout.size, plan.textSize)) {
             font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
             layout = layOut(text, font, QFontMetricsF(font, device_).leading(), plan.textSize,
-                            plan.flags, device_);
+                            plan.flags);
         }
     }
     const bool overflows = !fits(layout.size, plan.textSize);

@@ -25,14 +25,15 @@
 #include "platform/report/xlsxexport.h"
 #include "platform/text/numbertext.h"
 
-#include <QHash>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::report {
@@ -311,18 +312,6 @@ std::uint8_t verticalOf(Qt::Alignment alignment) {
     return AlignTop;
 }
 
-// Control characters other than tab and line feed become blanks, as in the .xlsx export, so that
-// both workbooks and every reader show the same text. A soft hyphen, which only marks where a
-// printed line may break, is left out.
-QString sheetText(QString text) {
-    text.remove(QChar::SoftHyphen);
-    for (QChar& ch : text) {
-        if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
-    }
-    return text;
-}
-
 std::optional<QString> sheetNameProblem(const QString& name) {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     if (name.isEmpty() || name.size() > 31)
@@ -569,11 +558,7 @@ private:
             const auto [first, last] = columns[i];
             SheetCell cell;
             cell.column = first;
-            // A number begins with a digit or a minus; most texts are told apart by that alone.
-            const QChar lead = prepared.text.isEmpty() ? QChar() : prepared.text.front();
-            const std::optional<double> number = lead.isDigit() || lead == QLatin1Char('-')
-                                                     ? cellNumber(prepared.text)
-                                                     : std::nullopt;
+            const std::optional<double> number = cellNumber(prepared.text, separator_);
             int decimals = -1; // text
             if (number) {
                 cell.kind = CellKind::Number;
@@ -707,12 +692,11 @@ private:
     }
 
     std::uint32_t sharedString(const QString& text) {
-        if (const auto found = stringIndex_.constFind(text); found != stringIndex_.cend())
-            return found.value();
-        const auto index = static_cast<std::uint32_t>(strings_.size());
-        stringIndex_.insert(text, index);
-        strings_.push_back(text);
-        return index;
+        const auto [at, added] =
+            stringIndex_.emplace(text, static_cast<std::uint32_t>(strings_.size()));
+        if (added)
+            strings_.push_back(text);
+        return at->second;
     }
 
     // The globals; returns where BOUNDSHEET keeps the sheet's stream offset.
@@ -1034,7 +1018,15 @@ private:
     std::map<QString, std::uint16_t> formats_;
     std::map<CellLook, std::uint16_t> looks_;
     std::map<std::tuple<int, int, int, bool>, std::uint16_t> xfCache_;
-    QHash<QString, std::uint32_t> stringIndex_;
+    // Looked up for every text cell, twice: a plain hash of the characters is the quickest.
+    struct TextHash {
+        std::size_t operator()(const QString& text) const {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                                    static_cast<std::size_t>(text.size())));
+        }
+    };
+    std::unordered_map<QString, std::uint32_t, TextHash> stringIndex_;
     std::vector<QString> strings_;           // in the order the cells met them
     std::vector<std::uint32_t> stringOrder_; // the order they are written in
     std::vector<std::uint32_t> stringPlace_; // where each one is written

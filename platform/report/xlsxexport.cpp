@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -65,20 +66,9 @@ std::uint8_t verticalOf(Qt::Alignment alignment) {
 }
 
 // Decimals of a text that cellNumber accepted.
-int decimalsOf(const QString& text) {
-    const qsizetype at = text.indexOf(text::decimalSeparator());
+int decimalsOf(const QString& text, const QString& separator) {
+    const qsizetype at = text.indexOf(separator);
     return at < 0 ? -1 : static_cast<int>(text.size() - at - 1);
-}
-
-// Text as the workbook's XML can hold it: control characters other than tab and line feed
-// (which no XML 1.0 document may contain) become blanks.
-QByteArray sheetText(QString text) {
-    text.remove(QChar::SoftHyphen); // where a printed line may break; no character of the text
-    for (QChar& ch : text) {
-        if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
-    }
-    return text.toUtf8();
 }
 
 // Writes the report into a worksheet in constant-memory mode: each row goes to the library's
@@ -149,14 +139,15 @@ private:
                           verticalOf(cell.alignment),
                           cell.wordWrap && prepared.text.contains(QLatin1Char('\n')),
                           -1};
-            const std::optional<double> number = cellNumber(prepared.text);
+            const std::optional<double> number = cellNumber(prepared.text, separator_);
             if (number)
-                look.decimals = decimalsOf(prepared.text);
+                look.decimals = decimalsOf(prepared.text, separator_);
             lxw_format* format = formatOf(look);
             const lxw_error error =
-                number ? worksheet_write_number(sheet_, row, column, *number, format)
-                       : worksheet_write_string(sheet_, row, column,
-                                                sheetText(prepared.text).constData(), format);
+                number
+                    ? worksheet_write_number(sheet_, row, column, *number, format)
+                    : worksheet_write_string(sheet_, row, column,
+                                             sheetText(prepared.text).toUtf8().constData(), format);
             if (error)
                 return error;
             ++column;
@@ -209,27 +200,63 @@ private:
 
     lxw_workbook* workbook_;
     lxw_worksheet* sheet_;
+    const QString separator_ = text::decimalSeparator();
     std::map<CellLook, lxw_format*> formats_;
 };
 
 } // namespace
 
 std::optional<double> cellNumber(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^-?(0|[1-9][0-9]*)$"));
-    // Compiled once per separator: compiling it for every cell took most of a workbook's time.
-    thread_local QString separator;
-    thread_local QRegularExpression withDecimals;
-    if (separator != text::decimalSeparator()) {
-        separator = text::decimalSeparator();
-        withDecimals.setPattern(QStringLiteral("^-?(0|[1-9][0-9]*)") +
-                                QRegularExpression::escape(separator) + QStringLiteral("[0-9]+$"));
+    return cellNumber(text, text::decimalSeparator());
+}
+
+// Read character by character: a workbook asks for every cell, and most are told apart by their
+// first character.
+std::optional<double> cellNumber(QStringView text, QStringView separator) {
+    char number[kMostDigits + 2]; // the digits, a minus and a point, for std::from_chars
+    std::size_t length = 0;
+    int digitCount = 0;
+    qsizetype at = 0;
+    const auto digits = [&] { // takes the digits from `at` on; false for none or too many
+        const qsizetype from = at;
+        for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+            if (++digitCount > kMostDigits)
+                return false;
+            number[length++] = static_cast<char>(text[at].unicode());
+        }
+        return at > from;
+    };
+    if (text.startsWith(u'-')) {
+        number[length++] = '-';
+        ++at;
     }
-    if (!whole.match(text).hasMatch() && !withDecimals.match(text).hasMatch())
+    const qsizetype whole = at;
+    if (!digits() || (text[whole] == u'0' && at - whole > 1))
         return std::nullopt;
-    if (std::count_if(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); }) >
-        kMostDigits)
-        return std::nullopt;
-    return text::parseLocaleNumber(text);
+    if (at < text.size()) {
+        if (separator.isEmpty() || !text.sliced(at).startsWith(separator))
+            return std::nullopt;
+        at += separator.size();
+        number[length++] = '.';
+        if (!digits() || at < text.size())
+            return std::nullopt;
+    }
+    double value = 0;
+    std::from_chars(number, number + length, value);
+    return value;
+}
+
+QString sheetText(const QString& text) {
+    const auto isControl = [](QChar ch) {
+        return ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n');
+    };
+    // Most texts hold neither, and are not copied to look.
+    if (!text.contains(QChar::SoftHyphen) && std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString shown = text;
+    shown.remove(QChar::SoftHyphen);
+    std::replace_if(shown.begin(), shown.end(), isControl, QLatin1Char(' '));
+    return shown;
 }
 
 namespace {

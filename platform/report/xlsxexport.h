@@ -26,6 +26,13 @@ struct XlsxOptions {
 // (a single 0 before the separator is fine), optionally the locale's decimal separator and more
 // digits; at most 15 digits in all. None for any other text (dates, codes, " - ", "1e5", "007").
 std::optional<double> cellNumber(const QString& text);
+// The same with the separator given (a workbook asks for every cell, in one locale).
+std::optional<double> cellNumber(QStringView text, QStringView separator);
+
+// A cell's text as both workbooks hold it, so that every reader shows the same: control
+// characters other than tab and line feed (which no XML 1.0 document may contain) become blanks,
+// and a soft hyphen, which only marks where a printed line may break, is left out.
+QString sheetText(const QString& text);
 
 WriteOutcome writeXlsx(const QString& path, const PreparedReport& report,
                        const XlsxOptions& options);
