@@ -1,10 +1,10 @@
 // A full download of 999 records from the simulated instrument with no bus latency: through the
 // download dialog, which paints its progress bar at a steady rate, and without any widget. The
 // figures are records per second and `bus_share`, the time of a record as a share of the 2 ms the
-// USB bus takes for its transaction (about 500 transactions per second): the program's own work
-// should stay under 1 % of the bus time, that is above 50,000 records per second. The simulator's
-// own work (it checks and builds every frame bit by bit) is included, so the share is an upper
-// bound.
+// USB bus takes for its transaction (about 500 transactions per second; printed with an SI prefix,
+// 10m is 1 %): the program's own work should stay under 1 % of the bus time, that is above 50,000
+// records per second. The simulator's own work (it checks and builds every frame bit by bit) is
+// included, so the share is an upper bound.
 #include "tools/hidsim/usbbus.h"
 #include "usbload/core/download.h"
 #include "usbload/forms/downloadhost.h"
