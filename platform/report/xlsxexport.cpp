@@ -390,8 +390,8 @@ bool partsAreWhole(int fd) {
 QString writeWorkbook(const QString& zipFile, const PreparedReport& report,
                       const XlsxOptions& options) {
     const QByteArray fileName = QFile::encodeName(zipFile);
-    // The rows wait in the library's working files, which are removed as soon as they are made
-    // (nothing is left behind, however the program ends).
+    // The rows wait in the library's working files in the temporary folder, whose names it
+    // removes as soon as it has made them (nothing is left behind, however the program ends).
     QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options libraryOptions{};
     libraryOptions.constant_memory = LXW_TRUE;
@@ -442,9 +442,9 @@ QString writeWorkbook(const QString& zipFile, const PreparedReport& report,
 WriteOutcome writeXlsx(const QString& path, const PreparedReport& report,
                        const XlsxOptions& options) {
     return writeStreamed(path, [&](StreamedFile& file) -> QString {
-        // The library writes the workbook into a file it names itself: a file of the temporary
-        // folder without a name, named through the process's descriptors, and copied into the
-        // export when complete.
+        // The library writes the workbook into a file it is given by name: a file of the
+        // temporary folder that has no name, given as /proc/self/fd/N, and copied into the export
+        // once complete and whole.
         QTemporaryFile zip(QDir::tempPath() + QStringLiteral("/report-XXXXXX.xlsx"));
         errno = 0;
         if (!zip.open())
