@@ -30,10 +30,9 @@ inline void ensureApplication() {
     new QApplication(argc, argv);
 }
 
-// Writes `count` rows to `name` in the benchmark folder: basic rows, and an individual one every
+// Writes `count` rows to the table file `file`: basic rows, and an individual one every
 // `individualEvery` rows (never when 0). Gives the file's path.
-inline QString writeTable(const QString& name, int count, int individualEvery) {
-    const QString file = benchFolder().filePath(name);
+inline QString writeTableFile(const QString& file, int count, int individualEvery) {
     std::vector<platform::dbf::Row> rows;
     rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -62,6 +61,11 @@ inline QString writeTable(const QString& name, int count, int individualEvery) {
     if (!platform::dbf::Table::create(file, measurementFields(), rows))
         std::abort();
     return file;
+}
+
+// The same in the benchmark folder, under `name`.
+inline QString writeTable(const QString& name, int count, int individualEvery) {
+    return writeTableFile(benchFolder().filePath(name), count, individualEvery);
 }
 
 } // namespace comload::bench

@@ -1,7 +1,8 @@
 // The report of a tab of 10,000 ЗОРБЕЛ.03 rows (about 310 pages) as comload TABLE --export writes
 // it: opening the table, preparing the report and writing it as PDF, as .xls and as .xlsx. Goals:
 // the PDF under 1 s, the .xls under 0.2 s. Measured (release build, two cores shared with other
-// work): the PDF 0.57 s, the .xls 0.13 s, the .xlsx 0.33 s; preparing the report alone 36 ms.
+// work): the PDF 0.57 s, the .xls 0.13 s, the .xlsx 0.33 s; preparing the report alone (the texts
+// of all its pages) 36 ms.
 
 #include "benchtable.h"
 #include "comload/core/measurementtable.h"
@@ -34,7 +35,7 @@ void exportTab(benchmark::State& state, const char* name) {
     }
 }
 
-// Preparing the report alone, over the table opened once.
+// Preparing the report and making the texts of all its pages, over the table opened once.
 void BM_PrepareReport10000(benchmark::State& state) {
     platform::dbf::Table table;
     if (!comload::openMeasurementTable(table, reportTable())) {
@@ -44,8 +45,12 @@ void BM_PrepareReport10000(benchmark::State& state) {
     comload::TableOrder fileOrder;
     comload::MeasurementModel shown(table, fileOrder, 1);
     shown.reload();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(comload::prepareTabReport(table, shown).pageCount());
+    for (auto _ : state) {
+        std::size_t cells = 0;
+        comload::prepareTabReport(table, shown).forEachLine(
+            [&](const platform::report::PreparedLine& line) { cells += line.cells.size(); });
+        benchmark::DoNotOptimize(cells);
+    }
 }
 BENCHMARK(BM_PrepareReport10000)->Unit(benchmark::kMillisecond);
 

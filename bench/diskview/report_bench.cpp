@@ -24,7 +24,10 @@ void BM_PrepareReport998(benchmark::State& state) {
     for (auto _ : state) {
         diskview::DiskviewReport report;
         report.PrepareDataSet(largest.table);
-        benchmark::DoNotOptimize(report.PrepareReport().pageCount());
+        std::size_t cells = 0; // the texts of all its pages
+        report.PrepareReport().forEachLine(
+            [&](const platform::report::PreparedLine& line) { cells += line.cells.size(); });
+        benchmark::DoNotOptimize(cells);
     }
 }
 BENCHMARK(BM_PrepareReport998)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // A measurement table report of 10,000 rows and 14 columns (about 320 landscape pages) written as
-// an Excel 97–2003 workbook and, for comparison, as an .xlsx workbook; the report is prepared
-// once, outside the timing.
+// an Excel 97–2003 workbook and, for comparison, as an .xlsx workbook. The report's pages are
+// laid out once, outside the timing; their texts are made as the workbook is written, as in the
+// programs' exports.
 #include "platform/report/xlsexport.h"
 #include "platform/report/xlsxexport.h"
 
@@ -131,9 +132,13 @@ void BM_WriteXlsx10000x14(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteXlsx10000x14)->Unit(benchmark::kMillisecond);
 
+// Preparing the report and making the texts of all its pages.
 void BM_PrepareReport10000x14(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tableReport().pageCount());
+    for (auto _ : state) {
+        std::size_t cells = 0;
+        tableReport().forEachLine([&](const PreparedLine& line) { cells += line.cells.size(); });
+        benchmark::DoNotOptimize(cells);
+    }
 }
 BENCHMARK(BM_PrepareReport10000x14)->Unit(benchmark::kMillisecond);
 

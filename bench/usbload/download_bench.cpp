@@ -1,8 +1,10 @@
 // A full download of 999 records from the simulated instrument with no bus latency: through the
-// download dialog, which repaints its progress bar at every record, and without any widget. The
-// figure is records per second; the USB bus itself allows about 500 transactions per second, so
-// the program's own cost per record should stay under 5 % of 2 ms, that is above 10000 records
-// per second. The simulator's own work (it checks and builds every frame bit by bit) is included.
+// download dialog, which paints its progress bar at a steady rate, and without any widget. The
+// figures are records per second and `bus_share`, the time of a record as a share of the 2 ms the
+// USB bus takes for its transaction (about 500 transactions per second; printed with an SI prefix,
+// 10m is 1 %): the program's own work should stay under 1 % of the bus time, that is above 50,000
+// records per second. The simulator's own work (it checks and builds every frame bit by bit) is
+// included, so the share is an upper bound.
 #include "tools/hidsim/usbbus.h"
 #include "usbload/core/download.h"
 #include "usbload/forms/downloadhost.h"
@@ -17,6 +19,15 @@
 namespace {
 
 constexpr int kRecords = 999;
+constexpr double kBusSecondsPerRecord = 0.002; // one cell transaction per record
+
+void countRecords(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    // Time per record over the bus's time per record; shown as a share (0.01 is 1 %).
+    state.counters["bus_share"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kRecords * kBusSecondsPerRecord,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 // The dialog needs a GUI application; the platform is offscreen unless one is asked for.
 void ensureApplication() {
@@ -72,16 +83,21 @@ void BM_DownloadThroughDialog(benchmark::State& state) {
     if (!link.ConnectDevice())
         std::abort();
     usbload::TForm2 dialog(link, host);
-    dialog.show();
-    QApplication::processEvents(); // the dialog identifies the instrument
     for (auto _ : state) {
+        // The main window closes the dialog after a completed download: it opens again and
+        // identifies the instrument before each one, untimed.
+        state.PauseTiming();
+        dialog.hide();
+        dialog.show();
+        QApplication::processEvents();
         host.recordCount = 0;
+        state.ResumeTiming();
         dialog.Button1->click(); // "Скачать"
         if (host.recordCount != kRecords)
             std::abort();
         instrument.requests.clear(); // the simulator's request log
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    countRecords(state);
     hidsim::UsbBus::instance().reset();
 }
 BENCHMARK(BM_DownloadThroughDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -99,7 +115,7 @@ void BM_DownloadWithoutWidgets(benchmark::State& state) {
             std::abort();
         instrument.requests.clear();
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    countRecords(state);
     hidsim::UsbBus::instance().reset();
 }
 BENCHMARK(BM_DownloadWithoutWidgets)->Unit(benchmark::kMillisecond)->UseRealTime();

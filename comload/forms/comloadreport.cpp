@@ -262,22 +262,26 @@ QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const 
 }
 
 PreparedReport prepareTabReport(const platform::dbf::Table& table, int tab,
-                                const std::vector<std::int64_t>& rows) {
-    // A cell asks with the same name string row after row: its field is looked up once. Each
-    // name is kept, so that no other string can take its address while the report is prepared.
-    std::vector<std::pair<QString, int>> asked;
-    const auto fieldOf = [&asked](const QString& name) {
-        for (const auto& [known, field] : asked) {
-            if (known.constData() == name.constData() && known.size() == name.size())
-                return field;
-        }
-        asked.emplace_back(name, quickFieldOfVariable(name));
-        return asked.back().second;
-    };
+                                std::vector<std::int64_t> rows) {
+    // The report reads the table's rows as it makes its pages: the value event keeps the order of
+    // the rows, and the table must stay open while the report is in use.
+    const int count = static_cast<int>(rows.size());
     return prepareReport(
-        reportTemplate(tab), static_cast<int>(rows.size()), [&](const QString& name, int row) {
-            return row < 0 ? QVariant()
-                           : fieldValue(table, rows[static_cast<std::size_t>(row)], fieldOf(name));
+        reportTemplate(tab), count,
+        // A cell asks with the same name string row after row: its field is looked up once. Each
+        // name is kept, so that no other string can take its address while the report lives.
+        [&table, rows = std::move(rows),
+         asked = std::vector<std::pair<QString, int>>()](const QString& name, int row) mutable {
+            if (row < 0)
+                return QVariant();
+            const auto known = std::find_if(asked.begin(), asked.end(), [&](const auto& seen) {
+                return seen.first.constData() == name.constData() &&
+                       seen.first.size() == name.size();
+            });
+            const int field = known != asked.end()
+                                  ? known->second
+                                  : asked.emplace_back(name, quickFieldOfVariable(name)).second;
+            return fieldValue(table, rows[static_cast<std::size_t>(row)], field);
         });
 }
 
@@ -286,7 +290,7 @@ PreparedReport prepareTabReport(const platform::dbf::Table& table, const Measure
     rows.reserve(static_cast<std::size_t>(shown.rowCount()));
     for (int row = 0; row < shown.rowCount(); ++row)
         rows.push_back(shown.tableRow(row));
-    return prepareTabReport(table, shown.tab(), rows);
+    return prepareTabReport(table, shown.tab(), std::move(rows));
 }
 
 namespace {
@@ -318,10 +322,18 @@ ReportExports reportExports(int tab) {
                 QString::fromUtf8(tabReport.instrument), QStringLiteral("comload")};
     exports.settings.sheetName = QString::fromUtf8(tabReport.instrument);
     // Code page 1251 has no arrows: the CSV keeps the direction character the table stores.
+    // (Asked for the arrow of every row: the pairs are found once.)
+    static const std::vector<std::pair<QChar, char>> storedByArrow = [] {
+        std::vector<std::pair<QChar, char>> pairs;
+        for (const QChar stored : QStringLiteral("бдажв"))
+            pairs.emplace_back(directionArrow(QString(stored)).at(0),
+                               platform::text::toCp1251(QString(stored)).at(0));
+        return pairs;
+    }();
     exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
-        for (const QChar stored : QStringLiteral("бдажв")) {
-            if (directionArrow(QString(stored)) == QString(ch))
-                return platform::text::toCp1251(QString(stored)).at(0);
+        for (const auto& [arrow, stored] : storedByArrow) {
+            if (arrow == ch)
+                return stored;
         }
         return std::nullopt;
     };

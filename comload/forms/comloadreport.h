@@ -31,9 +31,11 @@ const platform::report::ReportTemplate& reportTemplate(int tab);
 // other name, or a row out of the table, is left unanswered.
 QVariant reportValue(const platform::dbf::Table& table, std::int64_t row, const QString& name);
 
-// The report of the rows `rows` (table rows in the order the tab shows them) on tab `tab`.
+// The report of the rows `rows` (table rows in the order the tab shows them) on tab `tab`. The
+// report reads them from `table` page by page, as its pages are made: the table stays open while
+// the report is in use.
 platform::report::PreparedReport prepareTabReport(const platform::dbf::Table& table, int tab,
-                                                  const std::vector<std::int64_t>& rows);
+                                                  std::vector<std::int64_t> rows);
 // The report of what a tab's model shows, in its order.
 platform::report::PreparedReport prepareTabReport(const platform::dbf::Table& table,
                                                   const MeasurementModel& shown);

@@ -109,22 +109,24 @@ QVariant DiskviewReport::frxReport1GetValue(const QString& name, int row) const 
 }
 
 PreparedReport DiskviewReport::PrepareReport() const {
-    return prepareReport(
-        template_, table_ ? table_->rowCount() : 0,
-        [this](const QString& name, int row) { return frxReport1GetValue(name, row); });
+    // The report asks for its values as it makes its pages, when this object may be gone: the
+    // value event keeps a copy of it.
+    return prepareReport(template_, table_ ? table_->rowCount() : 0,
+                         [self = *this](const QString& name, int row) {
+                             return self.frxReport1GetValue(name, row);
+                         });
 }
 
 namespace {
 
-// The report of an archive file's main table, as the command line exports it; nothing, and the
-// reason on stderr, when the file cannot be read.
-std::optional<PreparedReport> mainTableReport(const QString& archivePath) {
+// The report of an archive file's main table, put into `table`, as the command line exports it;
+// nothing, and the reason on stderr, when the file cannot be read.
+std::optional<PreparedReport> mainTableReport(const QString& archivePath, ResultTableModel& table) {
     auto buffer = std::make_unique<ArchiveBuffer>();
     if (!buffer->ReadFile(archivePath)) {
         std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
         return std::nullopt;
     }
-    ResultTableModel table(MainColumns(), Column::Direction);
     table.setRows(DecodeArchive(*buffer).rows);
     DiskviewReport report;
     report.PrepareDataSet(table);
@@ -149,8 +151,10 @@ ReportExports frxReport1Exports() {
 
 int RunExport(const QString& archivePath, const QString& out) {
     const platform::files::HeldInput input(archivePath); // the report never replaces its archive
+    // The report reads the table as it writes its pages: the table lives until the file is done.
+    ResultTableModel table(MainColumns(), Column::Direction);
     return exportWithoutWindow(frxReport1Exports(), out,
-                               [&] { return mainTableReport(archivePath); });
+                               [&] { return mainTableReport(archivePath, table); });
 }
 
 } // namespace diskview

@@ -26,6 +26,8 @@ public:
     // Any other name is left unanswered.
     QVariant frxReport1GetValue(const QString& name, int row) const;
 
+    // The report reads the table of PrepareDataSet as its pages are made: that table must outlive
+    // the report.
     platform::report::PreparedReport PrepareReport() const;
 
     const platform::report::ReportTemplate& frxReport1() const { return template_; }

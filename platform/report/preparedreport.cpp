@@ -4,7 +4,10 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace platform::report {
@@ -15,10 +18,6 @@ QStringList PreparedLine::texts() const {
     for (const PreparedCell& cell : cells)
         result.append(cell.text);
     return result;
-}
-
-PreparedReport::PreparedReport(ReportTemplate layout, std::vector<PreparedPage> pages)
-    : layout_(std::make_shared<const ReportTemplate>(std::move(layout))), pages_(std::move(pages)) {
 }
 
 namespace {
@@ -125,24 +124,85 @@ BandPlan planBand(const Band& band) {
     return plan;
 }
 
-// Places bands on pages; texts are filled in afterwards, when the page count is known.
+// Places bands on pages from their heights alone. The bands of a report follow each other in
+// steps: the column headers first, then the master data bands of each row. A page holds the steps
+// from its first one on while they fit; so a page is known by its first step, and laying it out
+// again from there gives exactly the lines it had.
 class Paginator {
 public:
     explicit Paginator(const ReportTemplate& layout)
         : layout_(layout), area_(layout.page.printableArea()) {
         double footerHeight = 0.0;
-        forEachBand(BandKind::PageFooter,
-                    [&](int band) { footerHeight += layout.bands[band].height; });
+        for (int i = 0; i < static_cast<int>(layout.bands.size()); ++i) {
+            switch (layout.bands[i].kind) {
+            case BandKind::ColumnHeader:
+                headers_.push_back(i);
+                break;
+            case BandKind::MasterData:
+                masters_.push_back(i);
+                break;
+            case BandKind::PageFooter:
+                footerHeight += layout.bands[i].height;
+                break;
+            default:
+                break;
+            }
+        }
         bodyBottom_ = area_.bottom() - footerHeight;
     }
 
-    std::vector<PreparedPage> run(int rowCount) {
-        startPage(true);
-        placeAll(BandKind::ColumnHeader, -1);
-        for (int row = 0; row < rowCount; ++row)
-            placeAll(BandKind::MasterData, row);
-        endPage();
-        return std::move(pages_);
+    std::int64_t steps(int rowCount) const {
+        return static_cast<std::int64_t>(headers_.size()) +
+               std::int64_t{rowCount} * static_cast<std::int64_t>(masters_.size());
+    }
+
+    // The first step of every page.
+    std::vector<std::int64_t> pageStarts(int rowCount) const {
+        std::vector<std::int64_t> starts{0};
+        const std::int64_t last = steps(rowCount);
+        for (std::int64_t next = layPage(0, 0, last, nullptr); next < last;
+             next = layPage(static_cast<int>(starts.size()) - 1, next, last, nullptr))
+            starts.push_back(next);
+        return starts;
+    }
+
+    // Lays out page `page` (0-based), which begins with step `first`, adding its lines to `lines`
+    // when given. Gives the step the next page begins with (`last` when none is left).
+    std::int64_t layPage(int page, std::int64_t first, std::int64_t last,
+                         std::vector<PreparedLine>* lines) const {
+        double y = area_.top();
+        const auto put = [&](int band, int row) {
+            const double height = layout_.bands[band].height;
+            if (lines)
+                lines->push_back(PreparedLine{band, row, y, height, {}});
+            y += height;
+        };
+        // The first page opens with the report title, above the page header.
+        if (page == 0)
+            forEachBand(BandKind::ReportTitle, [&](int band) { put(band, -1); });
+        forEachBand(BandKind::PageHeader, [&](int band) { put(band, -1); });
+        const double bodyTop = y;
+        // A page that begins with data (its band did not fit on the page before) repeats the
+        // column headers that reprint.
+        if (page > 0 && first < last && isMaster(first)) {
+            for (const int header : headers_) {
+                if (layout_.bands[header].reprintOnNewPage)
+                    put(header, -1);
+            }
+        }
+        std::int64_t step = first;
+        for (; step < last; ++step) {
+            const auto [band, row] = bandAt(step);
+            // A band taller than an empty page still goes on one page of its own, and the first
+            // band of a page goes on it whatever precedes it there.
+            if (step > first && y + layout_.bands[band].height > bodyBottom_ + kFitTolerance &&
+                y > bodyTop + kFitTolerance)
+                break;
+            put(band, row);
+        }
+        y = bodyBottom_;
+        forEachBand(BandKind::PageFooter, [&](int band) { put(band, -1); });
+        return step;
     }
 
 private:
@@ -153,53 +213,25 @@ private:
         }
     }
 
-    void placeAll(BandKind kind, int row) {
-        forEachBand(kind, [&](int band) { place(band, row); });
+    bool isMaster(std::int64_t step) const {
+        return step >= static_cast<std::int64_t>(headers_.size());
     }
 
-    void place(int band, int row) {
-        const double height = layout_.bands[band].height;
-        // A band taller than an empty page still goes on one page of its own.
-        if (y_ + height > bodyBottom_ + kFitTolerance && y_ > bodyTop_ + kFitTolerance) {
-            endPage();
-            startPage();
-            if (layout_.bands[band].kind == BandKind::MasterData) {
-                forEachBand(BandKind::ColumnHeader, [&](int header) {
-                    if (layout_.bands[header].reprintOnNewPage)
-                        put(header, -1);
-                });
-            }
-        }
-        put(band, row);
-    }
-
-    void put(int band, int row) {
-        const double height = layout_.bands[band].height;
-        pages_.back().lines.push_back(PreparedLine{band, row, y_, height, {}});
-        y_ += height;
-    }
-
-    // The first page opens with the report title, above the page header.
-    void startPage(bool first = false) {
-        pages_.emplace_back();
-        y_ = area_.top();
-        if (first)
-            forEachBand(BandKind::ReportTitle, [&](int band) { put(band, -1); });
-        forEachBand(BandKind::PageHeader, [&](int band) { put(band, -1); });
-        bodyTop_ = y_;
-    }
-
-    void endPage() {
-        y_ = bodyBottom_;
-        forEachBand(BandKind::PageFooter, [&](int band) { put(band, -1); });
+    // The band and the data row (-1 for a header) of a step.
+    std::pair<int, int> bandAt(std::int64_t step) const {
+        const auto headers = static_cast<std::int64_t>(headers_.size());
+        if (step < headers)
+            return {headers_[static_cast<std::size_t>(step)], -1};
+        const auto masters = static_cast<std::int64_t>(masters_.size());
+        return {masters_[static_cast<std::size_t>((step - headers) % masters)],
+                static_cast<int>((step - headers) / masters)};
     }
 
     const ReportTemplate& layout_;
     QRectF area_;
     double bodyBottom_ = 0.0;
-    double bodyTop_ = 0.0;
-    double y_ = 0.0;
-    std::vector<PreparedPage> pages_;
+    std::vector<int> headers_; // column header bands, in template order
+    std::vector<int> masters_; // master data bands, in template order
 };
 
 } // namespace
@@ -259,26 +291,31 @@ QString formatValue(const QVariant& value, const QString& numberFormat) {
     return formatValue(value, decimalsOf(numberFormat), text::decimalSeparator());
 }
 
-PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const ValueEvent& values) {
-    std::vector<PreparedPage> pages = Paginator(layout).run(std::max(rowCount, 0));
+struct PreparedReport::Plan {
+    explicit Plan(const ReportTemplate& layout) : layout(layout), paginator(this->layout) {}
 
-    std::vector<BandPlan> plans;
-    plans.reserve(layout.bands.size());
-    for (const Band& band : layout.bands)
-        plans.push_back(planBand(band));
+    int pageCount() const { return static_cast<int>(pageStarts.size()); }
 
-    const QString pageCount = QString::number(pages.size());
-    const QString separator = text::decimalSeparator();
-    const double left = layout.page.printableArea().left();
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const QString pageNumber = QString::number(p + 1);
-        for (PreparedLine& line : pages[p].lines) {
+    std::vector<PreparedLine> placedLines(int page) const {
+        std::vector<PreparedLine> lines;
+        const auto p = static_cast<std::size_t>(page);
+        paginator.layPage(page, pageStarts[p],
+                          p + 1 < pageStarts.size() ? pageStarts[p + 1] : steps, &lines);
+        return lines;
+    }
+
+    PreparedPage makePage(int index) const {
+        PreparedPage page{placedLines(index)};
+        const QString pageNumber = QString::number(index + 1);
+        const QString pages = QString::number(pageCount());
+        const double left = layout.page.printableArea().left();
+        for (PreparedLine& line : page.lines) {
             const Band& band = layout.bands[line.band];
             line.cells.reserve(band.cells.size());
-            for (const CellPlan& plan : plans[line.band].cells) {
-                const Cell& cell = band.cells[plan.index];
+            for (const CellPlan& cellPlan : bands[line.band].cells) {
+                const Cell& cell = band.cells[cellPlan.index];
                 QString text;
-                for (const Segment& segment : plan.segments) {
+                for (const Segment& segment : cellPlan.segments) {
                     switch (segment.kind) {
                     case SegmentKind::Literal:
                         text += segment.text;
@@ -287,22 +324,95 @@ PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, const V
                         text += pageNumber;
                         break;
                     case SegmentKind::PageCount:
-                        text += pageCount;
+                        text += pages;
                         break;
                     case SegmentKind::Value:
                         if (values)
-                            text += formatValue(values(segment.text, line.row), plan.decimals,
+                            text += formatValue(values(segment.text, line.row), cellPlan.decimals,
                                                 separator);
                         break;
                     }
                 }
                 const QRectF rect(left + cell.geometry.left(), line.top + cell.geometry.top(),
                                   cell.geometry.width(), cell.geometry.height());
-                line.cells.push_back(PreparedCell{rect, std::move(text), plan.index});
+                line.cells.push_back(PreparedCell{rect, std::move(text), cellPlan.index});
             }
         }
+        return page;
     }
-    return PreparedReport(layout, std::move(pages));
+
+    ReportTemplate layout;
+    Paginator paginator; // over `layout`
+    std::vector<BandPlan> bands;
+    ValueEvent values;
+    QString separator; // the locale's decimal separator when the report was prepared
+    std::int64_t steps = 0;
+    std::vector<std::int64_t> pageStarts; // the first step of each page
+
+    // The pages kept: the first one, made at once, and the two made last.
+    struct Made {
+        int index = -1;
+        PreparedPage page;
+    };
+    Made first;
+    mutable std::array<Made, 2> recent;
+    mutable std::size_t nextRecent = 0;
+};
+
+PreparedReport::PreparedReport() = default;
+
+PreparedReport::PreparedReport(std::shared_ptr<const Plan> plan) : plan_(std::move(plan)) {}
+
+const ReportTemplate& PreparedReport::layout() const {
+    static const ReportTemplate none;
+    return plan_ ? plan_->layout : none;
+}
+
+int PreparedReport::pageCount() const {
+    return plan_ ? plan_->pageCount() : 0;
+}
+
+std::vector<PreparedLine> PreparedReport::placedLines(int page) const {
+    if (page < 0 || page >= pageCount())
+        return {};
+    return plan_->placedLines(page);
+}
+
+const PreparedPage& PreparedReport::page(int index) const {
+    static const PreparedPage none;
+    if (index < 0 || index >= pageCount())
+        return none;
+    const Plan& plan = *plan_;
+    if (index == plan.first.index)
+        return plan.first.page;
+    for (const Plan::Made& made : plan.recent) {
+        if (made.index == index)
+            return made.page;
+    }
+    Plan::Made& made = plan.recent[plan.nextRecent];
+    plan.nextRecent = (plan.nextRecent + 1) % plan.recent.size();
+    made.page = plan.makePage(index);
+    made.index = index;
+    return made.page;
+}
+
+const PreparedPage& ReportPages::at(std::size_t page) const {
+    if (page >= size())
+        throw std::out_of_range("ReportPages::at: no such page");
+    return report_.page(static_cast<int>(page));
+}
+
+PreparedReport prepareReport(const ReportTemplate& layout, int rowCount, ValueEvent values) {
+    auto plan = std::make_shared<PreparedReport::Plan>(layout);
+    plan->bands.reserve(layout.bands.size());
+    for (const Band& band : layout.bands)
+        plan->bands.push_back(planBand(band));
+    plan->values = std::move(values);
+    plan->separator = text::decimalSeparator();
+    plan->steps = plan->paginator.steps(std::max(rowCount, 0));
+    plan->pageStarts = plan->paginator.pageStarts(std::max(rowCount, 0));
+    plan->first = {0, plan->makePage(0)};
+    return PreparedReport(std::move(plan));
 }
 
 } // namespace platform::report

@@ -58,7 +58,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void show(const PreparedReport* report, int page, double pixelsPerMm) {
+    void show(const PreparedReport* report, const PreparedPage* page, double pixelsPerMm) {
         report_ = report;
         page_ = page;
         pixelsPerMm_ = pixelsPerMm;
@@ -72,19 +72,19 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Dark));
-        if (!report_)
+        if (!report_ || !page_)
             return;
         const QSizeF size = report_->layout().page.size() * pixelsPerMm_;
         const QRectF sheet(QPointF(kSheetGap, kSheetGap), size);
         painter.fillRect(sheet.translated(3, 3), Qt::gray);
         painter.fillRect(sheet, Qt::white);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintPage(painter, *report_, page_, pixelsPerMm_, sheet.topLeft());
+        ReportPainter(*report_, pixelsPerMm_, this).paint(painter, *page_, sheet.topLeft());
     }
 
 private:
     const PreparedReport* report_ = nullptr;
-    int page_ = 0;
+    const PreparedPage* page_ = nullptr;
     double pixelsPerMm_ = 1.0;
 };
 
@@ -159,6 +159,7 @@ PreviewWindow::~PreviewWindow() = default;
 void PreviewWindow::setReport(PreparedReport report) {
     stopFollowing();
     report_ = std::move(report);
+    shownIndex_ = -1;
     lastFound_.clear();
     showPage(0);
 }
@@ -203,6 +204,7 @@ void PreviewWindow::prepareAgain() {
         return;
     stale_ = false;
     report_ = prepare_();
+    shownIndex_ = -1;
     showPage(page_);
 }
 
@@ -319,7 +321,7 @@ bool PreviewWindow::findText(const QString& text) {
     const int first = text.compare(lastFound_, Qt::CaseInsensitive) == 0 ? page_ + 1 : page_;
     for (int step = 0; step < pages && !text.isEmpty(); ++step) {
         const int page = (first + step) % pages;
-        for (const PreparedLine& line : report_.pages()[static_cast<std::size_t>(page)].lines) {
+        for (const PreparedLine& line : report_.page(page).lines) {
             for (const PreparedCell& cell : line.cells) {
                 if (cell.text.contains(text, Qt::CaseInsensitive)) {
                     lastFound_ = text;
@@ -355,7 +357,11 @@ void PreviewWindow::updateView() {
         zoom_ = std::clamp(fit_ == Fit::WholePage ? std::min(byWidth, byHeight) : byWidth, kMinZoom,
                            kMaxZoom);
     }
-    pageView_->show(&report_, page_, screenPixelsPerMm * zoom_);
+    if (shownIndex_ != page_) { // a page is made when it is shown, and kept while it is
+        shown_ = report_.page(page_);
+        shownIndex_ = page_;
+    }
+    pageView_->show(&report_, &shown_, screenPixelsPerMm * zoom_);
 
     const int pages = report_.pageCount();
     const QSignalBlocker blocker(pageBox_);

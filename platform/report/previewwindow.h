@@ -1,6 +1,7 @@
 #pragma once
 // The preview window of a prepared report: one page at a time, page navigation, zoom, print
 // (through the printer dialog of platform/ui) and one button per exporter the program adds.
+// A page is made when it is shown, and it is the only one the window keeps.
 // It is an ordinary top-level window: the program's other windows stay usable while it is open.
 
 #include "platform/report/preparedreport.h"
@@ -106,6 +107,8 @@ private:
     void prepareAgain();
 
     PreparedReport report_;
+    PreparedPage shown_; // the page shown: the one page of the report the window keeps
+    int shownIndex_ = -1;
     std::function<PreparedReport()> prepare_; // of the table the report follows
     std::vector<QMetaObject::Connection> tableConnections_;
     bool stale_ = false;

@@ -2,14 +2,16 @@
 
 #include "platform/files/safewrite.h"
 #include "platform/report/reportpainter.h"
+#include "platform/report/streamedfile.h"
 
-#include <QBuffer>
 #include <QDateTime>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 namespace platform::report {
@@ -56,13 +58,16 @@ QByteArray pdfText(const QString& text) {
     return '<' + utf16.toHex().toUpper() + '>';
 }
 
-QByteArray withDocumentInfo(QByteArray pdf, const PdfInfo& info) {
-    const std::optional<Trailer> trailer = readTrailer(pdf);
+// The incremental update after a document of `size` bytes that ends with `tail`; empty when the
+// tail holds no trailer.
+QByteArray documentInfoUpdate(const QByteArray& tail, qint64 size, const PdfInfo& info) {
+    const std::optional<Trailer> trailer = readTrailer(tail);
     if (!trailer)
-        return pdf;
-    if (!pdf.endsWith('\n'))
-        pdf.append('\n');
-    const qint64 objectAt = pdf.size();
+        return {};
+    QByteArray update;
+    if (!tail.endsWith('\n'))
+        update.append('\n');
+    const qint64 objectAt = size + update.size();
     QByteArray object = trailer->info + " obj\n<<\n";
     const std::pair<const char*, QString> entries[] = {
         {"/Title ", info.title},
@@ -79,26 +84,53 @@ QByteArray withDocumentInfo(QByteArray pdf, const PdfInfo& info) {
         "/CreationDate (D:" +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
         "Z)\n>>\nendobj\n";
-    pdf += object;
-    const qint64 xrefAt = pdf.size();
+    update += object;
+    const qint64 xrefAt = size + update.size();
     const QByteArray number = trailer->info.left(trailer->info.indexOf(' '));
     const QByteArray generation = trailer->info.mid(trailer->info.indexOf(' ') + 1);
-    pdf += "xref\n" + number + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') + ' ' +
-           generation.rightJustified(5, '0') + " n \n";
-    pdf += "trailer\n<<\n/Size " + QByteArray::number(trailer->size) + "\n/Info " + trailer->info +
-           " R\n/Root " + trailer->root + "\n/Prev " + QByteArray::number(trailer->startXref) +
-           "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
-    return pdf;
+    update += "xref\n" + number + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') +
+              ' ' + generation.rightJustified(5, '0') + " n \n";
+    update += "trailer\n<<\n/Size " + QByteArray::number(trailer->size) + "\n/Info " +
+              trailer->info + " R\n/Root " + trailer->root + "\n/Prev " +
+              QByteArray::number(trailer->startXref) + "\n>>\nstartxref\n" +
+              QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return update;
 }
+
+// The device the PDF writer writes to: the bytes go on to the file as they come, and the last
+// ones are kept for the trailer that the document information is added after.
+class PdfFileDevice final : public QIODevice {
+public:
+    explicit PdfFileDevice(StreamedFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    const QByteArray& tail() const { return tail_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        file_.write(data, size);
+        tail_.append(data, size);
+        if (tail_.size() > 2 * kTailSize)
+            tail_.remove(0, tail_.size() - kTailSize);
+        return file_.failed() ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype kTailSize = 4096; // Qt's trailer takes about 100 bytes
+    StreamedFile& file_;
+    QByteArray tail_;
+};
 
 // A field as code page 1251 bytes. The quoting is decided on the bytes, after the fallback, since
 // a stored symbol-font character may be the separator or a quote itself ('"' stands for an arrow).
 QByteArray csvField(QString text, char separator, const text::Cp1251Fallback& fallback) {
-    text.remove(QChar::SoftHyphen); // where a printed line may break; no character of the text
-    for (QChar& ch : text) {
-        if (ch.unicode() < 0x20)
-            ch = QLatin1Char(' ');
-    }
+    const auto isControl = [](QChar ch) { return ch.unicode() < 0x20; };
+    // A soft hyphen marks where a printed line may break; no character of the text. (Most texts
+    // hold neither that nor a control character, and are not copied to look.)
+    if (text.contains(QChar::SoftHyphen))
+        text.remove(QChar::SoftHyphen);
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        std::replace_if(text.begin(), text.end(), isControl, QLatin1Char(' '));
     QByteArray bytes = text::toCp1251(text, fallback);
     if (bytes.contains(separator) || bytes.contains('"')) {
         bytes.replace("\"", "\"\"");
@@ -127,46 +159,34 @@ std::vector<QStringList> dataLineTexts(const PreparedReport& report) {
     return lines;
 }
 
-QByteArray pdfDocument(const PreparedReport& report, const PdfInfo& info) {
-    const PageSetup& page = report.layout().page;
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setTitle(info.title);
-        writer.setCreator(info.creator);
-        writer.setPageLayout(
-            QPageLayout(QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
-                        page.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                   : QPageLayout::Portrait,
-                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return {};
-        ReportPainter pages(report, dotsPerMm(kPdfResolution), &writer);
-        for (int p = 0; p < report.pageCount(); ++p) {
-            if (p > 0 && !writer.newPage())
-                return {};
-            pages.paint(painter, p);
-        }
-        if (!painter.end())
-            return {};
-    }
-    return withDocumentInfo(buffer.data(), info);
-}
+namespace {
 
-QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) {
-    const char separator = text::toCp1251(QString(options.separator)).at(0);
+// The CSV lines of a page's lines that have cells.
+QByteArray csvLines(const PreparedPage& page, char separator, const CsvOptions& options) {
     QByteArray csv;
-    for (const QStringList& line : lineTexts(report)) {
-        for (qsizetype i = 0; i < line.size(); ++i) {
+    for (const PreparedLine& line : page.lines) {
+        if (line.cells.empty())
+            continue;
+        for (std::size_t i = 0; i < line.cells.size(); ++i) {
             if (i > 0)
                 csv += separator;
-            csv += csvField(line[i], separator, options.fallback);
+            csv += csvField(line.cells[i].text, separator, options.fallback);
         }
         csv += "\r\n";
     }
+    return csv;
+}
+
+char csvSeparator(const CsvOptions& options) {
+    return text::toCp1251(QString(options.separator)).at(0);
+}
+
+} // namespace
+
+QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options) {
+    QByteArray csv;
+    for (int p = 0; p < report.pageCount(); ++p)
+        csv += csvLines(report.page(p), csvSeparator(options), options);
     return csv;
 }
 
@@ -176,15 +196,44 @@ WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
 }
 
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
-    const QByteArray pdf = pdfDocument(report, info);
-    if (pdf.isEmpty())
-        return {false, QStringLiteral("Не удалось создать документ PDF")};
-    return writeWhole(path, pdf);
+    const QString failed = QStringLiteral("Не удалось создать документ PDF");
+    return writeStreamed(path, [&](StreamedFile& file) -> QString {
+        PdfFileDevice device(file);
+        {
+            const PageSetup& page = report.layout().page;
+            QPdfWriter writer(&device);
+            writer.setResolution(kPdfResolution);
+            writer.setTitle(info.title);
+            writer.setCreator(info.creator);
+            writer.setPageLayout(QPageLayout(
+                QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
+                page.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                           : QPageLayout::Portrait,
+                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                return failed;
+            ReportPainter pages(report, dotsPerMm(kPdfResolution), &writer);
+            for (int p = 0; p < report.pageCount() && !file.failed(); ++p) {
+                if (p > 0 && !writer.newPage())
+                    return failed;
+                pages.paint(painter, report.page(p));
+            }
+            if (!painter.end() && !file.failed())
+                return failed;
+        }
+        file.write(documentInfoUpdate(device.tail(), file.written(), info));
+        return QString();
+    });
 }
 
 WriteOutcome writeCsv(const QString& path, const PreparedReport& report,
                       const CsvOptions& options) {
-    return writeWhole(path, csvDocument(report, options));
+    return writeStreamed(path, [&](StreamedFile& file) {
+        for (int p = 0; p < report.pageCount() && !file.failed(); ++p)
+            file.write(csvLines(report.page(p), csvSeparator(options), options));
+        return QString();
+    });
 }
 
 } // namespace platform::report

@@ -35,11 +35,13 @@ struct Layout {
     QSizeF size; // of the block of lines
 };
 
-Layout layOut(const QString& text, const QFont& font, double leading, const QSizeF& box, int flags,
-              const QPaintDevice* device) {
+// `font` is one for the device (QFont(font, device)): the layout takes its measures, which are
+// found once per font rather than once per text.
+Layout layOut(const QString& text, const QFont& font, double leading, const QSizeF& box,
+              int flags) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(shown, font, device);
+    QTextLayout layout(shown, font);
     QTextOption option;
     option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WordWrap
                                                   : QTextOption::ManualWrap);
@@ -76,6 +78,10 @@ Layout layOut(const QString& text, const QFont& font, double leading, const QSiz
     const QList<QGlyphRun> runs = layout.glyphRuns();
     return Layout{std::vector<QGlyphRun>(runs.begin(), runs.end()), QSizeF(width, height)};
 }
+
+// The most texts a cell keeps laid out. Titles, dates and materials repeat within far fewer;
+// a column of running numbers only ever fills it and starts again.
+constexpr int kMostPlacedTexts = 512;
 
 bool fits(const QSizeF& size, const QSizeF& box) {
     constexpr double kSlack = 1e-6;
@@ -169,7 +175,7 @@ ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
     for (std::size_t b = 0; b < bands.size(); ++b) {
         for (const Cell& cell : bands[b].cells) {
             CellPlan plan;
-            plan.font = deviceFont(cell.font, pixelsPerMm);
+            plan.font = QFont(deviceFont(cell.font, pixelsPerMm), device);
             plan.leading = QFontMetricsF(plan.font, device).leading();
             plan.textSize = QSizeF((cell.geometry.width() - 2 * cell.paddingX) * pixelsPerMm,
                                    (cell.geometry.height() - 2 * cell.paddingY) * pixelsPerMm);
@@ -188,23 +194,23 @@ const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QStr
     const auto found = plan.placed.constFind(text);
     if (found != plan.placed.constEnd())
         return *found;
-    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags, device_);
+    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags);
     if (plan.shrinkToFit && !fits(layout.size, plan.textSize)) {
         QFont font = plan.font;
         const int smallest = std::max(1, font.pixelSize() / 3);
         while (font.pixelSize() > smallest && !fits(layout.size, plan.textSize)) {
             font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
             layout = layOut(text, font, QFontMetricsF(font, device_).leading(), plan.textSize,
-                            plan.flags, device_);
+                            plan.flags);
         }
     }
     const bool overflows = !fits(layout.size, plan.textSize);
+    if (plan.placed.size() >= kMostPlacedTexts)
+        plan.placed.clear();
     return *plan.placed.emplace(text, PlacedText{std::move(layout.runs), overflows});
 }
 
-void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
-    if (page < 0 || page >= report_.pageCount())
-        return;
+void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF origin) {
     const auto toDevice = [&](const QRectF& mm) {
         return QRectF(origin.x() + mm.left() * pixelsPerMm_, origin.y() + mm.top() * pixelsPerMm_,
                       mm.width() * pixelsPerMm_, mm.height() * pixelsPerMm_);
@@ -213,7 +219,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
     painter.save();
     std::vector<Segment> horizontal;
     std::vector<Segment> vertical;
-    for (const PreparedLine& line : report_.pages()[page].lines) {
+    for (const PreparedLine& line : page.lines) {
         for (const PreparedCell& prepared : line.cells) {
             const Cell& cell = report_.cellOf(line, prepared);
             if (cell.frame == Frame::None)
@@ -234,7 +240,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
 
     painter.setPen(Qt::black);
     GlyphBatch batch;
-    for (const PreparedLine& line : report_.pages()[page].lines) {
+    for (const PreparedLine& line : page.lines) {
         for (const PreparedCell& prepared : line.cells) {
             if (prepared.text.isEmpty())
                 continue;
@@ -263,7 +269,7 @@ void ReportPainter::paint(QPainter& painter, int page, QPointF origin) {
 
 void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm,
                QPointF origin) {
-    ReportPainter(report, pixelsPerMm, painter.device()).paint(painter, page, origin);
+    ReportPainter(report, pixelsPerMm, painter.device()).paint(painter, report.page(page), origin);
 }
 
 void setUpPrinter(QPrinter& printer, const PageSetup& page) {
@@ -288,7 +294,7 @@ bool printReport(QPrinter& printer, const PreparedReport& report) {
     for (int page = first; page <= last; ++page) {
         if (page > first && !printer.newPage())
             return false;
-        pages.paint(painter, page - 1);
+        pages.paint(painter, report.page(page - 1));
     }
     return painter.end();
 }

@@ -19,7 +19,8 @@ namespace platform::report {
 // Paints the pages of one report at one scale. A text is laid out once per template cell and
 // reused wherever that cell shows it again (the same material, date or number on many rows), and
 // the frames of a page are joined into as few lines as they form, so that a long report costs
-// little more per row than its glyphs.
+// little more per row than its glyphs. The texts kept for reuse are bounded per cell, so that
+// painting a long report takes no more memory than a short one.
 class ReportPainter {
 public:
     // `pixelsPerMm` device pixels to the millimetre on `device`, the device the texts are laid
@@ -27,9 +28,9 @@ public:
     ReportPainter(const PreparedReport& report, double pixelsPerMm, const QPaintDevice* device);
     ~ReportPainter();
 
-    // Paints one page (0-based) with the sheet's top-left corner at `origin` (device pixels).
+    // Paints a page of the report with the sheet's top-left corner at `origin` (device pixels).
     // Paints no background: the sheet is the caller's.
-    void paint(QPainter& painter, int page, QPointF origin = {});
+    void paint(QPainter& painter, const PreparedPage& page, QPointF origin = {});
 
 private:
     // A text as placed in its cell: glyph runs relative to the text rectangle's top-left corner.

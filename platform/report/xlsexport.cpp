@@ -21,17 +21,19 @@
 
 #include "platform/report/xlsexport.h"
 
+#include "platform/report/streamedfile.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/text/numbertext.h"
 
-#include <QHash>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::report {
@@ -83,6 +85,7 @@ constexpr std::uint8_t kBlack = 1;
 // --- BIFF8 records -------------------------------------------------------------------------
 
 constexpr qsizetype kMostRecordData = 8224;
+constexpr qsizetype kRowPiece = 1 << 16;   // of row records handed on to the file at once
 constexpr qsizetype kStringHeaderSize = 3; // 16-bit length, flags
 constexpr qsizetype kContinuedStringFlagsSize = 1;
 constexpr int kMostPageBreaks = 1026;
@@ -272,16 +275,23 @@ struct SheetCell {
     double number = 0;
 };
 
-struct SheetRow {
-    std::uint16_t twips = 0;
-    std::vector<SheetCell> cells; // left to right
-};
-
 struct MergedRange {
     std::uint16_t row = 0;
     std::uint16_t firstColumn = 0;
     std::uint16_t lastColumn = 0;
 };
+
+struct SheetRow {
+    std::uint16_t twips = 0;
+    std::vector<SheetCell> cells;    // left to right
+    std::vector<MergedRange> merged; // cells of the row that span columns
+};
+
+// Sizes of the records of a row (ROW and its cells), headers included.
+constexpr qsizetype kRowRecordSize = 4 + 16;
+constexpr qsizetype kNumberRecordSize = 4 + 14;
+constexpr qsizetype kLabelSstRecordSize = 4 + 10;
+constexpr qsizetype kBlankRecordSize = 4 + 6;
 
 constexpr double kEdgeToleranceMm = 0.5;
 constexpr std::size_t kMostRangesPerRecord = 1026;
@@ -302,18 +312,6 @@ std::uint8_t verticalOf(Qt::Alignment alignment) {
     return AlignTop;
 }
 
-// Control characters other than tab and line feed become blanks, as in the .xlsx export, so that
-// both workbooks and every reader show the same text. A soft hyphen, which only marks where a
-// printed line may break, is left out.
-QString sheetText(QString text) {
-    text.remove(QChar::SoftHyphen);
-    for (QChar& ch : text) {
-        if (ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
-    }
-    return text;
-}
-
 std::optional<QString> sheetNameProblem(const QString& name) {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     if (name.isEmpty() || name.size() > 31)
@@ -324,19 +322,139 @@ std::optional<QString> sheetNameProblem(const QString& name) {
     return std::nullopt;
 }
 
+// --- The container -------------------------------------------------------------------------
+
+void writeDirectoryEntry(Bytes& out, const QString& name, std::uint8_t type, std::uint32_t child,
+                         std::uint32_t start, std::uint32_t size) {
+    const qsizetype at = out.size();
+    out.zeros(kDirectoryEntrySize);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out.putU16(at + 2 * i, name[i].unicode());
+    out.putU16(at + kEntryNameLengthAt, static_cast<std::uint16_t>(2 * (name.size() + 1)));
+    out.bytes()[at + kEntryTypeAt] = static_cast<char>(type);
+    out.bytes()[at + kEntryColourAt] = static_cast<char>(kBlack);
+    out.putU32(at + kEntryLeftAt, kNoEntry);
+    out.putU32(at + kEntryRightAt, kNoEntry);
+    out.putU32(at + kEntryChildAt, child);
+    out.putU32(at + kEntryStartAt, start);
+    out.putU32(at + kEntrySizeAt, size);
+}
+
+// An unused directory entry: zeros, with no siblings and no child.
+void writeFreeDirectoryEntry(Bytes& out) {
+    const qsizetype at = out.size();
+    out.zeros(kDirectoryEntrySize);
+    out.putU32(at + kEntryLeftAt, kNoEntry);
+    out.putU32(at + kEntryRightAt, kNoEntry);
+    out.putU32(at + kEntryChildAt, kNoEntry);
+}
+
+// The compound file around a stream named "Workbook" of `streamSize` bytes (at least 4096).
+// Sectors: the stream, one directory sector, the FAT, the DIFAT. What comes before the stream and
+// what after it are known from its size alone, so the stream itself can be written as it is made.
+class Container {
+public:
+    explicit Container(std::uint32_t streamSize)
+        : streamSize_(streamSize), streamSectors_((streamSize + kSectorSize - 1) / kSectorSize) {
+        while (true) {
+            difatSectors_ = fatSectors_ > kHeaderDifatEntries
+                                ? (fatSectors_ - kHeaderDifatEntries + kDifatEntriesPerSector - 1) /
+                                      kDifatEntriesPerSector
+                                : 0;
+            const std::uint32_t sectors = streamSectors_ + 1 + fatSectors_ + difatSectors_;
+            if (fatSectors_ * kFatEntriesPerSector >= sectors)
+                break;
+            ++fatSectors_;
+        }
+    }
+
+    qint64 fileSize() const {
+        return qint64{kSectorSize} * (1 + qint64{firstDifatSector()} + difatSectors_);
+    }
+
+    QByteArray header() const {
+        Bytes out;
+        out.bytes().append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        out.zeros(kSectorSize - 8);
+        out.putU16(kMinorVersionAt, 0x003E);
+        out.putU16(kMajorVersionAt, 0x0003);
+        out.putU16(kByteOrderAt, 0xFFFE);
+        out.putU16(kSectorShiftAt, 9);     // 512-byte sectors
+        out.putU16(kMiniSectorShiftAt, 6); // 64-byte small sectors
+        out.putU32(kFatSectorCountAt, fatSectors_);
+        out.putU32(kFirstDirectorySectorAt, directorySector());
+        out.putU32(kMiniStreamCutoffAt, kSmallStreamLimit);
+        out.putU32(kFirstMiniFatSectorAt, kEndOfChain);
+        out.putU32(kFirstDifatSectorAt, difatSectors_ ? firstDifatSector() : kEndOfChain);
+        out.putU32(kDifatSectorCountAt, difatSectors_);
+        for (int i = 0; i < kHeaderDifatEntries; ++i)
+            out.putU32(kHeaderDifatAt + 4 * i, static_cast<std::uint32_t>(i) < fatSectors_
+                                                   ? firstFatSector() + i
+                                                   : kFreeSector);
+        return std::move(out.bytes());
+    }
+
+    // The rest of the stream's last sector, the directory, the FAT and the DIFAT.
+    QByteArray afterStream() const {
+        Bytes out;
+        out.zeros(qint64{streamSectors_} * kSectorSize - streamSize_);
+        writeDirectoryEntry(out, QStringLiteral("Root Entry"), kRootEntry, 1, kEndOfChain, 0);
+        writeDirectoryEntry(out, QStringLiteral("Workbook"), kStreamEntry, kNoEntry, 0,
+                            streamSize_);
+        for (int i = 2; i < kSectorSize / kDirectoryEntrySize; ++i)
+            writeFreeDirectoryEntry(out);
+
+        for (std::uint32_t sector = 0; sector < fatSectors_ * kFatEntriesPerSector; ++sector) {
+            if (sector + 1 < streamSectors_)
+                out.u32(sector + 1);
+            else if (sector + 1 == streamSectors_ || sector == directorySector())
+                out.u32(kEndOfChain);
+            else if (sector >= firstFatSector() && sector < firstDifatSector())
+                out.u32(kFatSector);
+            else if (sector >= firstDifatSector() && sector < firstDifatSector() + difatSectors_)
+                out.u32(kDifatSector);
+            else
+                out.u32(kFreeSector);
+        }
+
+        std::uint32_t listed = kHeaderDifatEntries;
+        for (std::uint32_t d = 0; d < difatSectors_; ++d) {
+            for (int i = 0; i < kDifatEntriesPerSector; ++i, ++listed)
+                out.u32(listed < fatSectors_ ? firstFatSector() + listed : kFreeSector);
+            out.u32(d + 1 < difatSectors_ ? firstDifatSector() + d + 1 : kEndOfChain);
+        }
+        return std::move(out.bytes());
+    }
+
+private:
+    std::uint32_t directorySector() const { return streamSectors_; }
+    std::uint32_t firstFatSector() const { return directorySector() + 1; }
+    std::uint32_t firstDifatSector() const { return firstFatSector() + fatSectors_; }
+
+    std::uint32_t streamSize_;
+    std::uint32_t streamSectors_;
+    std::uint32_t fatSectors_ = 1;
+    std::uint32_t difatSectors_ = 0;
+};
+
 class Workbook {
 public:
     explicit Workbook(const PageSetup& page) : page_(page) {}
 
-    // Takes the report's lines into rows of cells; false with a reason when the sheet cannot hold
-    // them (told before any work on the cells).
+    // The first pass over the report: what the globals and the container must know before the
+    // first row is written (fonts, formats, looks, the shared texts, merged cells, page breaks,
+    // column widths, the size of the rows). Keeps no row. False with a reason when the sheet
+    // cannot hold the report (told before any work on the cells).
     bool take(const PreparedReport& report, QString* error) {
         std::size_t rows = 0;
         std::size_t columns = 0;
-        report.forEachLine([&](const PreparedLine& line) {
-            rows += !line.cells.empty();
-            columns = std::max(columns, line.cells.size());
-        });
+        for (int p = 0; p < report.pageCount(); ++p) {
+            for (const PreparedLine& line : report.placedLines(p)) {
+                const std::size_t cells = report.bandOf(line).cells.size();
+                rows += cells > 0;
+                columns = std::max(columns, cells);
+            }
+        }
         if (rows > std::size_t{kXlsMostRows}) {
             *error = QStringLiteral("Таблица слишком велика для формата .xls (не более 65 536 "
                                     "строк) — сохраните в .xlsx");
@@ -348,32 +466,88 @@ public:
             return false;
         }
         takeColumnEdges(report);
+        std::vector<double> dataWidths; // of the columns in the data lines
+        std::vector<double> allWidths;  // in every line
+        const auto widen = [](std::vector<double>& widths, const PreparedLine& line) {
+            widths.resize(std::max(widths.size(), line.cells.size()));
+            for (std::size_t i = 0; i < line.cells.size(); ++i)
+                widths[i] = std::max(widths[i], line.cells[i].rect.width());
+        };
+        bool hasData = false;
         for (int p = 0; p < report.pageCount(); ++p) {
-            if (p > 0 && !rows_.empty() && pageBreaks_.size() < std::size_t{kMostPageBreaks})
-                pageBreaks_.push_back(static_cast<std::uint16_t>(rows_.size()));
-            for (const PreparedLine& line : report.pages()[p].lines) {
-                if (!line.cells.empty() && !takeLine(report, line, error))
+            if (p > 0 && rowCount_ > 0 && pageBreaks_.size() < std::size_t{kMostPageBreaks})
+                pageBreaks_.push_back(static_cast<std::uint16_t>(rowCount_));
+            for (const PreparedLine& line : report.page(p).lines) {
+                if (line.cells.empty())
+                    continue;
+                SheetRow row;
+                if (!sheetRow(report, line, rowCount_, &row, error))
                     return false;
+                for (const SheetCell& cell : row.cells) {
+                    stringReferences_ += cell.kind == CellKind::Text;
+                    columnCount_ = std::max<std::size_t>(columnCount_, cell.column + 1u);
+                }
+                merged_.insert(merged_.end(), row.merged.begin(), row.merged.end());
+                rowBytes_ += rowSize(row);
+                ++rowCount_;
+                widen(allWidths, line);
+                if (report.bandOf(line).kind == BandKind::MasterData) {
+                    widen(dataWidths, line);
+                    hasData = true;
+                }
             }
         }
-        takeColumnWidths(report);
+        columnWidths_ = hasData ? dataWidths : allWidths;
         return true;
     }
 
-    QByteArray stream(const QString& sheetName) {
-        BiffStream out;
-        out.bytes().reserve(static_cast<qsizetype>(rows_.size()) * 256 + 4096);
-        const qsizetype sheetOffsetAt = writeGlobals(out, sheetName);
-        out.putU32(sheetOffsetAt, static_cast<std::uint32_t>(out.size()));
-        writeSheet(out);
-        if (out.size() < kSmallStreamLimit)
-            out.zeros(kSmallStreamLimit - out.size());
-        return std::move(out.bytes());
+    // The second pass: the whole file, the rows made again from the report page by page and
+    // written as they come. False when they were not the rows of the first pass (the report's
+    // values changed in between), which would make a damaged file.
+    bool write(const PreparedReport& report, const QString& sheetName, StreamedFile& out) {
+        BiffStream globals;
+        const qsizetype sheetOffsetAt = writeGlobals(globals, sheetName);
+        globals.putU32(sheetOffsetAt, static_cast<std::uint32_t>(globals.size()));
+        BiffStream head;
+        writeSheetHead(head);
+        BiffStream tail;
+        writeSheetTail(tail);
+        const qint64 size = globals.size() + head.size() + rowBytes_ + tail.size();
+        const qint64 padding = std::max<qint64>(0, kSmallStreamLimit - size);
+        const Container container(static_cast<std::uint32_t>(size + padding));
+
+        out.write(container.header());
+        out.write(globals.bytes());
+        out.write(head.bytes());
+        BiffStream rows;
+        std::size_t r = 0;
+        const std::size_t strings = strings_.size();
+        for (int p = 0; p < report.pageCount() && !out.failed(); ++p) {
+            for (const PreparedLine& line : report.page(p).lines) {
+                SheetRow row;
+                if (line.cells.empty() || !sheetRow(report, line, r, &row, nullptr))
+                    continue;
+                if (strings_.size() != strings || r == rowCount_)
+                    return false;
+                writeRow(rows, static_cast<std::uint16_t>(r++), row);
+                if (rows.size() >= kRowPiece) {
+                    out.write(rows.bytes());
+                    rows.bytes().clear();
+                }
+            }
+        }
+        out.write(rows.bytes());
+        out.write(tail.bytes());
+        out.write(QByteArray(padding, '\0'));
+        out.write(container.afterStream());
+        return out.failed() || (r == rowCount_ && out.written() == container.fileSize());
     }
 
 private:
-    bool takeLine(const PreparedReport& report, const PreparedLine& line, QString* error) {
-        SheetRow row;
+    // The row of a report line that has cells, the `r`-th of the sheet.
+    bool sheetRow(const PreparedReport& report, const PreparedLine& line, std::size_t r,
+                  SheetRow* made, QString* error) {
+        SheetRow& row = *made;
         row.twips = static_cast<std::uint16_t>(
             std::clamp(std::lround(line.height * kTwipsPerMm), 1L, long{kMostRowTwips}));
         row.cells.reserve(line.cells.size());
@@ -384,11 +558,7 @@ private:
             const auto [first, last] = columns[i];
             SheetCell cell;
             cell.column = first;
-            // A number begins with a digit or a minus; most texts are told apart by that alone.
-            const QChar lead = prepared.text.isEmpty() ? QChar() : prepared.text.front();
-            const std::optional<double> number = lead.isDigit() || lead == QLatin1Char('-')
-                                                     ? cellNumber(prepared.text)
-                                                     : std::nullopt;
+            const std::optional<double> number = cellNumber(prepared.text, separator_);
             int decimals = -1; // text
             if (number) {
                 cell.kind = CellKind::Number;
@@ -398,8 +568,9 @@ private:
                     separatorAt < 0 ? 0 : static_cast<int>(prepared.text.size() - separatorAt - 1);
             } else if (!prepared.text.isEmpty()) {
                 if (prepared.text.size() > kXlsMostTextLength) {
-                    *error = QStringLiteral("Текст ячейки слишком длинный для формата .xls (не "
-                                            "более 32 767 символов) — сохраните в .xlsx");
+                    if (error)
+                        *error = QStringLiteral("Текст ячейки слишком длинный для формата .xls "
+                                                "(не более 32 767 символов) — сохраните в .xlsx");
                     return false;
                 }
                 cell.kind = CellKind::Text;
@@ -413,14 +584,22 @@ private:
             cell.xf = xfOf(report, line, prepared, decimals, wrap);
             row.cells.push_back(cell);
             if (last > first) {
-                const auto r = static_cast<std::uint16_t>(rows_.size());
-                merged_.push_back({r, first, last});
+                row.merged.push_back({static_cast<std::uint16_t>(r), first, last});
                 for (std::uint16_t covered = first + 1; covered <= last; ++covered)
                     row.cells.push_back({covered, CellKind::Blank, cell.xf}); // keeps the frame
             }
         }
-        rows_.push_back(std::move(row));
         return true;
+    }
+
+    static qsizetype rowSize(const SheetRow& row) {
+        qsizetype size = kRowRecordSize;
+        for (const SheetCell& cell : row.cells) {
+            size += cell.kind == CellKind::Number ? kNumberRecordSize
+                    : cell.kind == CellKind::Text ? kLabelSstRecordSize
+                                                  : kBlankRecordSize;
+        }
+        return size;
     }
 
     // The sheet's columns are the cells of the data band. A cell of another band (a title, a
@@ -428,14 +607,25 @@ private:
     // when the cells of a line do not fall into distinct columns that way, or the report has no
     // data, a line's cells simply go into one column each, left to right.
     void takeColumnEdges(const PreparedReport& report) {
-        report.forEachLine([&](const PreparedLine& line) {
-            if (!columnEdges_.empty() || report.bandOf(line).kind != BandKind::MasterData ||
-                line.cells.empty() || line.cells.size() > std::size_t{kXlsMostColumns})
+        const auto isEdgeLine = [&](const PreparedLine& line, std::size_t cells) {
+            return report.bandOf(line).kind == BandKind::MasterData && cells > 0 &&
+                   cells <= std::size_t{kXlsMostColumns};
+        };
+        for (int p = 0; p < report.pageCount(); ++p) {
+            const std::vector<PreparedLine> placed = report.placedLines(p);
+            if (std::none_of(placed.begin(), placed.end(), [&](const PreparedLine& line) {
+                    return isEdgeLine(line, report.bandOf(line).cells.size());
+                }))
+                continue;
+            for (const PreparedLine& line : report.page(p).lines) {
+                if (!isEdgeLine(line, line.cells.size()))
+                    continue;
+                for (const PreparedCell& cell : line.cells)
+                    columnEdges_.push_back(cell.rect.left());
+                columnEdges_.push_back(line.cells.back().rect.right());
                 return;
-            for (const PreparedCell& cell : line.cells)
-                columnEdges_.push_back(cell.rect.left());
-            columnEdges_.push_back(line.cells.back().rect.right());
-        });
+            }
+        }
     }
 
     // The first and last column of each cell of the line.
@@ -502,31 +692,11 @@ private:
     }
 
     std::uint32_t sharedString(const QString& text) {
-        ++stringReferences_;
-        if (const auto found = stringIndex_.constFind(text); found != stringIndex_.cend())
-            return found.value();
-        const auto index = static_cast<std::uint32_t>(strings_.size());
-        stringIndex_.insert(text, index);
-        strings_.push_back(text);
-        return index;
-    }
-
-    // Each column as wide as its widest cell in the data rows (in every line when there are
-    // none), as the .xlsx export sets them.
-    void takeColumnWidths(const PreparedReport& report) {
-        bool hasData = false;
-        report.forEachLine([&](const PreparedLine& line) {
-            hasData = hasData ||
-                      (report.bandOf(line).kind == BandKind::MasterData && !line.cells.empty());
-        });
-        report.forEachLine([&](const PreparedLine& line) {
-            if (hasData && report.bandOf(line).kind != BandKind::MasterData)
-                return;
-            const std::size_t count = std::min<std::size_t>(line.cells.size(), kXlsMostColumns);
-            columnWidths_.resize(std::max(columnWidths_.size(), count));
-            for (std::size_t i = 0; i < count; ++i)
-                columnWidths_[i] = std::max(columnWidths_[i], line.cells[i].rect.width());
-        });
+        const auto [at, added] =
+            stringIndex_.emplace(text, static_cast<std::uint32_t>(strings_.size()));
+        if (added)
+            strings_.push_back(text);
+        return at->second;
     }
 
     // The globals; returns where BOUNDSHEET keeps the sheet's stream offset.
@@ -718,7 +888,8 @@ private:
         out.end();
     }
 
-    void writeSheet(BiffStream& out) {
+    // The worksheet's records before its rows.
+    void writeSheetHead(BiffStream& out) const {
         writeBof(out, kWorksheetSubstream);
         if (!pageBreaks_.empty()) {
             out.begin(Record::HorizontalPageBreaks);
@@ -742,22 +913,17 @@ private:
             out.u16(0);
             out.end();
         }
-        std::size_t columns = 0;
-        for (const SheetRow& row : rows_) {
-            if (!row.cells.empty())
-                columns = std::max<std::size_t>(columns, row.cells.back().column + 1u);
-        }
         out.begin(Record::Dimensions);
         out.u32(0);
-        out.u32(static_cast<std::uint32_t>(rows_.size())); // one past the last row
+        out.u32(static_cast<std::uint32_t>(rowCount_)); // one past the last row
         out.u16(0);
-        out.u16(static_cast<std::uint16_t>(columns));
+        out.u16(static_cast<std::uint16_t>(columnCount_));
         out.u16(0);
         out.end();
+    }
 
-        for (std::size_t r = 0; r < rows_.size(); ++r)
-            writeRow(out, static_cast<std::uint16_t>(r), rows_[r]);
-
+    // The worksheet's records after its rows.
+    void writeSheetTail(BiffStream& out) const {
         out.begin(Record::Window2);
         out.u16(kWindow2Flags);
         out.u16(0);  // top row shown
@@ -783,7 +949,7 @@ private:
         out.emptyRecord(Record::Eof);
     }
 
-    void writePageSetup(BiffStream& out) {
+    void writePageSetup(BiffStream& out) const {
         const std::pair<std::uint16_t, double> margins[] = {
             {Record::LeftMargin, page_.margins.left},
             {Record::RightMargin, page_.margins.right},
@@ -841,7 +1007,9 @@ private:
 
     PageSetup page_;
     const QString separator_ = text::decimalSeparator();
-    std::vector<SheetRow> rows_;
+    std::size_t rowCount_ = 0;
+    std::size_t columnCount_ = 0; // one past the last column that holds a cell
+    qint64 rowBytes_ = 0;         // of the records of every row
     std::vector<std::uint16_t> pageBreaks_;
     std::vector<double> columnEdges_;  // mm from the sheet's left edge
     std::vector<double> columnWidths_; // mm
@@ -850,138 +1018,36 @@ private:
     std::map<QString, std::uint16_t> formats_;
     std::map<CellLook, std::uint16_t> looks_;
     std::map<std::tuple<int, int, int, bool>, std::uint16_t> xfCache_;
-    QHash<QString, std::uint32_t> stringIndex_;
+    // Looked up for every text cell, twice: a plain hash of the characters is the quickest.
+    struct TextHash {
+        std::size_t operator()(const QString& text) const {
+            return std::hash<std::u16string_view>()(
+                std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                                    static_cast<std::size_t>(text.size())));
+        }
+    };
+    std::unordered_map<QString, std::uint32_t, TextHash> stringIndex_;
     std::vector<QString> strings_;           // in the order the cells met them
     std::vector<std::uint32_t> stringOrder_; // the order they are written in
     std::vector<std::uint32_t> stringPlace_; // where each one is written
     std::uint32_t stringReferences_ = 0;
 };
 
-// --- The container -------------------------------------------------------------------------
-
-void writeDirectoryEntry(Bytes& out, const QString& name, std::uint8_t type, std::uint32_t child,
-                         std::uint32_t start, std::uint32_t size) {
-    const qsizetype at = out.size();
-    out.zeros(kDirectoryEntrySize);
-    for (qsizetype i = 0; i < name.size(); ++i)
-        out.putU16(at + 2 * i, name[i].unicode());
-    out.putU16(at + kEntryNameLengthAt, static_cast<std::uint16_t>(2 * (name.size() + 1)));
-    out.bytes()[at + kEntryTypeAt] = static_cast<char>(type);
-    out.bytes()[at + kEntryColourAt] = static_cast<char>(kBlack);
-    out.putU32(at + kEntryLeftAt, kNoEntry);
-    out.putU32(at + kEntryRightAt, kNoEntry);
-    out.putU32(at + kEntryChildAt, child);
-    out.putU32(at + kEntryStartAt, start);
-    out.putU32(at + kEntrySizeAt, size);
-}
-
-// An unused directory entry: zeros, with no siblings and no child.
-void writeFreeDirectoryEntry(Bytes& out) {
-    const qsizetype at = out.size();
-    out.zeros(kDirectoryEntrySize);
-    out.putU32(at + kEntryLeftAt, kNoEntry);
-    out.putU32(at + kEntryRightAt, kNoEntry);
-    out.putU32(at + kEntryChildAt, kNoEntry);
-}
-
-// A compound file holding one stream of at least 4096 bytes named "Workbook". Sectors: the
-// stream, one directory sector, the FAT, the DIFAT.
-QByteArray compoundFile(const QByteArray& workbook) {
-    const auto streamSectors =
-        static_cast<std::uint32_t>((workbook.size() + kSectorSize - 1) / kSectorSize);
-    const std::uint32_t directorySector = streamSectors;
-    std::uint32_t fatSectors = 1;
-    std::uint32_t difatSectors = 0;
-    while (true) {
-        difatSectors = fatSectors > kHeaderDifatEntries
-                           ? (fatSectors - kHeaderDifatEntries + kDifatEntriesPerSector - 1) /
-                                 kDifatEntriesPerSector
-                           : 0;
-        const std::uint32_t sectors = streamSectors + 1 + fatSectors + difatSectors;
-        if (fatSectors * kFatEntriesPerSector >= sectors)
-            break;
-        ++fatSectors;
-    }
-    const std::uint32_t firstFatSector = directorySector + 1;
-    const std::uint32_t firstDifatSector = firstFatSector + fatSectors;
-
-    Bytes out;
-    out.bytes().reserve(kSectorSize *
-                        (1 + static_cast<qsizetype>(firstDifatSector + difatSectors)));
-    out.bytes().append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.zeros(kSectorSize - 8);
-    out.putU16(kMinorVersionAt, 0x003E);
-    out.putU16(kMajorVersionAt, 0x0003);
-    out.putU16(kByteOrderAt, 0xFFFE);
-    out.putU16(kSectorShiftAt, 9);     // 512-byte sectors
-    out.putU16(kMiniSectorShiftAt, 6); // 64-byte small sectors
-    out.putU32(kFatSectorCountAt, fatSectors);
-    out.putU32(kFirstDirectorySectorAt, directorySector);
-    out.putU32(kMiniStreamCutoffAt, kSmallStreamLimit);
-    out.putU32(kFirstMiniFatSectorAt, kEndOfChain);
-    out.putU32(kFirstDifatSectorAt, difatSectors ? firstDifatSector : kEndOfChain);
-    out.putU32(kDifatSectorCountAt, difatSectors);
-    for (int i = 0; i < kHeaderDifatEntries; ++i)
-        out.putU32(kHeaderDifatAt + 4 * i,
-                   static_cast<std::uint32_t>(i) < fatSectors ? firstFatSector + i : kFreeSector);
-
-    out.bytes().append(workbook);
-    out.zeros(streamSectors * kSectorSize - workbook.size());
-
-    writeDirectoryEntry(out, QStringLiteral("Root Entry"), kRootEntry, 1, kEndOfChain, 0);
-    writeDirectoryEntry(out, QStringLiteral("Workbook"), kStreamEntry, kNoEntry, 0,
-                        static_cast<std::uint32_t>(workbook.size()));
-    for (int i = 2; i < kSectorSize / kDirectoryEntrySize; ++i)
-        writeFreeDirectoryEntry(out);
-
-    for (std::uint32_t sector = 0; sector < fatSectors * kFatEntriesPerSector; ++sector) {
-        if (sector + 1 < streamSectors)
-            out.u32(sector + 1);
-        else if (sector + 1 == streamSectors || sector == directorySector)
-            out.u32(kEndOfChain);
-        else if (sector >= firstFatSector && sector < firstDifatSector)
-            out.u32(kFatSector);
-        else if (sector >= firstDifatSector && sector < firstDifatSector + difatSectors)
-            out.u32(kDifatSector);
-        else
-            out.u32(kFreeSector);
-    }
-
-    std::uint32_t listed = kHeaderDifatEntries;
-    for (std::uint32_t d = 0; d < difatSectors; ++d) {
-        for (int i = 0; i < kDifatEntriesPerSector; ++i, ++listed)
-            out.u32(listed < fatSectors ? firstFatSector + listed : kFreeSector);
-        out.u32(d + 1 < difatSectors ? firstDifatSector + d + 1 : kEndOfChain);
-    }
-    return std::move(out.bytes());
-}
-
 } // namespace
-
-QByteArray xlsDocument(const PreparedReport& report, const XlsOptions& options, QString* error) {
-    QString reason;
-    const auto failed = [&] {
-        if (error)
-            *error = reason;
-        return QByteArray();
-    };
-    if (const std::optional<QString> problem = sheetNameProblem(options.sheetName)) {
-        reason = *problem;
-        return failed();
-    }
-    Workbook workbook(report.layout().page);
-    if (!workbook.take(report, &reason))
-        return failed();
-    return compoundFile(workbook.stream(options.sheetName));
-}
 
 WriteOutcome writeXls(const QString& path, const PreparedReport& report,
                       const XlsOptions& options) {
-    QString error;
-    const QByteArray workbook = xlsDocument(report, options, &error);
-    if (workbook.isEmpty())
-        return {false, error};
-    return writeWhole(path, workbook);
+    if (const std::optional<QString> problem = sheetNameProblem(options.sheetName))
+        return {false, *problem};
+    Workbook workbook(report.layout().page);
+    QString reason;
+    if (!workbook.take(report, &reason))
+        return {false, reason};
+    return writeStreamed(path, [&](StreamedFile& file) {
+        return workbook.write(report, options.sheetName, file)
+                   ? QString()
+                   : QStringLiteral("Отчет изменился во время записи");
+    });
 }
 
 } // namespace platform::report

@@ -12,7 +12,6 @@
 #include "platform/report/preparedreport.h"
 #include "platform/report/reportexport.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace platform::report {
@@ -26,10 +25,9 @@ inline constexpr int kXlsMostRows = 65536;
 inline constexpr int kXlsMostColumns = 256;
 inline constexpr int kXlsMostTextLength = 32767; // characters of one cell's text
 
-// The whole workbook file; empty with a reason in `error` when it could not be produced.
-QByteArray xlsDocument(const PreparedReport& report, const XlsOptions& options,
-                       QString* error = nullptr);
-
+// Two passes over the report, page by page: the first learns what the workbook's globals hold
+// (the formats, every distinct text) and how long the rows are, the second writes the file as the
+// rows come. No row is kept: memory grows with the distinct texts, not with the rows.
 WriteOutcome writeXls(const QString& path, const PreparedReport& report,
                       const XlsOptions& options = {});
 

@@ -4,8 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <cmath>
-#include <freexl.h>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
@@ -15,11 +13,9 @@ namespace {
 // Debian's python3, which has openpyxl; another python3 on PATH may lack it.
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-// Rows of cells that a python3 script reading sys.argv[1] prints as JSON.
-std::vector<QStringList> pythonRows(const QString& script, const QString& path) {
-    const QJsonArray rows =
-        QJsonDocument::fromJson(runTool(kPython, {QStringLiteral("-c"), script, path}).toUtf8())
-            .array();
+// Rows of cells printed as a JSON array of arrays of texts.
+std::vector<QStringList> jsonRows(const QString& json) {
+    const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
     std::vector<QStringList> result;
     for (const auto& row : rows) {
         QStringList cells;
@@ -28,6 +24,11 @@ std::vector<QStringList> pythonRows(const QString& script, const QString& path) 
         result.push_back(cells);
     }
     return result;
+}
+
+// Rows of cells that a python3 script reading sys.argv[1] prints as JSON.
+std::vector<QStringList> pythonRows(const QString& script, const QString& path) {
+    return jsonRows(runTool(kPython, {QStringLiteral("-c"), script, path}));
 }
 
 } // namespace
@@ -101,51 +102,8 @@ std::vector<QStringList> xlsRowsByXlrd(const QString& path) {
 }
 
 std::vector<QStringList> xlsRowsByFreexl(const QString& path) {
-    const auto number = [](double value) {
-        return value == std::trunc(value) && std::abs(value) < 1e15
-                   ? QString::number(static_cast<qint64>(value))
-                   : QString::number(value, 'g', QLocale::FloatingPointShortest);
-    };
-    std::vector<QStringList> rows;
-    const void* book = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    int status = freexl_open(name.constData(), &book);
-    if (status == FREEXL_OK)
-        status = freexl_select_active_worksheet(book, 0);
-    if (status == FREEXL_OK)
-        status = freexl_worksheet_dimensions(book, &rowCount, &columnCount);
-    for (unsigned int r = 0; status == FREEXL_OK && r < rowCount; ++r) {
-        QStringList cells;
-        for (unsigned short c = 0; status == FREEXL_OK && c < columnCount; ++c) {
-            FreeXL_CellValue value;
-            status = freexl_get_cell_value(book, r, c, &value);
-            if (status != FREEXL_OK)
-                break;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cells.append(QStringLiteral("n:") + number(value.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cells.append(QStringLiteral("n:") + number(value.value.double_value));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                cells.append(QStringLiteral("s:") + QString::fromUtf8(value.value.text_value));
-                break;
-            default:
-                cells.append(QString());
-            }
-        }
-        while (!cells.isEmpty() && cells.last().isEmpty())
-            cells.removeLast();
-        rows.push_back(cells);
-    }
-    freexl_close(book);
-    if (status != FREEXL_OK)
-        ADD_FAILURE() << "libfreexl failed on " << path.toStdString() << ": " << status;
-    return rows;
+    // In a process of its own (see freexlrows.cpp); runTool fails the test when libfreexl fails.
+    return jsonRows(runTool(QStringLiteral(ZORB_FREEXL_ROWS), {path}));
 }
 
 bool containsInOrder(const QString& text, const std::vector<QStringList>& lines) {

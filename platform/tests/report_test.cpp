@@ -20,9 +20,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform::report;
 using platform::testing::LocaleScope;
@@ -209,6 +213,44 @@ TEST(ReportPreparation, BandsOutsideTheDataAskForRowMinusOne) {
     const std::vector<std::pair<QString, int>> expected = {
         {"N", 0}, {"Value", 0}, {"N", 1}, {"Value", 1}};
     EXPECT_EQ(asked, expected); // title, header and footer hold no program variables
+}
+
+// How many pages a report has follows from the bands' heights alone. Preparing it makes its first
+// page; any other page asks for the rows it shows when it is made, and the preview makes the page
+// it shows and no other.
+TEST(ReportPreparation, APageAsksForItsRowsWhenMadeAndThePreviewForThePageShownOnly) {
+    std::set<int> asked;
+    const PreparedReport report =
+        prepareReport(listTemplate(), 60, [&](const QString& name, int row) {
+            asked.insert(row);
+            return listValue(name, row);
+        }); // 23 + 25 + 12 rows
+    const auto rows = [](int first, int end) {
+        std::set<int> range;
+        for (int row = first; row < end; ++row)
+            range.insert(row);
+        return range;
+    };
+    EXPECT_EQ(report.pageCount(), 3);
+    EXPECT_EQ(asked, rows(0, 23));
+    asked.clear();
+    EXPECT_EQ(report.page(2).lines.back().texts(), QStringList{QStringLiteral("Стр. 3 из 3")});
+    EXPECT_EQ(asked, rows(48, 60));
+
+    asked.clear();
+    PreviewWindow preview;
+    preview.setReport(report);
+    preview.show();
+    preview.setZoom(2.0);
+    preview.repaint();
+    EXPECT_TRUE(asked.empty()); // the first page is the report's own
+    preview.showPage(2);
+    EXPECT_TRUE(asked.empty()); // and so are the pages made last
+    preview.showPage(0);
+    preview.showPage(1);
+    preview.setFit(PreviewWindow::Fit::WholePage);
+    preview.repaint();
+    EXPECT_EQ(asked, rows(23, 48));
 }
 
 TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
@@ -460,6 +502,87 @@ TEST(ReportExport, XlsxThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(badSheet));
     EXPECT_FALSE(writeXlsx(dir.filePath(QStringLiteral("no/such/x.xlsx")), report, {}));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// An export killed halfway leaves nothing behind: no part of the file beside it, nothing in the
+// temporary folder, where the spreadsheet library keeps its rows.
+TEST(ReportExport, AnExportKilledHalfwayLeavesNothingBehind) {
+    constexpr int kRows = 2000; // two values each
+    for (const char* extension : {"pdf", "csv", "xls", "xlsx"}) {
+        SCOPED_TRACE(extension);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
+        const ExportFormat format = exportFormat(QString::fromLatin1(extension));
+        const QString out = dir.filePath(QStringLiteral("out/report.") + format.extension);
+        // The .xls export reads the report twice: it is killed in the second pass, which writes.
+        const int killedAt = (format.extension == QLatin1String("xls") ? 2 * kRows : 0) + kRows;
+        int halfway[2];
+        ASSERT_EQ(pipe(halfway), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(halfway[0]);
+            qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
+            int asked = 0;
+            const auto values = [&](const QString& name, int row) {
+                if (++asked == killedAt) {
+                    (void)!write(halfway[1], "h", 1);
+                    pause(); // until killed
+                }
+                return listValue(name, row);
+            };
+            format.write(out, prepareReport(listTemplate(), kRows, values), ExportSettings{});
+            _exit(0);
+        }
+        close(halfway[1]);
+        ASSERT_GT(child, 0);
+        char said = 0;
+        const bool reached = read(halfway[0], &said, 1) == 1;
+        close(halfway[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        for (const char* folder : {"out", "tmp"}) {
+            EXPECT_EQ(QDir(dir.filePath(QString::fromLatin1(folder)))
+                          .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden |
+                                     QDir::System),
+                      QStringList())
+                << folder;
+        }
+    }
+}
+
+// The spreadsheet library never speaks for itself: a workbook that cannot be written is told in
+// the program's words, with the file and the reason, and nothing else reaches stderr.
+TEST(ReportExport, XlsxFailuresAreToldInTheProgramsWordsAlone) {
+    QTemporaryDir dir;
+    testing::internal::CaptureStderr();
+    const WriteOutcome badSheet =
+        writeXlsx(dir.filePath(QStringLiteral("bad.xlsx")),
+                  prepareReport(listTemplate(), 2, listValue), XlsxOptions{"a/b", {}, {}});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(badSheet.error, QStringLiteral("Недопустимое имя листа: a/b"));
+
+    // A limit on the size of the files the program writes holds for the library's working files
+    // too, which it does not notice: the program does.
+    const QString out = dir.filePath(QStringLiteral("large.xlsx"));
+    const ReportExports exports{QStringLiteral("prog"), {exportFormat(u"xlsx")}, {}};
+    const platform::testing::ProgramRun run =
+        platform::testing::RunInChild([] { return platform::testing::LimitFileSize(64 * 1024); },
+                                      [&] {
+                                          return exportWithoutWindow(exports, out, [] {
+                                              return prepareReport(listTemplate(), 5000, listValue);
+                                          });
+                                      });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("prog: Ошибка сохранения файла! ") + out +
+                           QStringLiteral(": Не удалось записать рабочие файлы книги Excel в "
+                                          "папку ") +
+                           QDir::tempPath() + QLatin1Char('\n'));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,27 +16,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace usbload {
 
 namespace {
 
 constexpr int kStatusFontPixels = 20;
+// The progress bar moves at most this often (ms): some 50 times a second, as often as a person
+// sees it move, however many records a second the instrument gives.
+constexpr qint64 kProgressIntervalMs = 20;
 const QString kDownloadText = QStringLiteral("Скачать");
 const QString kDownloadAgainText = QStringLiteral("Скачать снова");
 const QString kCancelText = QStringLiteral("Отмена");
 const QString kCloseText = QStringLiteral("Закрыть");
 
-// Paints what has changed, the main window's status bar included, without taking the user's
-// input: the download keeps the dialog busy, yet the user watches it move.
-void repaintNow() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
 
 // The dialog's widgets and the main window's status panel 0 as a download sees them; it is also
-// the reporter of the download, so that every status text is painted at once.
+// the reporter of the download, so that every status text is painted at once. The progress bar
+// moves at a steady rate: moving and painting it for each of a thousand records cost more than
+// reading them.
 class TForm2::View final : public DownloadView, public LinkReporter {
 public:
     View(TForm2& form, DownloadHost& host) : form_(form), host_(host) {}
@@ -50,11 +51,15 @@ public:
         // A range of 0 .. 0 would turn the bar into a busy indicator: an empty archive shows an
         // empty bar instead.
         form_.ProgressBar1->setMaximum(std::max(maximum, 1));
-        repaintNow();
+        paint();
     }
     void setProgress(int position) override {
-        form_.ProgressBar1->setValue(position);
-        repaintNow();
+        // The first and the last step are always shown, the others when the bar has stood still
+        // long enough; a step not shown yet is shown with whatever is painted next.
+        progress_ = position;
+        if (position <= 0 || position >= form_.ProgressBar1->maximum() ||
+            !progressMoved_.isValid() || progressMoved_.hasExpired(kProgressIntervalMs))
+            paint();
     }
     void acceptArchive(Archive archive) override {
         host_.acceptDownloadedArchive(std::move(archive));
@@ -63,17 +68,30 @@ public:
     void showMessage(const QString& text) override { host_.showMessage(text); }
     void setStatus(const QString& text) override {
         host_.setStatus(text);
-        repaintNow();
+        paint();
     }
 
 private:
-    static void setLabel(QLabel* label, const QString& text) {
+    void setLabel(QLabel* label, const QString& text) {
         label->setText(text);
-        repaintNow();
+        paint();
+    }
+
+    // Paints what has changed, the main window's status bar included, without taking the user's
+    // input: the download keeps the dialog busy, yet the user watches it move.
+    void paint() {
+        if (progress_) {
+            form_.ProgressBar1->setValue(*progress_);
+            progress_.reset();
+            progressMoved_.start();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     TForm2& form_;
     DownloadHost& host_;
+    std::optional<int> progress_; // a step the bar does not show yet
+    QElapsedTimer progressMoved_;
 };
 
 TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)

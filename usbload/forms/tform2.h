@@ -3,8 +3,8 @@
 // opens and then empties the main table's rows, and on "Скачать" reads every record into an
 // archive of its own, which the main window takes (DownloadHost::acceptDownloadedArchive) only
 // when the download has completed. A failed download, and closing the dialog without one, show
-// the main table's rows again. The download blocks the user's input, but the labels, the progress
-// bar and status panel 0 are repainted at every step.
+// the main table's rows again. The download blocks the user's input, but the labels and status
+// panel 0 are repainted at every step, and the progress bar as often as a person sees it move.
 //
 // The buttons show what can be done next: "Скачать" only for an identified instrument whose
 // version the program reads, neither button while the cells are read, and after a download that

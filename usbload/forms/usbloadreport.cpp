@@ -160,10 +160,12 @@ QVariant printedTitle(const QVariant& title) {
 
 // The titles line answers grid row 0 (it belongs to no data row), data line r grid row r + 1.
 PreparedReport UsbloadReport::PrepareReport() const {
+    // The report asks for its values as it makes its pages, when this object may be gone: the
+    // value event keeps a copy of it.
     return prepareReport(template_, std::max(0, stringDS_.RangeEndCount - 1),
-                         [this](const QString& name, int row) {
-                             return row < 0 ? printedTitle(frxReport1GetValue(name, 0))
-                                            : frxReport1GetValue(name, row + 1);
+                         [self = *this](const QString& name, int row) {
+                             return row < 0 ? printedTitle(self.frxReport1GetValue(name, 0))
+                                            : self.frxReport1GetValue(name, row + 1);
                          });
 }
 
@@ -198,8 +200,10 @@ ReportExports frxReport1Exports() {
 
 int RunExport(const QString& archivePath, const QString& out) {
     const platform::files::HeldInput input(archivePath); // the report never replaces its archive
+    // The report reads the table as it writes its pages: the table lives until the file is done.
+    auto archive = std::make_unique<Archive>();
+    ResultsTable table;
     const auto report = [&]() -> std::optional<PreparedReport> {
-        auto archive = std::make_unique<Archive>();
         ExportReporter reporter;
         if (!LoadArchiveFile(*archive, archivePath, reporter)) {
             if (!reporter.said) // a protocol major other than 1 and 2 is refused without a word
@@ -207,7 +211,6 @@ int RunExport(const QString& archivePath, const QString& out) {
                              qPrintable(archivePath));
             return std::nullopt;
         }
-        ResultsTable table;
         table.fill(*archive);
         UsbloadReport usbloadReport;
         usbloadReport.PrepareDataSet(table, archive->ProtocolMajor);

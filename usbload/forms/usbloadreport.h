@@ -38,6 +38,8 @@ public:
     // Cell13 under a protocol major other than 2, is left unanswered (an empty cell).
     QVariant frxReport1GetValue(const QString& name, int record) const;
 
+    // The report reads the table of PrepareDataSet as its pages are made: that table must outlive
+    // the report.
     platform::report::PreparedReport PrepareReport() const;
 
     const platform::report::ReportTemplate& frxReport1() const { return template_; }

@@ -8,6 +8,7 @@
 #include "usbload/link/hidtransport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QProgressBar>
@@ -478,21 +479,37 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// The labels and the status panel are painted at every change. The progress bar moves as often as
+// a person sees it move, not at each of the records (painting it for each cost more than reading
+// them): its steps are at least 20 ms apart, and its last step is shown.
 TEST_F(DownloadDialog, ProgressLabelsAndStatusPanelArePaintedWhileDownloading) {
-    setUpInstrument(2, 0, 40);
+    constexpr int kRecords = 999;
+    setUpInstrument(2, 0, kRecords);
     open();
     dialog.resize(500, 260);
     QCoreApplication::processEvents();
-    PaintRecorder bar(dialog.ProgressBar1,
-                      [this] { return QString::number(dialog.ProgressBar1->value()); });
+    QElapsedTimer clock;
+    std::vector<std::pair<qint64, int>> moves; // when the bar was painted at a new step, and where
+    PaintRecorder bar(dialog.ProgressBar1, [&] {
+        const int value = dialog.ProgressBar1->value();
+        if (moves.empty() || moves.back().second != value)
+            moves.emplace_back(clock.elapsed(), value);
+        return QString::number(value);
+    });
     PaintRecorder state(dialog.Label8, [this] { return dialog.Label8->text(); });
     PaintRecorder status(host.statusPanel0, [this] { return host.statusPanel0->text(); });
     PaintRecorder buttons(dialog.ProgressBar1, [this] {
         return dialog.Button1->isEnabled() || dialog.Button2->isEnabled() ? "enabled" : "disabled";
     });
+    clock.start();
     dialog.Button1->click(); // no event loop runs while the download goes on
-    for (int position = 1; position <= 40; ++position)
-        EXPECT_TRUE(bar.painted.contains(QString::number(position))) << position;
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().second, kRecords);
+    for (std::size_t i = 1; i + 1 < moves.size(); ++i) {
+        EXPECT_LT(moves[i - 1].second, moves[i].second);
+        if (i > 1) // the first step may follow the bar's emptying at once
+            EXPECT_GE(moves[i].first - moves[i - 1].first, 19) << moves[i].second;
+    }
     EXPECT_TRUE(state.painted.contains("Прием данных! Подождите!!!"));
     EXPECT_TRUE(status.painted.contains("Читаю размер архива"));
     EXPECT_TRUE(status.painted.contains("Читаю архив:"));

@@ -1,0 +1,81 @@
+#!/bin/sh
+# How `comload TABLE --export OUT` grows with the table: for tables of 25,000, 50,000, 100,000 and
+# 200,000 rows (tab 1, the exported one, shows half of them), the whole process's time and peak
+# memory for each format, then the 200,000-row figures over the 100,000-row ones. Last, in the same
+# run, comload's CSV beside LibreOffice turning the 100,000-row table into CSV, in turns so that
+# both meet the same load.
+#   bench/comload/export_scaling.sh [BUILD_DIR] [RUNS]     (default build/release, 3 runs)
+# A .xls sheet holds at most 65,536 rows: the 200,000-row table's tab is refused (exit 1), which is
+# what the program must do; its figures are those of the refusal.
+set -eu
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$here/build/release}
+runs=${2:-3}
+comload=$build/comload/comload
+writer=$build/bench/comload/comload_write_table
+[ -x "$comload" ] && [ -x "$writer" ] || {
+    echo "build comload and comload_write_table in $build first" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+mkdir -m 700 "$work/runtime" "$work/home"
+
+measure() { # runs the command; prints "seconds peak-MB exit-status"
+    status=0
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
+    # time adds a line of its own before the figures when the command fails
+    tail -n 1 "$work/time" | awk -v s="$status" '{ printf "%.2f %.0f %d\n", $1, $2 / 1024, s }'
+}
+
+printf '%8s %6s %8s %8s\n' rows format seconds "peak MB"
+for rows in 25000 50000 100000 200000; do
+    "$writer" "$work/t$rows.db" "$rows"
+    for format in csv xls xlsx pdf; do
+        set -- $(measure "$comload" "$work/t$rows.db" --export "$work/out.$format" --tab 1)
+        note=""
+        [ "$3" -eq 0 ] || note=" (refused, exit $3)"
+        printf '%8s %6s %8s %8s%s\n' "$rows" "$format" "$1" "$2" "$note"
+        echo "$rows $format $1 $2" >>"$work/figures"
+    done
+    rm -f "$work/out".*
+    [ "$rows" -eq 100000 ] || rm -f "$work/t$rows.db"
+done
+
+echo
+echo "200,000 rows over 100,000 rows:"
+awk '{ t[$1, $2] = $3; m[$1, $2] = $4 }
+     END {
+         split("csv xls xlsx pdf", f, " ")
+         for (i = 1; i <= 4; ++i)
+             printf "  %-5s time %.2f x, peak memory %.2f x\n", f[i],
+                 t[200000, f[i]] / t[100000, f[i]], m[200000, f[i]] / m[100000, f[i]]
+     }' "$work/figures"
+
+command -v soffice >/dev/null || {
+    echo "soffice (LibreOffice) is not installed: no comparison" >&2
+    exit 0
+}
+echo
+profile="-env:UserInstallation=file://$work/libreoffice"
+mkdir "$work/lo"
+cp "$work/t100000.db" "$work/lo/table.db"
+# LibreOffice's first start sets up its profile; that run is not counted.
+soffice "$profile" --headless --convert-to csv --infilter="dBase:34" --outdir "$work/lo" \
+    "$work/lo/table.db" >/dev/null 2>&1
+: >"$work/ours"
+: >"$work/theirs"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    measure "$comload" "$work/t100000.db" --export "$work/out.csv" --tab 1 | cut -d' ' -f1 \
+        >>"$work/ours"
+    measure soffice "$profile" --headless --convert-to csv --infilter="dBase:34" \
+        --outdir "$work/lo" "$work/lo/table.db" | cut -d' ' -f1 >>"$work/theirs"
+    i=$((i + 1))
+done
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "100,000 rows to CSV, median of $runs: comload $(median "$work/ours") s," \
+    "LibreOffice $(median "$work/theirs") s:" \
+    "$(echo "scale=1; $(median "$work/theirs") / $(median "$work/ours")" | bc) times faster"
