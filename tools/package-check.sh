@@ -5,9 +5,11 @@
 #  2. in another fresh chroot, without any source tree, `apt-get install ./zorbel_*.deb` installs it
 #     with every dependency from Debian, and the programs run from /usr/bin: the three --version,
 #     `comload --create T.db --image <sample>` and `comload T.db --export T.pdf`;
-#  3. there, lintian checks the package, desktop-file-validate the desktop entries and
-#     `appstreamcli validate --no-net` the metadata; removing the package leaves nothing behind.
+#  3. there, the report shows its fonts and text, lintian checks the package, desktop-file-validate
+#     the desktop entries and `appstreamcli validate --no-net` the metadata; removing the package
+#     leaves nothing behind.
 # usage: tools/package-check.sh [PROJECT_DIR]     (as root; about 15 minutes on two cores)
+#        PACKAGE=zorbel_<version>_amd64.deb tools/package-check.sh   checks that package (2. and 3.)
 # The base system is cached in /tmp/fresh-base.tar (made with mmdebstrap when missing, never
 # changed). Chroots: /tmp/package-check-build and /tmp/package-check-install. The package and the
 # logs (build.log, install.log) are left in /tmp/package-check/.
@@ -52,6 +54,10 @@ in_root() {
 rm -rf "$out"
 mkdir -p "$out"
 
+if [ -n "${PACKAGE:-}" ]; then
+  cp "$PACKAGE" "$out/"
+  deb=$(basename "$PACKAGE")
+else
 echo "== 1. the README's package command on a fresh clone of $(git -C "$src" rev-parse --short HEAD)"
 fresh "$build_root"
 git clone -q "$src" "$build_root/root/project"
@@ -69,6 +75,7 @@ cp "${debs[0]}" "$out/"
 deb=$(basename "${debs[0]}")
 echo "built build/package/$deb ($(stat -c %s "$out/$deb") bytes)"
 unmount "$build_root"
+fi
 
 echo "== 2. install on a fresh system without the source tree"
 fresh "$install_root"
@@ -87,8 +94,8 @@ check() {
   status=1
 }
 check "apt-get install ./$deb" \
-  "cd /tmp/check && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb >/tmp/check/apt.log 2>&1 || { tail -20 /tmp/check/apt.log; exit 1; }; grep -i -e udev -e warn /tmp/check/apt.log || true"
-check "no source tree" "! find / -xdev -name CMakeLists.txt -print -quit | grep . && echo none"
+  "cd /tmp/check && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$deb >/tmp/check/apt.log 2>&1 || { tail -20 /tmp/check/apt.log; exit 1; }; grep -e zorbel -e '^W:' /tmp/check/apt.log || true"
+check "no source tree" "! find / -xdev \\( -name CMakePresets.json -o -name tform1.cpp \\) | grep . && echo none"
 check "diskview --version" "diskview --version"
 check "usbload --version" "usbload --version"
 check "comload --version" "comload --version"
@@ -102,12 +109,14 @@ check "what the package installed" \
 
 echo "== 3. checks of the package and its files"
 check "install the checkers" \
-  "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian desktop-file-utils appstream >/dev/null 2>&1"
+  "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian desktop-file-utils appstream poppler-utils >/dev/null 2>&1"
+check "the report's fonts and text (pdffonts, pdftotext)" \
+  "cd /tmp/check && pdffonts T.pdf && pdftotext -l 1 T.pdf - | head -12"
 check "desktop-file-validate" \
   "for f in /usr/share/applications/ru.velmar.zorbel.*.desktop; do desktop-file-validate \$f && echo \"\$f: valid\"; done"
 check "appstreamcli validate --no-net" \
   "for f in /usr/share/metainfo/ru.velmar.zorbel.*.metainfo.xml; do echo \$f; appstreamcli validate --no-net \$f || exit 1; done"
-check "lintian $deb" "lintian --fail-on error --info /tmp/check/$deb; echo \"lintian: \$? (0: no errors)\""
+check "lintian $deb" "lintian --fail-on error --display-info --pedantic /tmp/check/$deb; echo \"lintian: \$? (0: no errors)\""
 check "apt-get purge zorbel leaves nothing" \
   "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zorbel >/dev/null && ! ls /usr/bin/diskview /usr/lib/udev/rules.d/70-zorbel04.rules 2>/dev/null"
 
