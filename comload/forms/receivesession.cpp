@@ -1,6 +1,7 @@
 #include "comload/forms/receivesession.h"
 #include "comload/forms/settingskey.h"
 
+#include "platform/devices/nodeaccess.h"
 #include "platform/serial/serialports.h"
 #include "platform/settings/programsettings.h"
 
@@ -11,6 +12,30 @@ const QString kNotFound =
     QStringLiteral("Прибор не обнаружен! Проверте правильность подключения согласно инструкции!");
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kPortSetting = QStringLiteral("ComPort");
+
+// The ports this user may not open, and what gives access to them.
+QString NoAccessText(const QStringList& ports) {
+    const bool several = ports.size() > 1;
+    const QString text = (several ? QStringLiteral("Нет доступа к портам %1.")
+                                  : QStringLiteral("Нет доступа к порту %1."))
+                             .arg(ports.join(QStringLiteral(", ")));
+    const QString user = platform::UserName();
+    // One group owns them all (dialout on Debian); joining it takes effect at the next login.
+    QString group = platform::NodeGroup(ports.first());
+    for (const QString& port : ports)
+        if (platform::NodeGroup(port) != group)
+            group.clear();
+    if (group.isEmpty())
+        return text + QStringLiteral(" Попросите администратора дать пользователю %1 право "
+                                     "чтения и записи %2.")
+                          .arg(user, several ? QStringLiteral("этих портов")
+                                             : QStringLiteral("этого порта"));
+    return text +
+           QStringLiteral(" %1 группе %2: добавьте в нее пользователя %3 "
+                          "(sudo adduser %3 %2) и войдите в систему заново.")
+               .arg(several ? QStringLiteral("Порты доступны") : QStringLiteral("Порт доступен"),
+                    group, user);
+}
 } // namespace
 
 ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
@@ -58,7 +83,24 @@ void ReceiveSession::Start() {
     view_.ShowInstrument({}, {});
     view_.ShowSearch({});
     view_.ShowStatus(QStringLiteral("Подождите, идет прием данных ..."));
-    CommPortDriver1.Connect();
+    if (!CommPortDriver1.Connect() && !fixedPort_.isEmpty()) {
+        // The port the user named is the only one: what keeps it shut is told at once.
+        switch (platform::CheckNodeAccess(fixedPort_)) {
+        case platform::NodeAccess::Missing:
+            view_.ShowError(QStringLiteral("Порт %1 не существует. Проверьте имя порта и "
+                                           "подключение кабеля.")
+                                .arg(fixedPort_),
+                            kErrorCaption);
+            End(false);
+            return;
+        case platform::NodeAccess::Refused:
+            view_.ShowError(NoAccessText({fixedPort_}), kErrorCaption);
+            End(false);
+            return;
+        case platform::NodeAccess::Permitted:
+            break; // busy, say: searched like any port that does not open
+        }
+    }
     // An instrument whose download was cancelled goes on sending that archive, and may not hear a
     // "V" meanwhile: ask only once the line has been quiet.
     CommPortDriver1.DiscardInput();
@@ -93,7 +135,9 @@ void ReceiveSession::Timer1Timer() {
         return;
     }
     searching_ = true;
-    for (const QString& name : SearchPorts()) {
+    const QStringList ports = SearchPorts();
+    QStringList refused; // the ports this user may not open
+    for (const QString& name : ports) {
         CommPortDriver1.Disconnect();
         CommPortDriver1.SetPortName(name);
         view_.ShowSearch(QStringLiteral("Поиск прибора....ComPort №") + name);
@@ -106,13 +150,19 @@ void ReceiveSession::Timer1Timer() {
             AskIdentification();
             return;
         }
+        if (!CommPortDriver1.Connected() &&
+            platform::CheckNodeAccess(name) == platform::NodeAccess::Refused)
+            refused << name;
     }
     searching_ = false;
     CommPortDriver1.Disconnect();
     CommPortDriver1.SetPortName(StartPort());
     state_->StartIdentification();
     view_.ShowProgress(0, 0);
-    view_.ShowError(kNotFound, kErrorCaption);
+    // Ports that all stayed shut to this user say nothing of the instrument: the rights are
+    // what to mend.
+    const bool allRefused = !ports.isEmpty() && refused.size() == ports.size();
+    view_.ShowError(allRefused ? NoAccessText(refused) : kNotFound, kErrorCaption);
     End(false);
     view_.ShowSearch({});
 }

@@ -8,7 +8,8 @@
 // 3000 ms answer timer; characters that are no answer start it again. When it expires with the
 // port open after such characters, the instrument is not found; after silence nothing limits the
 // wait (the user has Cancel). A port that fails while open (hang-up, adapter removed) ends the
-// download.
+// download. A named port that is missing, or that this user may not open, ends it at once with
+// that reason; a search whose every port was closed to this user says so instead of "not found".
 
 #include "comload/core/receivestate.h"
 #include "platform/serial/commport.h"

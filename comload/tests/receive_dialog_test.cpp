@@ -2,9 +2,11 @@
 // pseudo-terminal, driven as a user drives it: the dialog opens, the user waits or presses
 // "Cancel"; message boxes are answered by the scripted dialogs service.
 
+#include "comload/forms/commandline.h"
 #include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform2.h"
 #include "platform/settings/programsettings.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tools/comsim/instrument.h"
@@ -20,8 +22,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using comload::TForm2;
 using comsim::Fault;
@@ -318,6 +325,162 @@ TEST_F(ReceiveDialog, HeadlessDownloadWritesTheImageOnlyOnSuccess) {
         EXPECT_EQ(comload::RunReceive(path, instrument.portPath(), 500), 1);
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+// A serial port that not everybody may open: a pseudo-terminal whose node belongs to root and
+// `group`, with `mode`.
+class GuardedPort {
+public:
+    GuardedPort(gid_t group, mode_t mode) {
+        char name[64] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+            return;
+        path_ = QString::fromLocal8Bit(name);
+        ready_ = ::chown(name, 0, group) == 0 && ::chmod(name, mode) == 0;
+    }
+    ~GuardedPort() {
+        for (const int fd : {slave_, master_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    GuardedPort(const GuardedPort&) = delete;
+    GuardedPort& operator=(const GuardedPort&) = delete;
+
+    bool ready() const { return ready_; }
+    const QString& path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+    bool ready_ = false;
+};
+
+// The ports are real nodes with real modes, opened by a child process that runs as "nobody":
+// root, who runs the tests, may open every node.
+class PortAccess : public ReceiveDialog {
+protected:
+    void SetUp() override {
+        ReceiveDialog::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a port's owner can be set, and a child run as another user, by root "
+                            "only";
+        const group* dialout = ::getgrnam("dialout");
+        if (!dialout)
+            GTEST_SKIP() << "this system has no group dialout";
+        dialout_ = dialout->gr_gid;
+        for (auto* port : {&first_, &second_, &private_}) {
+            *port = std::make_unique<GuardedPort>(dialout_, port == &private_ ? 0600 : 0660);
+            if (!(*port)->ready())
+                GTEST_SKIP() << "the owner and mode of a pseudo-terminal cannot be set here";
+        }
+    }
+
+    // Runs `body` as "nobody", a member of `groups` alone; its exit code and what it printed.
+    static platform::testing::ProgramRun AsNobody(const std::function<int()>& body,
+                                                  std::vector<unsigned> groups = {}) {
+        return platform::testing::RunInChild(
+            [groups] { return platform::testing::BecomeUnprivileged(groups); }, body);
+    }
+
+    static QString NoAccess(const QStringList& ports) {
+        if (ports.size() == 1)
+            return "Нет доступа к порту " + ports[0] +
+                   ". Порт доступен группе dialout: добавьте в нее пользователя nobody (sudo "
+                   "adduser nobody dialout) и войдите в систему заново.";
+        return "Нет доступа к портам " + ports.join(", ") +
+               ". Порты доступны группе dialout: добавьте в нее пользователя nobody (sudo "
+               "adduser nobody dialout) и войдите в систему заново.";
+    }
+
+    gid_t dialout_ = 0;
+    std::unique_ptr<GuardedPort> first_, second_, private_; // the last one: its group has no rights
+};
+
+TEST_F(PortAccess, TheDialogSaysWhatKeepsThePortsShut) {
+    const QString absent = "/dev/comload-test-absent";
+    struct Case {
+        const char* what;
+        QString fixed; // the port named, or none: a search over `listed`
+        QStringList listed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"named port refused", first_->path(), {}, NoAccess({first_->path()})},
+        {"every searched port refused",
+         {},
+         {first_->path(), second_->path()},
+         NoAccess({first_->path(), second_->path()})},
+        {"one searched port is missing, not refused", {}, {first_->path(), absent}, kNotFound},
+        {"named port missing",
+         absent,
+         {},
+         "Порт " + absent + " не существует. Проверьте имя порта и подключение кабеля."},
+        {"no group gives access",
+         private_->path(),
+         {},
+         "Нет доступа к порту " + private_->path() +
+             ". Попросите администратора дать пользователю nobody право чтения и записи этого "
+             "порта."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::testing::ProgramRun run = AsNobody([&] {
+            TForm2 dialog;
+            if (c.fixed.isEmpty())
+                dialog.session.SetPortLister([&] { return c.listed; });
+            else
+                dialog.session.SetFixedPort(c.fixed);
+            const int result = Run(dialog);
+            for (const platform::ui::Message& shown : dialogs.messages)
+                std::fprintf(stderr, "%s|%s\n", qPrintable(shown.caption), qPrintable(shown.text));
+            return result == QDialog::Rejected ? 0 : 1;
+        });
+        ASSERT_NE(run.exitCode, platform::testing::kChildUnprepared);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err.toStdString(), ("Ошибка|" + c.message + "\n").toStdString());
+    }
+}
+
+TEST_F(PortAccess, HeadlessRunsSayItAndFail) {
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    const QString image = dir.filePath("image.bin");
+    const QString created = dir.filePath("created.db");
+    const QString table = dir.filePath("table.db");
+    ASSERT_EQ(comload::Start(comload::ParseCommandLine(
+                  {"--create", table, "--image", COMLOAD_TEST_DATA "/zorb03-current.bin"})),
+              0);
+    ::chmod(QFile::encodeName(table).constData(), 0666);
+    const QString port = first_->path();
+    const QStringList commands[] = {
+        {"--receive", image, "--port", port},
+        {"--create", created, "--port", port},
+        {table, "--append", "--port", port},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const platform::testing::ProgramRun run =
+            AsNobody([&] { return comload::Start(comload::ParseCommandLine(args)); });
+        ASSERT_NE(run.exitCode, platform::testing::kChildUnprepared);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(NoAccess({port}) + "\n")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(kNotFound)) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_FALSE(QFile::exists(created));
+
+    // The same port opens for a member of its group: it is the rights that kept it shut. Nothing
+    // answers on it, so the download ends when the line stays quiet.
+    const platform::testing::ProgramRun member = AsNobody(
+        [&] {
+            auto received = std::make_unique<comload::InstrumentImage>();
+            return comload::ReceiveImage(port, *received, 500) ? 0 : 1;
+        },
+        {static_cast<unsigned>(dialout_)});
+    EXPECT_EQ(member.exitCode, 1);
+    EXPECT_TRUE(member.err.contains("Прибор не отвечает")) << member.err.toStdString();
+    EXPECT_FALSE(member.err.contains("Нет доступа")) << member.err.toStdString();
 }
 
 } // namespace

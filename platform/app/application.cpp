@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -68,6 +69,12 @@ Application::Application(int& argc, char** argv, const ProgramInfo& program, Mod
     QCoreApplication::setApplicationVersion(program.version);
     QCoreApplication::setOrganizationName(kOrganisation);
     ui::setApplicationTitle(program.title);
+    if (mode == Mode::Windowed) {
+        // The desktop entry and icon that the package installs (packaging/): the taskbar finds
+        // the window's entry, and the windows show the program's icon where it is installed.
+        QGuiApplication::setDesktopFileName(QStringLiteral("ru.velmar.zorbel.") + program.name);
+        QApplication::setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName()));
+    }
     // Numbers follow the user's locale (QLocale::system(), Qt's default); Qt's own texts are
     // Russian like the rest of the program.
     InstallQtTranslations(qtTexts_);

@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
 #include <csignal>
 #include <thread>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -84,6 +87,10 @@ ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<in
     if (pipe(pipeEnds) != 0)
         return run;
     std::fflush(stderr);
+    // Qt paints large areas with the threads of its global pool. A child has none of them (fork
+    // copies the calling thread alone) and would wait for them for ever: the pool lets its threads
+    // go first, and the child starts threads of its own.
+    QThreadPool::globalInstance()->waitForDone();
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
@@ -180,6 +187,16 @@ bool MountSmallDisk(const QString& folder, long bytes) {
         return false;
     const QByteArray size = "size=" + QByteArray::number(static_cast<qlonglong>(bytes));
     return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size.constData()) == 0;
+}
+
+bool BecomeUnprivileged(const std::vector<unsigned>& groups) {
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const std::vector<gid_t> members(groups.begin(), groups.end());
+    // The groups first: once the user is changed, nothing may be changed any more.
+    return geteuid() == 0 && setgroups(members.size(), members.data()) == 0 && setgid(gid) == 0 &&
+           setuid(uid) == 0 && geteuid() == uid;
 }
 
 } // namespace platform::testing

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace platform::testing {
 
@@ -51,5 +52,10 @@ bool LimitFileSize(long bytes);
 // For `limit` of RunInChild: an empty file system of `bytes` on `folder`, seen by the child alone
 // (a disk that fills up: ENOSPC). False where the system allows the child no mount namespace.
 bool MountSmallDisk(const QString& folder, long bytes);
+
+// For `limit` of RunInChild: the child runs as the unprivileged user "nobody", a member of
+// `groups` alone, so that the modes of files and device nodes apply to it as to any user (root
+// may open them all). False unless this process is root.
+bool BecomeUnprivileged(const std::vector<unsigned>& groups = {});
 
 } // namespace platform::testing

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 struct hid_device_ {
     std::shared_ptr<hidsim::Device> device;
@@ -91,6 +93,12 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
     // one at all when no serial is given.
     for (const auto& d : bus().pluggedMatching(vendor_id, product_id)) {
         if (!serial_number || (d->serial && *d->serial == serial_number)) {
+            if (d->realNode) {
+                const int node = ::open(d->path.c_str(), O_RDWR | O_CLOEXEC);
+                if (node < 0)
+                    return nullptr;
+                ::close(node);
+            }
             calls.openedDevices.back() = d.get();
             ++bus().liveHandles;
             return new hid_device{d, {}, false};

@@ -22,7 +22,9 @@ void UsbBus::reset() {
 Device& UsbBus::plug(std::optional<std::wstring> serial) {
     auto d = std::make_shared<Device>();
     d->serial = std::move(serial);
-    d->path = "/dev/hidraw" + std::to_string(nextNode_++);
+    // A node no system has: the program's look at a real /dev/hidrawN must not meet a device of
+    // this machine.
+    d->path = "/dev/hidsim/hidraw" + std::to_string(nextNode_++);
     devices_.push_back(d);
     return *d;
 }

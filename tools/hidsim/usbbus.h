@@ -26,6 +26,9 @@ struct Device {
     bool plugged = true;
     std::optional<int> unplugAfterCells; // unplugged once this many cells were answered
     std::string path;                    // what enumeration shows as the device path
+    // The path names a real file that hid_open opens for reading and writing, as hidraw opens
+    // its node: the file's owner and mode decide whether the open succeeds.
+    bool realNode = false;
 };
 
 // What the program asked of hidapi.

@@ -14,6 +14,13 @@ Icons (24 x 24 PNG, drawn four times larger and scaled down smoothly):
 The splash picture (usbload/splash.png, 400 x 240) shows the instrument and the name "ЗОРБЕЛ.04".
 The pictures in common/ are shared: each program's .qrc lists them under its own prefix.
 
+The programs' own icons, for the desktop's menus (packaging/icons/hicolor/<N>x<N>/apps/, drawn at
+1024 x 1024 and scaled down to each size the package installs): the hand-held instrument on a
+tile of the program's colour, with how it reaches the computer beside it:
+  diskview  orange tile, the instrument as a USB disk: a drive with its light on
+  usbload   blue tile, the USB sign and the instrument's USB cable
+  comload   green tile, the serial port's nine-pin plug on its cable
+
 Needs Pillow (python3-pil) and the DejaVu fonts (fonts-dejavu-core).
 Run from the repository root: /usr/bin/python3 tools/icons/icons.py
 """
@@ -22,7 +29,11 @@ import os
 
 from PIL import Image, ImageDraw, ImageFont
 
-RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+RESOURCES = os.path.join(ROOT, "resources")
+PROGRAM_ICONS = os.path.join(ROOT, "packaging", "icons", "hicolor")
+PROGRAM_ICON_SIZES = (16, 32, 48, 64, 128, 256)
+APP_ID = "ru.velmar.zorbel."  # the programs' desktop entries and icons are named APP_ID + program
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 SIZE = 24
@@ -209,6 +220,88 @@ def splash():
     image.save(os.path.join(RESOURCES, "usbload", "splash.png"))
 
 
+P = 1024  # the canvas of a program icon
+CABLE = (45, 45, 50, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def program_canvas(fill, edge):
+    """The program's tile and the instrument standing on it; returns the image and its draw."""
+    image = Image.new("RGBA", (P, P), CLEAR)
+    d = ImageDraw.Draw(image)
+    d.rounded_rectangle((40, 40, P - 40, P - 40), radius=190, fill=fill, outline=edge, width=24)
+    # The instrument: its body, the display with a value, two rows of buttons.
+    d.rounded_rectangle((150, 130, 530, 830), radius=70, fill=BODY, outline=OUTLINE, width=22)
+    d.rounded_rectangle((200, 200, 480, 400), radius=18, fill=SCREEN, outline=OUTLINE, width=14)
+    f = font(100, bold=True)
+    box = d.textbbox((0, 0), "35,2", font=f)
+    d.text((340 - (box[0] + box[2]) / 2, 300 - (box[1] + box[3]) / 2), "35,2", font=f,
+           fill=(30, 60, 30, 255))
+    for y in (480, 610):
+        for x in (205, 305, 405):
+            d.rounded_rectangle((x, y, x + 70, y + 70), radius=16, fill=(215, 215, 222, 255))
+    return image, d
+
+
+def cable_from_instrument(d, end):
+    """The cable from the bottom of the instrument to `end` (x, y)."""
+    d.rectangle((305, 830, 375, 880), fill=CABLE)
+    d.line([(340, 880), (340, 930), (end[0], 930), end], fill=CABLE, width=34, joint="curve")
+
+
+def save_program_icon(image, program):
+    for size in PROGRAM_ICON_SIZES:
+        folder = os.path.join(PROGRAM_ICONS, "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        image.resize((size, size), Image.LANCZOS).save(
+            os.path.join(folder, APP_ID + program + ".png"), optimize=True)
+
+
+def diskview_icon():
+    image, d = program_canvas((245, 160, 50, 255), (190, 105, 20, 255))
+    cable_from_instrument(d, (770, 760))
+    # The instrument seen as a USB disk: a drive with its light on and a label.
+    d.rounded_rectangle((590, 430, 950, 770), radius=40, fill=GREY, outline=OUTLINE, width=22)
+    d.rectangle((640, 490, 900, 600), fill=PAPER, outline=GREY_DARK, width=10)
+    for y in (525, 565):
+        d.line([(670, y), (870, y)], fill=GREY_DARK, width=14)
+    d.ellipse((840, 660, 900, 720), fill=(60, 200, 80, 255), outline=GREEN_DARK, width=8)
+    d.rectangle((640, 680, 800, 705), fill=GREY_DARK)
+    save_program_icon(image, "diskview")
+
+
+def usbload_icon():
+    image, d = program_canvas(BLUE, BLUE_DARK)
+    cable_from_instrument(d, (780, 880))
+    # The USB sign: a stem with an arrow, a round and a square branch, a round foot.
+    x, top, foot = 780, 250, 790
+    d.line([(x, top + 90), (x, foot)], fill=WHITE, width=44)
+    d.polygon([(x, top), (x + 70, top + 110), (x - 70, top + 110)], fill=WHITE)
+    d.line([(x, 600), (660, 520), (660, 430)], fill=WHITE, width=36, joint="curve")
+    d.ellipse((615, 370, 705, 460), fill=WHITE)
+    d.line([(x, 680), (900, 600), (900, 520)], fill=WHITE, width=36, joint="curve")
+    d.rectangle((858, 445, 942, 529), fill=WHITE)
+    d.ellipse((x - 62, foot - 62, x + 62, foot + 62), fill=WHITE)
+    save_program_icon(image, "usbload")
+
+
+def comload_icon():
+    image, d = program_canvas(GREEN, GREEN_DARK)
+    cable_from_instrument(d, (780, 720))
+    # The nine-pin serial plug: a metal shell around a trapezoid face with 5 + 4 pins.
+    d.rounded_rectangle((600, 380, 960, 720), radius=40, fill=GREY, outline=OUTLINE, width=20)
+    face = [(630, 450), (930, 450), (890, 640), (670, 640)]
+    d.polygon(face, fill=(70, 75, 85, 255))
+    d.line(face + [face[0]], fill=OUTLINE, width=14, joint="curve")
+    for i in range(5):
+        cx = 680 + i * 50
+        d.ellipse((cx - 17, 495 - 17, cx + 17, 495 + 17), fill=(230, 190, 80, 255))
+    for i in range(4):
+        cx = 705 + i * 50
+        d.ellipse((cx - 17, 585 - 17, cx + 17, 585 + 17), fill=(230, 190, 80, 255))
+    save_program_icon(image, "comload")
+
+
 def main():
     for folder in ("common", "usbload", "comload"):
         os.makedirs(os.path.join(RESOURCES, folder), exist_ok=True)
@@ -222,6 +315,9 @@ def main():
     preview_sheet()
     unsort()
     splash()
+    diskview_icon()
+    usbload_icon()
+    comload_icon()
 
 
 if __name__ == "__main__":

@@ -2,10 +2,29 @@
 
 #include "usbload/link/linkreporter.h"
 
+#include "platform/devices/nodeaccess.h"
+
+#include <QFile>
 #include <QString>
 #include <hidapi.h>
 
 namespace usbload {
+
+namespace {
+
+// The instrument is there, its node is not this user's: the udev rule gives it to the user at
+// the computer.
+QString NoAccessText(const QString& node) {
+    return QStringLiteral(
+               "Прибор ЗОРБЕЛ.04 подключен, но нет доступа к устройству %1. Доступ пользователю, "
+               "работающему за компьютером, дает правило udev 70-zorbel04.rules: установите пакет "
+               "zorbel (он ставит правило) или скопируйте файл правила в /etc/udev/rules.d/ и "
+               "выполните \"sudo udevadm control --reload-rules\". Затем отключите прибор и "
+               "подключите снова.")
+        .arg(node);
+}
+
+} // namespace
 
 HidTransport::~HidTransport() {
     forgetDevice();
@@ -49,8 +68,14 @@ bool HidTransport::openDevice() {
             (serial ? QString::fromStdWString(*serial) : QString()));
     }
     DeviceHandle = hid_open(kVendorId, kProductId, serial ? serial->c_str() : nullptr);
-    if (!DeviceHandle)
+    if (!DeviceHandle) {
+        // hidapi tells no reason; the node of the instrument it tried (the first one listed)
+        // tells whether the rights stand in the way.
+        const QString node = DeviceList->path ? QFile::decodeName(DeviceList->path) : QString();
+        if (!node.isEmpty() && platform::CheckNodeAccess(node) == platform::NodeAccess::Refused)
+            return fail(NoAccessText(node));
         return fail(QStringLiteral("Ошибка подключения"));
+    }
     return true;
 }
 

@@ -1,12 +1,18 @@
 // The USB link against the simulated instrument behind the fake hidapi: the real transport code,
 // enumeration and serial numbers included, with the instrument's misbehaviours.
 
+#include "platform/testing/programrun.h"
 #include "tools/hidsim/usbbus.h"
 #include "usbload/link/hidtransport.h"
 #include "usbload/link/linkreporter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using hidsim::Fault;
 using hidsim::FaultRule;
@@ -141,6 +147,59 @@ TEST_F(LinkTransport, ConnectingWithNoneOneOrManyInstruments) {
             EXPECT_EQ(bus.calls.nonblockingSwitches, 1);
         }
         EXPECT_LE(transport.serialNumbers().size(), usbload::kMaxDevices);
+    }
+}
+
+// The instrument's node is a real file whose mode the test sets, opened (as hidraw opens its node)
+// by a child that runs as "nobody": root, who runs the tests, may open every file.
+TEST_F(LinkTransport, ANodeTheUserMayNotOpenNamesTheUdevRule) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a child can be run as another user by root only";
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString node = dir.filePath("hidraw5");
+    QFile file(node);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString noAccess =
+        "Прибор ЗОРБЕЛ.04 подключен, но нет доступа к устройству " + node +
+        ". Доступ пользователю, работающему за компьютером, дает правило udev "
+        "70-zorbel04.rules: установите пакет zorbel (он ставит правило) или скопируйте файл "
+        "правила в /etc/udev/rules.d/ и выполните \"sudo udevadm control --reload-rules\". Затем "
+        "отключите прибор и подключите снова.";
+    struct Case {
+        mode_t mode;
+        bool connected;
+        std::vector<Shown> shown;
+    };
+    const Case cases[] = {
+        {0600, false, failure(noAccess)},
+        {0666, true, kConnectedStatus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(node).constData(), c.mode), 0);
+        bus.reset();
+        hidsim::Device& device = bus.plug();
+        device.path = node.toStdString();
+        device.realNode = true;
+        const platform::testing::ProgramRun run = platform::testing::RunInChild(
+            [] { return platform::testing::BecomeUnprivileged(); },
+            [] {
+                RecordingReporter shown;
+                HidTransport transport(shown);
+                const bool connected = transport.ConnectDevice();
+                for (const Shown& s : shown.shown)
+                    std::fprintf(stderr, "%s|%s\n", s.where == Where::Box ? "box" : "status",
+                                 qPrintable(s.text));
+                return connected ? 0 : 1;
+            });
+        ASSERT_NE(run.exitCode, platform::testing::kChildUnprepared);
+        EXPECT_EQ(run.exitCode, c.connected ? 0 : 1);
+        QString expected;
+        for (const Shown& s : c.shown)
+            expected += (s.where == Where::Box ? "box|" : "status|") + s.text + "\n";
+        EXPECT_EQ(run.err.toStdString(), expected.toStdString());
     }
 }
 
