@@ -1,12 +1,23 @@
 #!/bin/sh
 # How `comload TABLE --export OUT` grows with the table: for tables of 25,000, 50,000, 100,000 and
 # 200,000 rows (tab 1, the exported one, shows half of them), the whole process's time and peak
-# memory for each format, then the 200,000-row figures over the 100,000-row ones. Last, in the same
-# run, comload's CSV beside LibreOffice turning the 100,000-row table into CSV, in turns so that
-# both meet the same load.
+# memory for each format (the median of RUNS runs), then the 200,000-row figures over the
+# 100,000-row ones. Last, in the same run, comload's CSV beside LibreOffice turning the
+# 100,000-row table into CSV, in turns so that both meet the same load.
 #   bench/comload/export_scaling.sh [BUILD_DIR] [RUNS]     (default build/release, 3 runs)
 # A .xls sheet holds at most 65,536 rows: the 200,000-row table's tab is refused (exit 1), which is
 # what the program must do; its figures are those of the refusal.
+#
+# On the 2-core build machine shared with other builds (load about 8), release build, median of 3:
+#   100,000 rows  csv 1.04 s 76 MB, xls 2.21 s 76 MB, xlsx 4.71 s 76 MB, pdf 12.2 s 82 MB
+#   200,000 rows  csv 2.21 s 129 MB, xlsx 10.8 s 129 MB, pdf 27.1 s 134 MB (xls refused in 0.27 s)
+#   200,000 over 100,000: time 2.1 (csv) to 2.3 (xlsx, pdf) times, peak memory 1.6 to 1.7 times;
+#   comload's CSV 18 times faster than LibreOffice's (1.19 s, 21.5 s).
+# The peak is the table itself, which the dBase layer holds whole (55 MB per 100,000 rows), and
+# about 20 MB more. Before the reports were made page by page, in the same kind of run:
+#   100,000 rows  csv 1.96 s 185 MB, xls 2.66 s 199 MB, xlsx 5.84 s 240 MB, pdf 10.7 s 205 MB
+#   200,000 rows  csv 5.71 s 346 MB, xlsx 13.8 s 457 MB, pdf 26.9 s 387 MB (xls refused in 1.9 s,
+#   291 MB); CSV 8.7 times faster than LibreOffice.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build/release}
@@ -23,22 +34,31 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -m 700 "$work/runtime" "$work/home"
 
-measure() { # runs the command; prints "seconds peak-MB exit-status"
+# Runs the command; prints "seconds cpu-seconds peak-MB exit-status". The processor time (user and
+# system) depends less than the elapsed time on what else the machine is doing.
+measure() {
     status=0
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || status=$?
     # time adds a line of its own before the figures when the command fails
-    tail -n 1 "$work/time" | awk -v s="$status" '{ printf "%.2f %.0f %d\n", $1, $2 / 1024, s }'
+    tail -n 1 "$work/time" |
+        awk -v s="$status" '{ printf "%.2f %.2f %.0f %d\n", $1, $2 + $3, $4 / 1024, s }'
 }
 
-printf '%8s %6s %8s %8s\n' rows format seconds "peak MB"
+printf '%8s %6s %8s %8s %8s\n' rows format seconds "cpu s" "peak MB"
 for rows in 25000 50000 100000 200000; do
     "$writer" "$work/t$rows.db" "$rows"
     for format in csv xls xlsx pdf; do
-        set -- $(measure "$comload" "$work/t$rows.db" --export "$work/out.$format" --tab 1)
+        : >"$work/runs"
+        i=0
+        while [ "$i" -lt "$runs" ]; do
+            measure "$comload" "$work/t$rows.db" --export "$work/out.$format" --tab 1 >>"$work/runs"
+            i=$((i + 1))
+        done
+        set -- $(sort -n "$work/runs" | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
         note=""
-        [ "$3" -eq 0 ] || note=" (refused, exit $3)"
-        printf '%8s %6s %8s %8s%s\n' "$rows" "$format" "$1" "$2" "$note"
-        echo "$rows $format $1 $2" >>"$work/figures"
+        [ "$4" -eq 0 ] || note=" (refused, exit $4)"
+        printf '%8s %6s %8s %8s %8s%s\n' "$rows" "$format" "$1" "$2" "$3" "$note"
+        echo "$rows $format $1 $2 $3" >>"$work/figures"
     done
     rm -f "$work/out".*
     [ "$rows" -eq 100000 ] || rm -f "$work/t$rows.db"
@@ -46,12 +66,13 @@ done
 
 echo
 echo "200,000 rows over 100,000 rows:"
-awk '{ t[$1, $2] = $3; m[$1, $2] = $4 }
+awk '{ t[$1, $2] = $3; c[$1, $2] = $4; m[$1, $2] = $5 }
      END {
          split("csv xls xlsx pdf", f, " ")
          for (i = 1; i <= 4; ++i)
-             printf "  %-5s time %.2f x, peak memory %.2f x\n", f[i],
-                 t[200000, f[i]] / t[100000, f[i]], m[200000, f[i]] / m[100000, f[i]]
+             printf "  %-5s time %.2f x, processor time %.2f x, peak memory %.2f x\n", f[i],
+                 t[200000, f[i]] / t[100000, f[i]], c[200000, f[i]] / c[100000, f[i]],
+                 m[200000, f[i]] / m[100000, f[i]]
      }' "$work/figures"
 
 command -v soffice >/dev/null || {
