@@ -43,6 +43,7 @@ cp -n "$corpus"/* "$runs/$target/"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 cd "$runs"
 nice -n 19 "$binary" -max_len="$max_len" -max_total_time="$seconds" -print_final_stats=1 \
-  "$runs/$target" 2>&1 | tee "$runs/$target.log" | grep -E '^#[0-9]+ +(INITED|DONE)|ERROR|SUMMARY' || true
-nice -n 19 "$binary" -merge=1 -max_len="$max_len" "$corpus" "$runs/$target" >"$runs/$target.merge.log" 2>&1
+  "$runs/$target" 2>&1 | tee "$runs/$target.log" | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|stat::' || true
+# Only inputs that reach new edges or comparisons, not merely new hit counts: the corpus stays small.
+nice -n 19 "$binary" -merge=1 -use_counters=0 -max_len="$max_len" "$corpus" "$runs/$target" >"$runs/$target.merge.log" 2>&1
 echo "merged into $corpus: $(ls "$corpus" | wc -l) files"
