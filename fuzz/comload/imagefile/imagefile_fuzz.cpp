@@ -1,7 +1,6 @@
 // Any bytes as an image file on disk: loadImageFile gives exactly the file's bytes when they fit
 // the image buffer and refuses the file otherwise; whatever it gives decodes, as an image of each
-// generation, without reading outside it and into rows that fit the table's fields.
-#include "comload/core/measurementtable.h"
+// generation, without reading outside it.
 #include "comload/core/tablecommands.h"
 
 #include <QDir>
@@ -12,21 +11,14 @@
 
 namespace {
 
+// The rows' fields are checked by the decoders' own target; here every generation's decoder runs
+// over what the reader gave, and a refused image has no rows.
 void decodeAs(std::span<const std::uint8_t> image, int instrumentType,
               comload::Zorb03Layout layout) {
     const comload::DecodedImage decoded =
         comload::decodeImage(image, instrumentType, layout, std::nullopt);
     if (!decoded.ok() && !decoded.rows.empty())
         std::abort();
-    const auto& fields = comload::measurementFields();
-    QByteArray bytes(64, ' ');
-    for (const comload::MeasurementRow& row : decoded.rows) {
-        const platform::dbf::Row values = comload::toTableRow(row);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (!platform::dbf::encodeValue(fields[i], values[i], bytes.data()))
-                std::abort();
-        }
-    }
 }
 
 } // namespace
