@@ -239,20 +239,25 @@ bool sameWorkbookCell(const QString& text, const std::optional<QString>& read) {
     return read == QStringLiteral("s:") + sheetText(text);
 }
 
-// The first worksheet as libfreexl reads it, in the same form as xlsxCells.
-std::map<QString, QString> xlsCells(const QString& path) {
+// The first worksheet as libfreexl reads it, in the same form as xlsxCells; none when libfreexl
+// fails on it.
+std::optional<std::map<QString, QString>> xlsCells(const QString& path) {
     std::map<QString, QString> cells;
     const void* book = nullptr;
     unsigned int rows = 0;
     unsigned short columns = 0;
-    check(freexl_open(QFile::encodeName(path).constData(), &book) == FREEXL_OK);
-    check(freexl_select_active_worksheet(book, 0) == FREEXL_OK);
-    check(freexl_worksheet_dimensions(book, &rows, &columns) == FREEXL_OK);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
+    int status = freexl_open(QFile::encodeName(path).constData(), &book);
+    if (status == FREEXL_OK)
+        status = freexl_select_active_worksheet(book, 0);
+    if (status == FREEXL_OK)
+        status = freexl_worksheet_dimensions(book, &rows, &columns);
+    for (unsigned int r = 0; status == FREEXL_OK && r < rows; ++r) {
+        for (unsigned short c = 0; status == FREEXL_OK && c < columns; ++c) {
             FreeXL_CellValue value;
-            check(freexl_get_cell_value(book, r, c, &value) == FREEXL_OK);
+            status = freexl_get_cell_value(book, r, c, &value);
             const QString reference = cellReference(static_cast<int>(r), c);
+            if (status != FREEXL_OK)
+                break;
             if (value.type == FREEXL_CELL_INT)
                 cells[reference] = QStringLiteral("n:") + QString::number(value.value.int_value);
             else if (value.type == FREEXL_CELL_DOUBLE)
@@ -263,6 +268,8 @@ std::map<QString, QString> xlsCells(const QString& path) {
         }
     }
     freexl_close(book);
+    if (status != FREEXL_OK)
+        return std::nullopt;
     return cells;
 }
 
@@ -296,8 +303,9 @@ bool anyText(const QString&) {
 }
 
 // libfreexl misreads a shared text that spans more than two BIFF records (the first holds 8,221
-// bytes of it, a CONTINUE 8,223; two bytes a character when one is past U+00FF). xlrd reads such
-// texts; the writer puts them last, so that they cannot spoil the texts after them (checked here).
+// bytes of it, a CONTINUE 8,223; two bytes a character when one is past U+00FF), and now and then
+// fails on the whole workbook then. xlrd reads such texts; the writer puts them last, so that they
+// cannot spoil the texts before them (checked here when libfreexl reads the workbook).
 bool freexlFollows(const QString& cellText) {
     const QString text = sheetText(cellText);
     const bool wide = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch > u'\xFF'; });
@@ -358,8 +366,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QFile::remove(path);
     const WriteOutcome xls = writeAs(u"xls", path, report, settings);
     check(xls.ok || !fitsCells);
-    if (xls.ok)
-        checkWorkbook("xls", lines, xlsCells(path), freexlFollows);
+    if (xls.ok) {
+        const bool followed = std::all_of(lines.begin(), lines.end(), [](const QStringList& line) {
+            return std::all_of(line.begin(), line.end(), freexlFollows);
+        });
+        const std::optional<std::map<QString, QString>> cells = xlsCells(path);
+        check(cells || !followed);
+        if (cells)
+            checkWorkbook("xls", lines, *cells, freexlFollows);
+    }
     else
         check(!xls.error.isEmpty() && !QFile::exists(path));
     QFile::remove(path);
