@@ -204,26 +204,31 @@ ReceiveEvent ReceiveState::Refuse(const QString& why) {
 }
 
 ReceiveEvent ReceiveState::Assemble() {
-    const std::ptrdiff_t s = FirstIndexOf('S');
-    const std::ptrdiff_t p = FirstIndexOf('P');
-    if (s < 0 || p < s)
-        return Refuse(QStringLiteral("Поток данных поврежден: нет начала архива перед его концом. "
-                                     "Данные не приняты."));
-    const std::size_t characters = static_cast<std::size_t>(p - s - 1);
-    if (characters % 2 != 0)
-        return Refuse(QStringLiteral("Поток данных поврежден: нечетное число символов данных. "
-                                     "Данные не приняты."));
-    if (characters / 2 > kMaxImageLength)
-        return Refuse(QStringLiteral("Образ памяти прибора длиннее %1 байт. Данные не приняты.")
-                          .arg(kMaxImageLength));
-    const char* data = buffer_.data() + s + 1;
-    if (!std::all_of(data, data + characters, [](char c) { return Nibble(c) >= 0; }))
-        return Refuse(QStringLiteral("Поток данных поврежден: недопустимый символ в данных. "
-                                     "Данные не приняты."));
-    for (std::size_t i = 0; i < characters / 2; ++i)
-        image_.FlashImage[i] = PairValue(data + 2 * i);
-    image_.ImageLength = static_cast<std::uint16_t>(characters / 2);
-    return ReceiveEvent::Complete;
+    const QString failure = DecodeArchiveStream({buffer_.data(), received_}, image_);
+    return failure.isEmpty() ? ReceiveEvent::Complete : Refuse(failure);
+}
+
+QString DecodeArchiveStream(std::span<const char> stream, InstrumentImage& image) {
+    const std::string_view text(stream.data(), stream.size());
+    const std::size_t s = text.find('S');
+    const std::size_t p = text.find('P');
+    if (s == std::string_view::npos || p == std::string_view::npos || p < s)
+        return QStringLiteral("Поток данных поврежден: нет начала архива перед его концом. "
+                              "Данные не приняты.");
+    const std::string_view data = text.substr(s + 1, p - s - 1);
+    if (data.size() % 2 != 0)
+        return QStringLiteral("Поток данных поврежден: нечетное число символов данных. "
+                              "Данные не приняты.");
+    if (data.size() / 2 > kMaxImageLength)
+        return QStringLiteral("Образ памяти прибора длиннее %1 байт. Данные не приняты.")
+            .arg(kMaxImageLength);
+    if (!std::all_of(data.begin(), data.end(), [](char c) { return Nibble(c) >= 0; }))
+        return QStringLiteral("Поток данных поврежден: недопустимый символ в данных. "
+                              "Данные не приняты.");
+    for (std::size_t i = 0; i < data.size() / 2; ++i)
+        image.FlashImage[i] = PairValue(data.data() + 2 * i);
+    image.ImageLength = static_cast<std::uint16_t>(data.size() / 2);
+    return {};
 }
 
 } // namespace comload

@@ -56,6 +56,11 @@ struct ChunkOutcome {
     bool stopTimer = false; // an "S" or a "Z" came: the instrument is talking
 };
 
+// The image of an archive stream: the characters between its first "S" and the first "P", two per
+// byte. Empty when they are an image, placed in `image` with its ImageLength; otherwise why the
+// stream is refused, and `image` is left as it was.
+QString DecodeArchiveStream(std::span<const char> stream, InstrumentImage& image);
+
 class ReceiveState {
 public:
     enum class Phase : char { Identify = 'V', Archive = 'N' };

@@ -64,6 +64,14 @@ V1_RECORDS = [
     record([], 0, 5, 12, 10, 0, (0, 0, 0, 1, 1, 0)),
 ]
 
+# A full archive: all 999 slots, records of every code in turn.
+FULL_V2_RECORDS = [
+    record([300 + (i + k) % 400 for k in range(1 + i % 15)], 200 + i % 600, i % 5, i % 12, i % 10,
+           80 + i % 40, (i % 60, i % 60, i % 24, 1 + i % 28, 1 + i % 12, i % 25),
+           (35000 + i, 1000 + i, i % 3, 0, i % 10, i % 24))
+    for i in range(999)
+]
+
 SAMPLES = {
     DATA / "sample-v1.db": archive(1, 3, V1_RECORDS),
     DATA / "sample-v2.db": archive(2, 5, V2_RECORDS),
@@ -81,6 +89,7 @@ SEEDS = {
     + archive(2, 0, V2_RECORDS[:1])[-1:]
     + archive(2, 0, V2_RECORDS[:1])[-2:-1],
     "one-byte.db": b"\x01",
+    "full-v2.db": archive(2, 5, FULL_V2_RECORDS),
 }
 
 

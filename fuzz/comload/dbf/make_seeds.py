@@ -50,6 +50,8 @@ seeds = {
     'empty-table': table(SMALL, []),
     'count-past-end': table(SMALL, [[1, 'a', 1]], count=7),
     'truncated-header': table(SMALL, [[1, 'a', 1]])[:50],
+    # As many measurement rows as the target's longest input (16 KB) holds: 27 of 547 bytes.
+    'measurement-27-rows': table(MEASUREMENT, [measurement(n, n % 2) for n in range(1, 28)]),
 }
 for name, data in seeds.items():
     with open(os.path.join('corpus', name), 'wb') as f:

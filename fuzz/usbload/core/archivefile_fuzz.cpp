@@ -1,12 +1,17 @@
-// The archive file loader of usbload over any bytes, taken once as they are and once as the body
-// of a file with its CRC appended (so that mutations reach the checks behind the CRC). An
-// accepted file must decode to records whose texts can all be looked up and must write back to
-// exactly its own bytes; a refused one must leave the archive exactly as it was.
+// The archive file loader of usbload ("Открыть": LoadArchiveFile) over any bytes in a real file,
+// taken once as they are and once as the body of a file with its CRC appended (so that mutations
+// reach the checks behind the CRC). An accepted file must decode to records whose texts can all be
+// looked up and must write back to exactly its own bytes; a refused one must leave the archive
+// exactly as it was, and a file longer than any archive is always refused.
+#include "usbload/core/archivecommands.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/core/codetables.h"
 #include "usbload/link/crc.h"
 
+#include <QDir>
+#include <QFile>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace usbload;
 
@@ -41,14 +46,35 @@ void lookUpTexts(const Archive& archive) {
     }
 }
 
+class SilentReporter : public ArchiveReporter {
+public:
+    void showMessage(const QString&) override {}
+    void setStatus(const QString&) override {}
+    void fillTable() override {}
+};
+
 void load(std::span<const std::uint8_t> file) {
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("usbload-archive-fuzz-%1.db").arg(::getpid()));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(reinterpret_cast<const char*>(file.data()),
+                      static_cast<qint64>(file.size())) != static_cast<qint64>(file.size()))
+            return;
+    }
     static const Archive before = earlierArchive();
     Archive archive = before;
-    if (LoadArchiveBytes(file, archive) != ArchiveFileStatus::Loaded) {
+    SilentReporter reporter;
+    const bool loaded = LoadArchiveFile(archive, path, reporter);
+    QFile::remove(path);
+    if (!loaded) {
         if (!(archive == before))
             std::abort();
         return;
     }
+    if (file.size() > archivefile::kLargestSize)
+        std::abort();
     lookUpTexts(archive);
     const std::optional<std::vector<std::uint8_t>> written = ArchiveFileBytes(archive);
     if (!written || !std::equal(written->begin(), written->end(), file.begin(), file.end()))
