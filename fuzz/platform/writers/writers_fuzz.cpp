@@ -209,6 +209,10 @@ std::map<QString, QString> xlsxCells(const QString& path) {
         if (sheet.isStartElement() && sheet.name() == u"c") {
             reference = sheet.attributes().value(QLatin1String("r")).toString();
             type = sheet.attributes().value(QLatin1String("t")).toString();
+            if (type == u"inlineStr") // a workbook written row by row keeps its texts in the cells
+                cells[reference] = QStringLiteral("s:");
+        } else if (sheet.isStartElement() && sheet.name() == u"t" && type == u"inlineStr") {
+            cells[reference] += sheet.readElementText();
         } else if (sheet.isStartElement() && sheet.name() == u"v") {
             const QString value = sheet.readElementText();
             if (type == u"s") {
