@@ -21,6 +21,7 @@
 
 #include "platform/report/xlsexport.h"
 
+#include "platform/report/sheetwidths.h"
 #include "platform/report/streamedfile.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/text/numbertext.h"
@@ -466,14 +467,7 @@ public:
             return false;
         }
         takeColumnEdges(report);
-        std::vector<double> dataWidths; // of the columns in the data lines
-        std::vector<double> allWidths;  // in every line
-        const auto widen = [](std::vector<double>& widths, const PreparedLine& line) {
-            widths.resize(std::max(widths.size(), line.cells.size()));
-            for (std::size_t i = 0; i < line.cells.size(); ++i)
-                widths[i] = std::max(widths[i], line.cells[i].rect.width());
-        };
-        bool hasData = false;
+        SheetColumnWidths widths;
         for (int p = 0; p < report.pageCount(); ++p) {
             if (p > 0 && rowCount_ > 0 && pageBreaks_.size() < std::size_t{kMostPageBreaks})
                 pageBreaks_.push_back(static_cast<std::uint16_t>(rowCount_));
@@ -490,14 +484,10 @@ public:
                 merged_.insert(merged_.end(), row.merged.begin(), row.merged.end());
                 rowBytes_ += rowSize(row);
                 ++rowCount_;
-                widen(allWidths, line);
-                if (report.bandOf(line).kind == BandKind::MasterData) {
-                    widen(dataWidths, line);
-                    hasData = true;
-                }
+                widths.add(report, line);
             }
         }
-        columnWidths_ = hasData ? dataWidths : allWidths;
+        columnWidths_ = widths.widths();
         return true;
     }
 

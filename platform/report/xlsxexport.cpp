@@ -1,6 +1,7 @@
 #include "platform/report/xlsxexport.h"
 
 #include "platform/files/fileerror.h"
+#include "platform/report/sheetwidths.h"
 #include "platform/report/streamedfile.h"
 #include "platform/text/numbertext.h"
 
@@ -82,14 +83,7 @@ public:
     lxw_error writeReport(const PreparedReport& report) {
         setUpPage(report.layout().page);
         std::vector<lxw_row_t> breaks;
-        std::vector<double> dataWidths; // of the columns in the data lines
-        std::vector<double> allWidths;  // in every line
-        const auto widen = [](std::vector<double>& widths, const PreparedLine& line) {
-            widths.resize(std::max(widths.size(), line.cells.size()));
-            for (std::size_t i = 0; i < line.cells.size(); ++i)
-                widths[i] = std::max(widths[i], line.cells[i].rect.width());
-        };
-        bool hasData = false;
+        SheetColumnWidths widths;
         lxw_row_t row = 0;
         for (int p = 0; p < report.pageCount(); ++p) {
             if (p > 0 && row > 0 && breaks.size() < kMostPageBreaks)
@@ -99,14 +93,10 @@ public:
                     continue;
                 if (const lxw_error error = writeLine(report, line, row++))
                     return error;
-                widen(allWidths, line);
-                if (report.bandOf(line).kind == BandKind::MasterData) {
-                    widen(dataWidths, line);
-                    hasData = true;
-                }
+                widths.add(report, line);
             }
         }
-        setColumnWidths(hasData ? dataWidths : allWidths);
+        setColumnWidths(widths.widths());
         if (!breaks.empty()) {
             breaks.push_back(0); // the list's end
             return worksheet_set_h_pagebreaks(sheet_, breaks.data());
