@@ -3,7 +3,8 @@
 sections full of varied records (1,000 basic and 394 individual records of 47 bytes, no deviation
 records: 65,524 bytes of the 65,536 the image buffer holds), as an image file (imagefile/), behind
 the selector byte of a ЗОРБЕЛ.03 image (decoders/) and as the download stream that carries it,
-"S", two characters per byte, "P" (stream/)."""
+"S", two characters per byte, "P" (stream/); and an image file one byte longer than the buffer.
+"""
 import os
 import struct
 
@@ -37,5 +38,6 @@ def write(folder, name, data):
 
 image = section(1000) + section(394) + section(0)
 write('imagefile', 'zorb03-full', image)
+write('imagefile', 'one-byte-past-the-buffer', image + bytes(65537 - len(image)))
 write('decoders', 'zorb03-full', b'\x03' + image)
 write('stream', 'zorb03-full', b'S' + pairs(image) + b'P')

@@ -307,9 +307,8 @@ bool anyText(const QString&) {
 }
 
 // libfreexl misreads a shared text that spans more than two BIFF records (the first holds 8,221
-// bytes of it, a CONTINUE 8,223; two bytes a character when one is past U+00FF), and now and then
-// fails on the whole workbook then. xlrd reads such texts; the writer puts them last, so that they
-// cannot spoil the texts before them (checked here when libfreexl reads the workbook).
+// bytes of it, a CONTINUE 8,223; two bytes a character when one is past U+00FF), and then now and
+// then fails on the whole workbook or reads past its buffers. xlrd reads such texts.
 bool freexlFollows(const QString& cellText) {
     const QString text = sheetText(cellText);
     const bool wide = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch > u'\xFF'; });
@@ -374,10 +373,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool followed = std::all_of(lines.begin(), lines.end(), [](const QStringList& line) {
             return std::all_of(line.begin(), line.end(), freexlFollows);
         });
-        const std::optional<std::map<QString, QString>> cells = xlsCells(path);
-        check(cells || !followed);
-        if (cells)
+        // libfreexl is given only workbooks it can follow: on the others it may even read past
+        // its own buffers (a heap overflow inside libfreexl 1.0.6).
+        if (followed) {
+            const std::optional<std::map<QString, QString>> cells = xlsCells(path);
+            check(cells.has_value());
             checkWorkbook("xls", lines, *cells, freexlFollows);
+        }
     }
     else
         check(!xls.error.isEmpty() && !QFile::exists(path));
