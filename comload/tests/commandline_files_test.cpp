@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+using platform::testing::folderEntries;
 using platform::testing::readFile;
 
 namespace {
@@ -25,11 +26,6 @@ using platform::testing::RunProgram;
 
 const QString kComload = QStringLiteral(COMLOAD_EXECUTABLE);
 const QString kImage = QStringLiteral(COMLOAD_TEST_DATA "/zorb03-current.bin");
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 class ComloadFiles : public ::testing::Test {
 protected:
@@ -55,8 +51,9 @@ TEST_F(ComloadFiles, RefusedOutputsAndInputsSayWhyAndChangeNothing) {
     fifo("image.fifo");
     const bool haveDevice = ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0600,
                                     makedev(1, 3)) == 0;
-    if (haveDevice)
+    if (haveDevice) {
         ASSERT_TRUE(QFile::link(path("null"), path("device.pdf")));
+    }
 
     struct Case {
         const char* what;
@@ -82,7 +79,7 @@ TEST_F(ComloadFiles, RefusedOutputsAndInputsSayWhyAndChangeNothing) {
         cases.push_back({"export onto a link to a device", {path("T.db"), "--export",
                                                             path("device.pdf")},
                          notRegular});
-    const QStringList before = entries(dir_.path());
+    const QStringList before = folderEntries(dir_.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ProgramRun run = RunProgram(kComload, c.args);
@@ -90,7 +87,7 @@ TEST_F(ComloadFiles, RefusedOutputsAndInputsSayWhyAndChangeNothing) {
         EXPECT_NE(run.exitCode, -1) << "did not end";
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
         EXPECT_EQ(readFile(path("T.db")), table_);
-        EXPECT_EQ(entries(dir_.path()), before);
+        EXPECT_EQ(folderEntries(dir_.path()), before);
     }
     EXPECT_TRUE(QFileInfo(path("link.csv")).isSymLink());
     if (haveDevice) {
@@ -110,7 +107,7 @@ TEST_F(ComloadFiles, ANameNotInTheSystemsEncodingIsRefused) {
     EXPECT_EQ(shell.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError())
                     .contains("имя new\\xff.db не в кодировке системы (UTF-8)"));
-    EXPECT_EQ(entries(dir_.path()), QStringList{"T.db"});
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{"T.db"});
 }
 
 // A table whose header claims more rows than the program can hold (a sparse file of 3 GB) is

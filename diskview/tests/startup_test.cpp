@@ -2,6 +2,7 @@
 
 #include "diskview/forms/commandline.h"
 #include "platform/testing/programrun.h"
+#include "platform/testing/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,9 +63,7 @@ TEST(Startup, RefusedFilesSayWhyAndLeaveTheArchive) {
         EXPECT_EQ(run.exitCode, 1) << c.says.toStdString();
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
     }
-    QFile a(archive), b(kSample);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(platform::testing::readFile(archive), platform::testing::readFile(kSample));
     EXPECT_FALSE(QFile::exists(dir.filePath("t.txt")));
 }
 

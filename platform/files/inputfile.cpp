@@ -44,13 +44,6 @@ QString openRegularFile(QFile& file, QIODevice::OpenMode mode, int* error) {
     return {};
 }
 
-bool sameFile(const QString& first, const QString& second) {
-    struct stat a {}, b {};
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 namespace {
 
 struct Held {

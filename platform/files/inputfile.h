@@ -14,10 +14,6 @@ namespace platform::files {
 // system's error number of a failed open (0 when the file is no regular file).
 QString openRegularFile(QFile& file, QIODevice::OpenMode mode, int* error = nullptr);
 
-// Whether the two names lead to one and the same file (through links, other spellings, hard
-// links); false when either does not exist.
-bool sameFile(const QString& first, const QString& second);
-
 // The files the program reads its data from (an open table, an archive read whole) are held as
 // its inputs while it works with them: no write of the program replaces one of them, whatever
 // name the write is given (a link, another spelling), except the table's own changes.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace platform::testing {
@@ -12,6 +13,8 @@ namespace platform::testing {
 QByteArray readFile(const QString& path);
 // Writes a fixture file whole; false when it could not.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Everything a folder holds, hidden files and nodes too, by name.
+QStringList folderEntries(const QString& folder);
 
 // Pins the locale for one scope: the tests' default is Russian (decimal comma).
 class LocaleScope {

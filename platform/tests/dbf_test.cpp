@@ -352,8 +352,9 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
             Table reopened;
             ASSERT_TRUE(reopened.open(table)) << "point " << point;
             EXPECT_EQ(reopened.rowCount(), found == before ? 20000 : rowsAfter);
-            if (point % 8 == 0) // dbfread agrees with our reader at either state
+            if (point % 8 == 0) { // dbfread agrees with our reader at either state
                 EXPECT_EQ(dbfRows(table), found == before ? readBefore : readAfter);
+            }
         }
         EXPECT_GT(killed, 0) << "no kill landed while the change ran";
         EXPECT_TRUE(sawBefore);

@@ -13,17 +13,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using platform::testing::folderEntries;
 using platform::testing::readFile;
 using platform::testing::writeFile;
 
 using namespace platform::files;
 
 namespace {
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 } // namespace
 
@@ -73,7 +69,7 @@ TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
     ASSERT_TRUE(writeWhole(linkToPlain, "new"));
     EXPECT_TRUE(QFileInfo(linkToPlain).isSymLink());
     EXPECT_EQ(readFile(plain), "new");
-    EXPECT_EQ(entries(dir.path()).size(), haveDevice ? 6 : 5); // nothing left beside them
+    EXPECT_EQ(folderEntries(dir.path()).size(), haveDevice ? 6 : 5); // nothing left beside them
 }
 
 // A file the program reads its data from is never replaced by one of its writes, whatever the
@@ -87,8 +83,6 @@ TEST(Files, AHeldInputIsNotReplacedUnderAnyName) {
                      QFile::encodeName(dir.filePath("hard.csv")).constData()),
               0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
-    EXPECT_TRUE(sameFile(table, dir.path() + "/sub/../T.db"));
-    EXPECT_FALSE(sameFile(table, dir.filePath("missing.csv")));
     {
         const HeldInput input(table);
         for (const char* name : {"T.db", "link.csv", "hard.csv", "sub/../T.db"}) {
@@ -121,7 +115,7 @@ TEST(Files, AKilledWriteLeavesTheOldFileAndNothingElse) {
         });
     }));
     EXPECT_EQ(readFile(target), "old");
-    EXPECT_EQ(entries(dir.path()), QStringList{"out.csv"});
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{"out.csv"});
 
     const QString stale = dir.filePath(".out.csv.Ab12Cd"), busy = dir.filePath(".out.csv.Zz99Yy");
     ASSERT_TRUE(writeFile(stale, "half") && writeFile(busy, "half"));
@@ -133,5 +127,5 @@ TEST(Files, AKilledWriteLeavesTheOldFileAndNothingElse) {
         [] { return true; }, [&] { return writeWhole(target, "new") ? 0 : 1; });
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(readFile(target), "new");
-    EXPECT_EQ(entries(dir.path()), (QStringList{".out.csv.Zz99Yy", "out.csv"}));
+    EXPECT_EQ(folderEntries(dir.path()), (QStringList{".out.csv.Zz99Yy", "out.csv"}));
 }

@@ -2,6 +2,7 @@
 // display and prints nothing.
 
 #include "platform/testing/programrun.h"
+#include "platform/testing/testsupport.h"
 #include "usbload/forms/tform4.h"
 
 #include <QFile>
@@ -43,17 +44,14 @@ TEST(Startup, RefusedFilesSayWhyAtOnce) {
         {{archive, "--export", dir.filePath("link.pdf")}, "это тот же файл, что и исходный файл"},
         {{large.fileName(), "--export", dir.filePath("r.pdf")}, "Слишком много записей"},
     };
-    QFile original(archive);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray bytes = original.readAll();
+    const QByteArray bytes = platform::testing::readFile(archive);
+    ASSERT_FALSE(bytes.isEmpty());
     for (const auto& c : cases) {
         const platform::testing::ProgramRun run = platform::testing::RunProgram(program, c.args);
         EXPECT_EQ(run.exitCode, 1) << c.says;
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
     }
-    QFile after(archive);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(platform::testing::readFile(archive), bytes);
     EXPECT_FALSE(QFile::exists(dir.filePath("r.pdf")));
 }
 
