@@ -4,11 +4,11 @@
 #include "platform/text/numbertext.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace diskview {
 
 using platform::text::formatFixed;
-using platform::text::formatGeneral;
 using platform::text::twoDigits;
 
 namespace {
@@ -31,8 +31,25 @@ QString clockField(std::uint32_t value, std::uint32_t limit) {
     return value <= limit ? twoDigits(value) : QStringLiteral("00");
 }
 
-QString thousandths(std::uint32_t value) {
-    return formatGeneral(value / 1000.0);
+// value / 1000 as formatGeneral writes it, reckoned in whole numbers: an archive is decoded into
+// some sixty such texts a record, and going through a double and Qt's number texts took a fifth of
+// the time of a report.
+QString thousandths(std::uint32_t value, const QString& separator) {
+    char digits[16]; // "4294967.295" at most
+    char* end = std::to_chars(digits, digits + 10, value / 1000).ptr;
+    const qsizetype point = end - digits;
+    if (const std::uint32_t rest = value % 1000) {
+        *end++ = '.';
+        *end++ = char('0' + rest / 100);
+        *end++ = char('0' + rest / 10 % 10);
+        *end++ = char('0' + rest % 10);
+        while (end[-1] == '0')
+            --end;
+    }
+    QString text = QString::fromLatin1(digits, end - digits);
+    if (point < text.size() && separator != QLatin1String("."))
+        text.replace(point, 1, separator);
+    return text;
 }
 
 bool isBrick(std::uint32_t material) {
@@ -75,6 +92,10 @@ DecodedArchive DecodeArchive(const ArchiveBuffer& buffer) {
     const bool fullMode = archive.headerMode == layout::kFullMode;
     const std::size_t count = buffer.RecordCount();
     archive.rows.reserve(count);
+    const QString separator = platform::text::decimalSeparator();
+    const auto thousandthsAt = [&](std::size_t q, std::size_t offset) {
+        return thousandths(buffer.ArchiveDWord(q + offset), separator);
+    };
 
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t q = ArchiveBuffer::RecordOffset(i);
@@ -103,7 +124,7 @@ DecodedArchive DecodeArchive(const ArchiveBuffer& buffer) {
         row[Column::Direction] = DirectionText(field(layout::kDirection));
         row[Column::Ks] = formatFixed(field(layout::kKsX100) / 100.0, 3, 2);
         if (d != layout::kNoCharacteristic)
-            row[Column::MeanStrength] = thousandths(field(layout::kRMeanX1000));
+            row[Column::MeanStrength] = thousandthsAt(q, layout::kRMeanX1000);
 
         if (!isBrick(m)) {
             const bool classWorkedOut = fullMode && m < 10 && d < layout::kNoCharacteristic;
@@ -114,15 +135,15 @@ DecodedArchive DecodeArchive(const ArchiveBuffer& buffer) {
         }
 
         row[Column::EntryCount] = QString::number(n);
-        row[Column::MeanA] = thousandths(field(layout::kAMeanX1000));
-        row[Column::MeanP] = thousandths(field(layout::kPMeanX1000));
+        row[Column::MeanA] = thousandthsAt(q, layout::kAMeanX1000);
+        row[Column::MeanP] = thousandthsAt(q, layout::kPMeanX1000);
         const int entries = static_cast<int>(std::min<std::uint32_t>(n, layout::kMaxEntries));
         for (int k = 0; k < entries; ++k) {
             const std::size_t e = layout::kFirstEntry + layout::kEntrySize * k;
-            row[Column::EntryStrength(k)] = thousandths(field(e + layout::kEntryR));
+            row[Column::EntryStrength(k)] = thousandthsAt(q, e + layout::kEntryR);
             row[Column::EntryMark(k)] = QString::number(buffer.Byte(q + e + layout::kEntryMark));
-            row[Column::EntryA(k)] = thousandths(field(e + layout::kEntryA));
-            row[Column::EntryP(k)] = thousandths(field(e + layout::kEntryP));
+            row[Column::EntryA(k)] = thousandthsAt(q, e + layout::kEntryA);
+            row[Column::EntryP(k)] = thousandthsAt(q, e + layout::kEntryP);
         }
     }
     return archive;

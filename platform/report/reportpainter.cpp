@@ -172,11 +172,22 @@ ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
     : report_(report), pixelsPerMm_(pixelsPerMm), device_(device) {
     const std::deque<Band>& bands = report.layout().bands;
     plans_.resize(bands.size());
+    // Cells of one font share one QFont, so that the font is looked up and loaded once, not once
+    // per cell of the template.
+    std::map<std::tuple<QString, double, bool, bool>, std::pair<QFont, double>> fonts;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         for (const Cell& cell : bands[b].cells) {
+            const auto key =
+                std::tuple(cell.font.family, cell.font.pixelSize, cell.font.bold, cell.font.italic);
+            auto found = fonts.find(key);
+            if (found == fonts.end()) {
+                QFont font(deviceFont(cell.font, pixelsPerMm), device);
+                const double leading = QFontMetricsF(font, device).leading();
+                found = fonts.emplace(key, std::pair(font, leading)).first;
+            }
             CellPlan plan;
-            plan.font = QFont(deviceFont(cell.font, pixelsPerMm), device);
-            plan.leading = QFontMetricsF(plan.font, device).leading();
+            plan.font = found->second.first;
+            plan.leading = found->second.second;
             plan.textSize = QSizeF((cell.geometry.width() - 2 * cell.paddingX) * pixelsPerMm,
                                    (cell.geometry.height() - 2 * cell.paddingY) * pixelsPerMm);
             plan.flags = static_cast<int>(cell.alignment) | (cell.wordWrap ? Qt::TextWordWrap : 0);
