@@ -5,6 +5,7 @@
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform4.h"
 #include "platform/app/application.h"
+#include "platform/app/programversion.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -13,7 +14,7 @@ namespace comload {
 
 const platform::app::ProgramInfo& Program() {
     static const platform::app::ProgramInfo program{
-        QStringLiteral("comload"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral(ZORB_PROGRAM_VERSION)};
+        QStringLiteral("comload"), QStringLiteral("ЗОРБЕЛ"), QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 

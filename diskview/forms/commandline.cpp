@@ -11,6 +11,7 @@
 #include "diskview/forms/tform6.h"
 #include "diskview/forms/tform7.h"
 #include "platform/app/application.h"
+#include "platform/app/programversion.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,7 +22,7 @@ namespace diskview {
 
 const platform::app::ProgramInfo& Program() {
     static const platform::app::ProgramInfo program{
-        QStringLiteral("diskview"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral(ZORB_PROGRAM_VERSION)};
+        QStringLiteral("diskview"), QStringLiteral("ЗОРБЕЛ"), QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 
@@ -29,13 +30,13 @@ CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
     platform::app::CommandLineParser parser(Program());
     parser.addFile(QStringLiteral("FILE"),
-                   QStringLiteral("the archive file (archive.bin or a copy)"), &line.archive);
+                   QStringLiteral("файл архива (archive.bin или его копия)"), &line.archive);
     parser.addOption(
         QStringLiteral("save-as"), QStringLiteral("OUT.txt"),
-        QStringLiteral("writes the main table as \"Сохранить как...\" does, no window"),
+        QStringLiteral("записывает основную таблицу, как \"Сохранить как...\", без окна"),
         &line.saveAs);
     parser.addOption(QStringLiteral("export"), QStringLiteral("OUT.pdf|OUT.csv"),
-                     QStringLiteral("writes the report of the main table, no window"),
+                     QStringLiteral("записывает отчет по основной таблице, без окна"),
                      &line.exportTo);
     parser.addForm(QStringLiteral("[FILE]"));
     parser.addForm(QStringLiteral("FILE --save-as OUT.txt"));
@@ -43,9 +44,9 @@ CommandLine ParseCommandLine(const QStringList& args) {
     if (!parser.parse(args, line))
         return line;
     if (line.headless() && line.archive.isEmpty())
-        line.fail(QStringLiteral("--save-as and --export need FILE."));
+        line.fail(QStringLiteral("--save-as и --export: не указан FILE"));
     if (!line.saveAs.isEmpty() && !line.exportTo.isEmpty())
-        line.fail(QStringLiteral("--save-as and --export go one at a time."));
+        line.fail(QStringLiteral("--save-as и --export не задаются вместе"));
     return line;
 }
 

@@ -1,6 +1,7 @@
 // diskview started as a user starts it: the shared options and the batch modes.
 
 #include "diskview/forms/commandline.h"
+#include "platform/app/programversion.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"
 
@@ -16,7 +17,7 @@ const QString kSample = QStringLiteral(ZORB_SAMPLES_DIR "/full-mode.bin");
 
 TEST(Startup, HelpVersionAndWrongOptions) {
     platform::testing::ExpectSharedCommandLine(kProgram, QStringLiteral("diskview"),
-                                               QStringLiteral(ZORB_PROGRAM_VERSION));
+                                               QString::fromLatin1(platform::app::kProgramVersion));
     // --help is answered even where the rest of the line is incomplete.
     const diskview::CommandLine line = diskview::ParseCommandLine(
         {QStringLiteral("--save-as"), QStringLiteral("o.txt"), QStringLiteral("--help")});

@@ -5,6 +5,7 @@
 #include "diskview/forms/tform5.h"
 #include "diskview/forms/tform6.h"
 #include "diskview/forms/tform7.h"
+#include "platform/app/programversion.h"
 #include "platform/chart/chartpainter.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
@@ -465,5 +466,6 @@ TEST(About, ShownModallyWithTheVersionOfTheBuild) {
     w.form1.N12Click();
     EXPECT_EQ(about.shown, 1);
     EXPECT_EQ(about.caption, "О программе");
-    EXPECT_EQ(w.form5.Label2->text(), "Версия: " ZORB_PROGRAM_VERSION);
+    EXPECT_EQ(w.form5.Label2->text(),
+              QStringLiteral("Версия: ") + QString::fromLatin1(platform::app::kProgramVersion));
 }

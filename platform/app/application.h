@@ -6,8 +6,8 @@
 //       prog::Start);
 //   }
 //
-// - prog::Program() gives the program's name, title and version (ZORB_PROGRAM_VERSION, set per
-//   program by zorb_program_version() in the top-level CMakeLists.txt).
+// - prog::Program() gives the program's name, title and version (kProgramVersion of
+//   programversion.h, set per program by zorb_program_version() in the top-level CMakeLists.txt).
 // - prog::ParseCommandLine(args) declares the program's file and options to a
 //   platform::app::CommandLineParser and returns the program's own CommandLine (derived from
 //   platform::app::CommandLine, with a headless() that says whether the line asks for batch work).

@@ -8,7 +8,7 @@ namespace platform::app {
 struct ProgramInfo {
     QString name;    // "diskview": the executable, the application name, the --help and --version
     QString title;   // "ЗОРБЕЛ": the application title, the caption of boxes that name none
-    QString version; // "1.1.0": from the build (ZORB_PROGRAM_VERSION), never written in a form
+    QString version; // "1.1.0": from the build (kProgramVersion), never written in a form
 };
 
 } // namespace platform::app

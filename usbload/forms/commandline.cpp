@@ -1,6 +1,7 @@
 #include "usbload/forms/commandline.h"
 
 #include "platform/app/application.h"
+#include "platform/app/programversion.h"
 #include "platform/ui/dialogs.h"
 #include "usbload/forms/headlessdownload.h"
 #include "usbload/forms/tform1.h"
@@ -14,29 +15,29 @@ namespace usbload {
 const platform::app::ProgramInfo& Program() {
     static const platform::app::ProgramInfo program{QStringLiteral("usbload"),
                                                     QStringLiteral("ЗОРБЕЛ.04"),
-                                                    QStringLiteral(ZORB_PROGRAM_VERSION)};
+                                                    QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine line;
     platform::app::CommandLineParser parser(Program());
-    parser.addFile(QStringLiteral("FILE.db"), QStringLiteral("the archive file to open"),
+    parser.addFile(QStringLiteral("FILE.db"), QStringLiteral("файл архива, который открыть"),
                    &line.archive);
     parser.addOption(QStringLiteral("download"), QStringLiteral("OUT.db"),
-                     QStringLiteral("downloads the instrument's archive into OUT.db, no window"),
+                     QStringLiteral("загружает архив прибора в файл OUT.db, без окна"),
                      &line.downloadTo);
     parser.addOption(QStringLiteral("export"), QStringLiteral("OUT.pdf|OUT.csv|OUT.xlsx"),
-                     QStringLiteral("writes the report of FILE.db, no window"), &line.exportTo);
+                     QStringLiteral("записывает отчет по FILE.db, без окна"), &line.exportTo);
     parser.addForm(QStringLiteral("[FILE.db]"));
     parser.addForm(QStringLiteral("--download OUT.db"));
     parser.addForm(QStringLiteral("FILE.db --export OUT.pdf|OUT.csv|OUT.xlsx"));
     if (!parser.parse(args, line))
         return line;
     if (!line.downloadTo.isEmpty() && (!line.archive.isEmpty() || !line.exportTo.isEmpty()))
-        line.fail(QStringLiteral("--download takes no FILE.db and no --export."));
+        line.fail(QStringLiteral("--download: задается без FILE.db и без --export"));
     if (!line.exportTo.isEmpty() && line.archive.isEmpty())
-        line.fail(QStringLiteral("--export needs FILE.db."));
+        line.fail(QStringLiteral("--export: не указан FILE.db"));
     return line;
 }
 

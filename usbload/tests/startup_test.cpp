@@ -2,6 +2,7 @@
 // display and prints nothing.
 
 #include "platform/testing/programrun.h"
+#include "platform/app/programversion.h"
 #include "platform/testing/testsupport.h"
 #include "usbload/forms/tform4.h"
 
@@ -14,7 +15,7 @@
 TEST(Startup, SharedOptionsAndASilentBatchExport) {
     const QString program = QStringLiteral(USBLOAD_EXECUTABLE);
     platform::testing::ExpectSharedCommandLine(program, QStringLiteral("usbload"),
-                                               QStringLiteral(ZORB_PROGRAM_VERSION));
+                                               QString::fromLatin1(platform::app::kProgramVersion));
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     platform::testing::ExpectSilentBatchRun(
