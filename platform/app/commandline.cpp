@@ -9,6 +9,8 @@ namespace platform::app {
 namespace {
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
+// Heads the usage forms. The packaging's manual pages read the synopsis from these lines.
+const QString kUsageHead = QStringLiteral("Использование: ");
 
 // "--name VALUE", or "--name" for a flag.
 QString spelling(const QString& name, const QString& valueName) {
@@ -19,6 +21,22 @@ QString spelling(const QString& name, const QString& valueName) {
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// What QCommandLineParser refused, in the programs' language (its own texts are English): an
+// unknown option, an option without its value, or a value given to a flag. Qt names the option
+// of the last two in quotes: "Missing value after '--out'.", "Unexpected value after '--a=1'."
+QString parseFault(const QCommandLineParser& parser) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString& name = unknown.front();
+        return QStringLiteral("неизвестный параметр: %1")
+            .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+    }
+    const QString option = parser.errorText().section(QLatin1Char('\''), 1, 1);
+    if (parser.errorText().startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("%1: не указано значение").arg(option);
+    return QStringLiteral("%1: этот параметр задается без значения")
+        .arg(option.section(QLatin1Char('='), 0, 0));
 }
 
 // "  name   description" lines with the descriptions in one column.
@@ -74,18 +92,19 @@ QString CommandLineParser::usage() const {
         forms.append(form.trimmed());
     }
     forms.append(QStringLiteral("--help | --version"));
+    const QString head = kUsageHead;
     QString text;
     for (qsizetype i = 0; i < forms.size(); ++i)
-        text += (i == 0 ? QStringLiteral("usage: ") : QStringLiteral("       ")) + program_.name +
+        text += (i == 0 ? head : QString(head.size(), QLatin1Char(' '))) + program_.name +
                 QLatin1Char(' ') + forms[i] + QLatin1Char('\n');
     if (file_.target)
-        text += QStringLiteral("\nArguments:\n") + table({{file_.valueName, file_.description}});
+        text += QStringLiteral("\nАргументы:\n") + table({{file_.valueName, file_.description}});
     QList<QPair<QString, QString>> rows;
     for (const Option& option : options_)
         rows.append({spelling(option.name, option.valueName), option.description});
-    rows.append({QStringLiteral("-h, --help"), QStringLiteral("prints this help and exits")});
-    rows.append({QStringLiteral("--version"), QStringLiteral("prints the version and exits")});
-    return text + QStringLiteral("\nOptions:\n") + table(rows);
+    rows.append({QStringLiteral("-h, --help"), QStringLiteral("выводит эту справку")});
+    rows.append({QStringLiteral("--version"), QStringLiteral("выводит версию программы")});
+    return text + QStringLiteral("\nПараметры:\n") + table(rows);
 }
 
 bool CommandLineParser::parse(const QStringList& args, CommandLine& line) const {
@@ -99,7 +118,7 @@ bool CommandLineParser::parse(const QStringList& args, CommandLine& line) const 
     for (const Option& option : options_)
         parser.addOption(QCommandLineOption(option.name, option.description, option.valueName));
     if (!parser.parse(QStringList(program_.name) + args)) {
-        line.fail(parser.errorText());
+        line.fail(parseFault(parser));
         return false;
     }
     // Each option's appearances: values() and isSet() do not tell a flag given twice.
@@ -109,17 +128,17 @@ bool CommandLineParser::parse(const QStringList& args, CommandLine& line) const 
     for (const Option& option : options_) {
         const QStringList values = parser.values(option.name);
         if (given.count(option.name) > 1)
-            line.fail(QStringLiteral("--%1 is given more than once.").arg(option.name));
+            line.fail(QStringLiteral("--%1: параметр задан больше одного раза").arg(option.name));
         else if (option.flag)
             *option.flag = parser.isSet(option.name);
         else if (!values.isEmpty() && values.front().isEmpty())
-            line.fail(QStringLiteral("--%1 needs %2.").arg(option.name, option.valueName));
+            line.fail(QStringLiteral("--%1: не указано %2").arg(option.name, option.valueName));
         else if (!values.isEmpty())
             *option.target = values.front();
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > (file_.target ? 1 : 0))
-        line.fail(QStringLiteral("Unexpected argument '%1'.").arg(files.back()));
+        line.fail(QStringLiteral("лишний аргумент: %1").arg(files.back()));
     else if (!files.isEmpty())
         *file_.target = files.front();
     return line.error.isEmpty();

@@ -37,7 +37,7 @@ QString extensionList(const ReportExports& exports) {
         names.append(QLatin1Char('.') + format.extension);
     const QString last = names.isEmpty() ? QString() : names.takeLast();
     return names.isEmpty() ? last
-                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" или ") + last;
 }
 
 } // namespace
@@ -134,8 +134,8 @@ int exportWithoutWindow(const ReportExports& exports, const QString& out,
     const QByteArray program = exports.program.toLocal8Bit();
     const ExportFormat* format = formatOfFile(exports, out);
     if (!format || !format->write) {
-        std::fprintf(stderr, "%s: the export file must end in %s: %s\n", program.constData(),
-                     qPrintable(extensionList(exports)), qPrintable(out));
+        std::fprintf(stderr, "%s: имя файла отчета должно кончаться на %s: %s\n",
+                     program.constData(), qPrintable(extensionList(exports)), qPrintable(out));
         return 1;
     }
     const std::optional<PreparedReport> report = prepare();

@@ -49,7 +49,7 @@ ProgramRun RunProgram(const QString& executable, const QStringList& args,
 
 void ExpectSharedCommandLine(const QString& executable, const QString& name,
                              const QString& version) {
-    const QString usage = QStringLiteral("usage: ") + name + QLatin1Char(' ');
+    const QString usage = QStringLiteral("Использование: ") + name + QLatin1Char(' ');
     for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         const ProgramRun run = RunProgram(executable, {help});
         EXPECT_EQ(run.exitCode, 0) << help.toStdString();

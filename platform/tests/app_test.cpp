@@ -41,34 +41,36 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
     const struct {
         QStringList args;
         QString file, out;
-        bool append, help, version, error;
+        bool append, help, version;
+        const char* error; // the usage fault, or none
     } cases[] = {
-        {{}, "", "", false, false, false, false},
-        {{"a.bin"}, "a.bin", "", false, false, false, false},
-        {{"a.bin", "--out", "o.txt"}, "a.bin", "o.txt", false, false, false, false},
-        {{"--out=o.txt", "a.bin"}, "a.bin", "o.txt", false, false, false, false},
-        {{"--", "-a.bin"}, "-a.bin", "", false, false, false, false}, // a file named like an option
-        {{"a.bin", "--append"}, "a.bin", "", true, false, false, false},
-        {{"--append", "a.bin"}, "a.bin", "", true, false, false, false}, // a flag takes no value
-        {{"-h"}, "", "", false, true, false, false},
-        {{"a.bin", "--help"}, "a.bin", "", false, true, false, false},
-        {{"--version"}, "", "", false, false, true, false},
-        {{"--bogus"}, "", "", false, false, false, true},
-        {{"-x"}, "", "", false, false, false, true},
-        {{"a.bin", "b.bin"}, "", "", false, false, false, true},
-        {{"a.bin", "--out"}, "", "", false, false, false, true},
-        {{"a.bin", "--out="}, "", "", false, false, false, true},
-        {{"--out", "o", "--out", "p"}, "", "", false, false, false, true},
-        {{"--out=o", "--out", "o"}, "", "", false, false, false, true},
-        {{"--append", "--append"}, "", "", false, false, false, true},
-        {{"--append=yes"}, "", "", false, false, false, true},
+        {{}, "", "", false, false, false, ""},
+        {{"a.bin"}, "a.bin", "", false, false, false, ""},
+        {{"a.bin", "--out", "o.txt"}, "a.bin", "o.txt", false, false, false, ""},
+        {{"--out=o.txt", "a.bin"}, "a.bin", "o.txt", false, false, false, ""},
+        {{"--", "-a.bin"}, "-a.bin", "", false, false, false, ""}, // a file named like an option
+        {{"a.bin", "--append"}, "a.bin", "", true, false, false, ""},
+        {{"--append", "a.bin"}, "a.bin", "", true, false, false, ""}, // a flag takes no value
+        {{"-h"}, "", "", false, true, false, ""},
+        {{"a.bin", "--help"}, "a.bin", "", false, true, false, ""},
+        {{"--version"}, "", "", false, false, true, ""},
+        {{"--bogus"}, "", "", false, false, false, "неизвестный параметр: --bogus"},
+        {{"-x"}, "", "", false, false, false, "неизвестный параметр: -x"},
+        {{"a.bin", "b.bin"}, "", "", false, false, false, "лишний аргумент: b.bin"},
+        {{"a.bin", "--out"}, "", "", false, false, false, "--out: не указано значение"},
+        {{"a.bin", "--out="}, "", "", false, false, false, "--out: не указано OUT"},
+        {{"--out", "o", "--out", "p"}, "", "", false, false, false, "--out: параметр задан больше одного раза"},
+        {{"--out=o", "--out", "o"}, "", "", false, false, false, "--out: параметр задан больше одного раза"},
+        {{"--append", "--append"}, "", "", false, false, false, "--append: параметр задан больше одного раза"},
+        {{"--append=yes"}, "", "", false, false, false, "--append: этот параметр задается без значения"},
     };
     for (const auto& c : cases) {
         const Line line = parse(c.args);
         const std::string args = c.args.join(' ').toStdString();
-        EXPECT_EQ(!line.error.isEmpty(), c.error) << args << ": " << line.error.toStdString();
-        EXPECT_EQ(line.answered(), c.help || c.version || c.error) << args;
-        if (c.error)
+        const bool fault = *c.error != 0;
+        EXPECT_EQ(line.error, QString::fromUtf8(c.error)) << args;
+        EXPECT_EQ(line.answered(), c.help || c.version || fault) << args;
+        if (fault)
             continue;
         EXPECT_EQ(line.file, c.file) << args;
         EXPECT_EQ(line.out, c.out) << args;
@@ -81,8 +83,8 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
 TEST(AppCommandLine, UsageNamesTheFormsArgumentsAndOptions) {
     Line line = parse({});
     EXPECT_EQ(line.versionText, "prog 1.2.3");
-    EXPECT_TRUE(line.usage.startsWith("usage: prog [FILE] [--out OUT] [--append]\n"
-                                      "       prog --help | --version\n"))
+    EXPECT_TRUE(line.usage.startsWith("Использование: prog [FILE] [--out OUT] [--append]\n"
+                                      "               prog --help | --version\n"))
         << line.usage.toStdString();
     for (const char* part : {"  FILE  the file\n", "--out OUT   written\n", "--append    added\n",
                              "-h, --help", "--version "})

@@ -598,7 +598,7 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
         const char* said;
     } cases[] = {
         {"a.CSV", true, 0, true, ""},
-        {"a.txt", true, 1, false, "prog: the export file must end in .pdf, .csv or .xlsx: "},
+        {"a.txt", true, 1, false, "prog: имя файла отчета должно кончаться на .pdf, .csv или .xlsx: "},
         {"b.pdf", false, 1, true, ""},
         {"no/such/c.xlsx", true, 1, true, "prog: Ошибка сохранения файла! "},
     };

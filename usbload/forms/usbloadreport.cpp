@@ -207,7 +207,7 @@ int RunExport(const QString& archivePath, const QString& out) {
         ExportReporter reporter;
         if (!LoadArchiveFile(*archive, archivePath, reporter)) {
             if (!reporter.said) // a protocol major other than 1 and 2 is refused without a word
-                std::fprintf(stderr, "usbload: %s holds no archive of protocol 1 or 2\n",
+                std::fprintf(stderr, "usbload: в файле %s нет архива протокола 1 или 2\n",
                              qPrintable(archivePath));
             return std::nullopt;
         }

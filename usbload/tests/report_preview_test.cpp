@@ -388,7 +388,7 @@ TEST(ReportExport, CommandLineWritesTheReportOrTheChecksMessages) {
         {dataFile(QStringLiteral("sample-v2.db")), "v2.CSV", 0, ""},
         {dataFile(QStringLiteral("sample-v2.db")), "v2.xlsx", 0, ""},
         {write(QStringLiteral("empty.db"), emptyV2), "empty.csv", 0, ""},
-        {write(QStringLiteral("major3.db"), major3), "major3.pdf", 1, "protocol 1 or 2"},
+        {write(QStringLiteral("major3.db"), major3), "major3.pdf", 1, "протокола 1 или 2"},
         {write(QStringLiteral("swapped.db"), swapped), "swapped.pdf", 1, "Ошибка файла CRC\n"},
         {write(QStringLiteral("short.db"), QByteArray("\xFF\xFF", 2)), "short.pdf", 1,
          "Ошибка размера файла стадия 0\n"},
