@@ -4,12 +4,12 @@
 
 namespace platform::chart {
 
-void BarSeries::add(double value, const QColor& colour) {
-    bars.push_back({static_cast<double>(bars.size()), value, colour});
+void BarSeries::add(double value, const QColor& barColour) {
+    bars.push_back({static_cast<double>(bars.size()), value, barColour});
 }
 
-void BarSeries::addXY(double x, double value, const QColor& colour) {
-    bars.push_back({x, value, colour});
+void BarSeries::addXY(double x, double value, const QColor& barColour) {
+    bars.push_back({x, value, barColour});
 }
 
 ChartModel::ChartModel() {

@@ -47,9 +47,9 @@ public:
     std::size_t count() const override { return bars.size(); }
 
     // The next bar at x = its index.
-    void add(double value, const QColor& colour);
+    void add(double value, const QColor& barColour);
     void add(double value) { add(value, colour); }
-    void addXY(double x, double value, const QColor& colour);
+    void addXY(double x, double value, const QColor& barColour);
 
     // Bars grow from this value; without it from the bottom of the value axis.
     bool hasOrigin = false;

@@ -292,7 +292,7 @@ QString formatValue(const QVariant& value, const QString& numberFormat) {
 }
 
 struct PreparedReport::Plan {
-    explicit Plan(const ReportTemplate& layout) : layout(layout), paginator(this->layout) {}
+    explicit Plan(const ReportTemplate& report) : layout(report), paginator(layout) {}
 
     int pageCount() const { return static_cast<int>(pageStarts.size()); }
 
