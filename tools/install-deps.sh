@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu
   xvfb xauth poppler-utils python3-openpyxl python3-dbfread python3-xlrd libfreexl-dev
   help2man file  # the manual pages; CPack's look at the binaries before dpkg-shlibdeps
+  clang-format   # the sources' layout, checked by the tests
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
