@@ -1,5 +1,6 @@
 #include "comload/forms/headlessstats.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
 
@@ -60,8 +61,9 @@ int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
     platform::dbf::Table table;
     if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
         return refuse(openFailureText(opened));
-    if (instrumentTypeOfTable(table) == 5)
-        return refuse(QStringLiteral("Расчет S и V не выполняется для таблиц ЗОРБЕЛ.02"));
+    if (const Generation& stored = generationOfTable(table); !stored.statistics)
+        return refuse(
+            QStringLiteral("Расчет S и V не выполняется для таблиц %1").arg(stored.name));
     const StatsTable rows(table);
 
     const std::vector<int> tabs = shownTabs(table);

@@ -1,24 +1,12 @@
 #include "comload/forms/tablebatch.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/tablecommands.h"
 #include "platform/files/safewrite.h"
 
 #include <QRegularExpression>
 
 namespace comload {
-
-namespace {
-
-// InstrumentType of a generation given on the command line.
-int instrumentTypeOf(const QString& generation) {
-    if (generation == QLatin1String("1"))
-        return 1;
-    if (generation == QLatin1String("2"))
-        return 5;
-    return 3;
-}
-
-} // namespace
 
 QString checkTableBatch(const TableBatch& batch) {
     if (batch.create && batch.append)
@@ -37,7 +25,7 @@ QString checkTableBatch(const TableBatch& batch) {
         return QStringLiteral("--generation and --software-version need --image");
     if (!batch.image.isEmpty() && !batch.port.isEmpty())
         return QStringLiteral("--port and --image exclude each other");
-    if (!batch.generation.isEmpty() && !QStringList{"1", "2", "3"}.contains(batch.generation))
+    if (!batch.generation.isEmpty() && !generationOfOption(batch.generation))
         return QStringLiteral("--generation must be 1, 2 or 3");
     if (!batch.softwareVersion.isEmpty() &&
         !QRegularExpression(QStringLiteral("^\\d{6}$")).match(batch.softwareVersion).hasMatch())
@@ -67,14 +55,15 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
             return failed(writable.text);
     }
     std::vector<std::uint8_t> bytes;
-    int instrumentType = 3;
+    int instrumentType = kImageFileCode;
     Zorb03Layout layout = Zorb03Layout::Current;
     if (!batch.image.isEmpty()) {
         const ImageFile file = loadImageFile(batch.image);
         if (!file.ok())
             return failed(file.error);
         bytes.assign(file.bytes.begin(), file.bytes.end());
-        instrumentType = instrumentTypeOf(batch.generation);
+        if (const Generation* given = generationOfOption(batch.generation))
+            instrumentType = given->code;
         layout = layoutForVersion(batch.softwareVersion);
     } else {
         auto image = std::make_unique<InstrumentImage>();
