@@ -11,61 +11,66 @@ namespace {
 
 constexpr SectionLayout kDeviations{0, kDeviationRecordSize};
 
+ImageLayout zorb03Sections(Zorb03Layout layout) {
+    const std::size_t basic =
+        layout == Zorb03Layout::Current ? kZorb03RecordSize : kZorb03EarlierBasicSize;
+    return {3, {{{0, basic}, {0, kZorb03RecordSize}, kDeviations}}};
+}
+ImageLayout zorb01Sections(Zorb03Layout) {
+    return {3, {{{0, kZorb01RecordSize}, {0, kZorb01RecordSize}, kDeviations}}};
+}
+ImageLayout zorb02Sections(Zorb03Layout) {
+    return {1, {{{kZorb02Reserved, kZorb02RecordSize}}}};
+}
+
+DecodedImage decodeZorb01(std::span<const std::uint8_t> image, Zorb03Layout,
+                          const std::optional<AppendReference>& append) {
+    return flash2zorb01(image, append.has_value());
+}
+DecodedImage decodeZorb02(std::span<const std::uint8_t> image, Zorb03Layout,
+                          const std::optional<AppendReference>& append) {
+    return flash2zorb02(image, append);
+}
+
+// "ЗОРЕБЛ": the program's own spelling of the name in the download dialog (letters swapped),
+// kept as users know it.
 std::vector<Generation> makeGenerations() {
-    Generation zorb03;
-    zorb03.code = 3;
-    zorb03.rowType = 3;
-    zorb03.option = QStringLiteral("3");
-    zorb03.name = QStringLiteral("ЗОРБЕЛ.03");
-    // The instrument's own spelling, kept as users know it.
-    zorb03.shownName = QStringLiteral("ЗОРЕБЛ.03");
-    zorb03.layout = [](Zorb03Layout layout) {
-        const std::size_t basic =
-            layout == Zorb03Layout::Current ? kZorb03RecordSize : kZorb03EarlierBasicSize;
-        return ImageLayout{3, {{{0, basic}, {0, kZorb03RecordSize}, kDeviations}}};
+    return {
+        {.code = 3,
+         .rowType = 3,
+         .option = QStringLiteral("3"),
+         .name = QStringLiteral("ЗОРБЕЛ.03"),
+         .shownName = QStringLiteral("ЗОРЕБЛ.03"),
+         .layout = zorb03Sections,
+         .decode = flash2zorb03,
+         .basicTab = 1,
+         .individualTab = 2,
+         .hiddenFields = {}},
+        {.code = 1,
+         .rowType = 1,
+         .option = QStringLiteral("1"),
+         .name = QStringLiteral("ЗОРБЕЛ.01"),
+         .shownName = QStringLiteral("ЗОРЕБЛ.01"),
+         .layout = zorb01Sections,
+         .decode = decodeZorb01,
+         .basicTab = 3,
+         .individualTab = 4,
+         .diagram = false, // its records keep no impacts
+         .dated = false,
+         .previewAtFullSize = true,
+         .hiddenFields = {column::B_135, column::V_135}},
+        {.code = 5,
+         .rowType = 2,
+         .option = QStringLiteral("2"),
+         .name = QStringLiteral("ЗОРБЕЛ.02"),
+         .shownName = QStringLiteral("ЗОРЕБЛ.02"),
+         .layout = zorb02Sections,
+         .decode = decodeZorb02,
+         .basicTab = 5,
+         .individualTab = 6,
+         .statistics = false,
+         .hiddenFields = {}},
     };
-    zorb03.decode = flash2zorb03;
-    zorb03.basicTab = 1;
-    zorb03.individualTab = 2;
-
-    Generation zorb01;
-    zorb01.code = 1;
-    zorb01.rowType = 1;
-    zorb01.option = QStringLiteral("1");
-    zorb01.name = QStringLiteral("ЗОРБЕЛ.01");
-    zorb01.shownName = QStringLiteral("ЗОРЕБЛ.01"); // the instrument's own spelling
-    zorb01.layout = [](Zorb03Layout) {
-        return ImageLayout{3, {{{0, kZorb01RecordSize}, {0, kZorb01RecordSize}, kDeviations}}};
-    };
-    zorb01.decode = [](std::span<const std::uint8_t> image, Zorb03Layout,
-                       const std::optional<AppendReference>& append) {
-        return flash2zorb01(image, append.has_value());
-    };
-    zorb01.basicTab = 3;
-    zorb01.individualTab = 4;
-    zorb01.diagram = false; // its records keep no impacts
-    zorb01.dated = false;
-    zorb01.previewAtFullSize = true;
-    zorb01.hiddenFields = {column::B_135, column::V_135};
-
-    Generation zorb02;
-    zorb02.code = 5;
-    zorb02.rowType = 2;
-    zorb02.option = QStringLiteral("2");
-    zorb02.name = QStringLiteral("ЗОРБЕЛ.02");
-    zorb02.shownName = QStringLiteral("ЗОРЕБЛ.02"); // the instrument's own spelling
-    zorb02.layout = [](Zorb03Layout) {
-        return ImageLayout{1, {{{kZorb02Reserved, kZorb02RecordSize}}}};
-    };
-    zorb02.decode = [](std::span<const std::uint8_t> image, Zorb03Layout,
-                       const std::optional<AppendReference>& append) {
-        return flash2zorb02(image, append);
-    };
-    zorb02.basicTab = 5;
-    zorb02.individualTab = 6;
-    zorb02.statistics = false;
-
-    return {zorb03, zorb01, zorb02};
 }
 
 template <typename Match> const Generation* findGeneration(Match match) {
@@ -114,9 +119,8 @@ const Generation& generationOfTable(const platform::dbf::Table& table) {
         if (table.isDeleted(row))
             continue;
         const std::optional<double> type = table.number(row, column::TYPE);
-        if (const Generation* stored = findGeneration([&type](const Generation& g) {
-                return type == g.rowType || type == g.code;
-            }))
+        if (const Generation* stored = findGeneration(
+                [&type](const Generation& g) { return type == g.rowType || type == g.code; }))
             return *stored;
         break;
     }

@@ -28,8 +28,8 @@ struct Generation {
     ImageLayout (*layout)(Zorb03Layout) = nullptr;
     DecodedImage (*decode)(std::span<const std::uint8_t> image, Zorb03Layout layout,
                            const std::optional<AppendReference>& append) = nullptr;
-    int basicTab = 0;      // the main window's tab of its basic rows ("MODE=0") …
-    int individualTab = 0; // … and of its individual rows ("MODE=1")
+    int basicTab = 0;       // the main window's tab of its basic rows ("MODE=0") …
+    int individualTab = 0;  // … and of its individual rows ("MODE=1")
     bool diagram = true;    // "Диаграмма": its records keep the impacts
     bool statistics = true; // "Расчет S && V"
     bool dated = true;      // records carry a date, so an append adds only the newer ones

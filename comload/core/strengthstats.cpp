@@ -4,8 +4,8 @@
 #include "comload/core/measurementtable.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace comload {

@@ -5,6 +5,7 @@
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
+#include "comload/session/commandtab.h"
 #include "platform/text/cp1251.h"
 
 #include <QHash>
@@ -148,12 +149,11 @@ ReportTemplate buildTemplate(int tab) {
     Band& title =
         layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
     title.cells.push_back(textCell(QStringLiteral("Memo1"), at(25), pixelsToMm(205),
-                                   pixelsToMm(kTitleHeight),
-                                   instrumentOf(tab), arial(16, true),
+                                   pixelsToMm(kTitleHeight), instrumentOf(tab), arial(16, true),
                                    Qt::AlignLeft | Qt::AlignTop, Frame::None));
     title.cells.push_back(textCell(QStringLiteral("Memo2"), at(392), pixelsToMm(287),
-                                   pixelsToMm(kTitleHeight), archiveOf(tab),
-                                   arial(14, true), Qt::AlignHCenter | Qt::AlignTop, Frame::None));
+                                   pixelsToMm(kTitleHeight), archiveOf(tab), arial(14, true),
+                                   Qt::AlignHCenter | Qt::AlignTop, Frame::None));
 
     Band& header =
         layout.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), pixelsToMm(40));
@@ -219,9 +219,9 @@ QString reportName(int tab) {
 }
 
 const ReportTemplate& reportTemplate(int tab) {
-    static const std::array<ReportTemplate, 6> templates = {
-        buildTemplate(1), buildTemplate(2), buildTemplate(3),
-        buildTemplate(4), buildTemplate(5), buildTemplate(6)};
+    static const std::array<ReportTemplate, 6> templates = {buildTemplate(1), buildTemplate(2),
+                                                            buildTemplate(3), buildTemplate(4),
+                                                            buildTemplate(5), buildTemplate(6)};
     return templates.at(static_cast<std::size_t>(tab - 1));
 }
 
@@ -336,12 +336,10 @@ int RunExport(const QString& tablePath, const QString& out, const QString& tabTe
     int tab = 0;
     if (const platform::dbf::Status opened = openMeasurementTable(table, tablePath); !opened) {
         refusal = openFailureText(opened);
-    } else if (const std::vector<int> tabs = shownTabs(table); tabs.empty()) {
-        refusal = QStringLiteral("В таблице нет измерений");
     } else {
-        tab = tabText.isEmpty() ? tabs.front() : tabText.toInt();
-        if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
-            refusal = QStringLiteral("Вкладка %1 не показана для этой таблицы").arg(tab);
+        const CommandTab shown = commandTab(table, tabText);
+        refusal = shown.refusal;
+        tab = shown.tab;
     }
     return exportWithoutWindow(
         reportExports(refusal.isEmpty() ? tab : 1), out, [&]() -> std::optional<PreparedReport> {

@@ -1,5 +1,4 @@
 #include "comload/forms/tform1.h"
-#include "comload/forms/settingskey.h"
 
 #include "comload/core/generations.h"
 #include "comload/core/measurementtable.h"
@@ -10,6 +9,7 @@
 #include "comload/forms/tform3.h"
 #include "comload/forms/tform5.h"
 #include "comload/forms/tform6.h"
+#include "comload/session/settingskey.h"
 #include "platform/app/menukeys.h"
 #include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
@@ -109,6 +109,7 @@ void TForm1::buildCommands() {
     N20 = action(QStringLiteral("Убрать с&ортировку"), &TForm1::N20Click);
     N20->setIcon(icon("unsort.png"));
     Excel1 = action(QStringLiteral("&Экспорт в Excel"), &TForm1::Excel1Click);
+    // "Перенумировать": the program's own spelling, kept as users know it.
     N37 = action(QStringLiteral("&Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("&Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("&Диаграмма"), &TForm1::N34Click);
@@ -486,9 +487,20 @@ std::vector<TForm1::TableCommand> TForm1::tableCommands() const {
     const bool diagram = !generation || generation->diagram;
     const bool statistics = !generation || generation->statistics;
     constexpr bool changes = true;
-    return {{N4, changes},  {N5, changes}, {N6},  {ToolButton4},       {ToolButton5},
-            {N36, changes}, {N31},         {N28}, {N29},               {N30},
-            {N20},          {Excel1},      {SV1, false, statistics}, {N37, changes},
+    return {{N4, changes},
+            {N5, changes},
+            {N6},
+            {ToolButton4},
+            {ToolButton5},
+            {N36, changes},
+            {N31},
+            {N28},
+            {N29},
+            {N30},
+            {N20},
+            {Excel1},
+            {SV1, false, statistics},
+            {N37, changes},
             {N34, false, diagram}};
 }
 

@@ -1,4 +1,4 @@
-#include "comload/forms/tablebatch.h"
+#include "comload/session/tablebatch.h"
 
 #include "comload/core/generations.h"
 #include "comload/core/tablecommands.h"
@@ -10,26 +10,27 @@ namespace comload {
 
 QString checkTableBatch(const TableBatch& batch) {
     if (batch.create && batch.append)
-        return QStringLiteral("--create and --append exclude each other");
+        return QStringLiteral("--create и --append не задаются вместе");
     if (!batch.requested()) {
         if (!batch.image.isEmpty() || !batch.generation.isEmpty() ||
             !batch.softwareVersion.isEmpty())
             return QStringLiteral(
-                "--image, --generation and --software-version need --create or --append");
+                "--image, --generation и --software-version нужны только с --create или --append");
         return {};
     }
     if (batch.table.isEmpty())
-        return batch.create ? QStringLiteral("--create needs TABLE.db")
-                            : QStringLiteral("--append needs TABLE.db");
+        return batch.create ? QStringLiteral("--create: укажите таблицу TABLE.db")
+                            : QStringLiteral("--append: укажите таблицу TABLE.db");
     if (batch.image.isEmpty() && (!batch.generation.isEmpty() || !batch.softwareVersion.isEmpty()))
-        return QStringLiteral("--generation and --software-version need --image");
+        return QStringLiteral("--generation и --software-version нужны только с --image");
     if (!batch.image.isEmpty() && !batch.port.isEmpty())
-        return QStringLiteral("--port and --image exclude each other");
+        return QStringLiteral("--port и --image не задаются вместе");
     if (!batch.generation.isEmpty() && !generationOfOption(batch.generation))
-        return QStringLiteral("--generation must be 1, 2 or 3");
+        return QStringLiteral("--generation: укажите %1")
+            .arg(generationOptions(QStringLiteral(", "), QStringLiteral(" или ")));
     if (!batch.softwareVersion.isEmpty() &&
         !QRegularExpression(QStringLiteral("^\\d{6}$")).match(batch.softwareVersion).hasMatch())
-        return QStringLiteral("--software-version must be six digits (NNNNNN)");
+        return QStringLiteral("--software-version: укажите шесть цифр (NNNNNN)");
     return {};
 }
 
