@@ -56,7 +56,7 @@ void TForm1::ToolButton4Click() {
     const Generation* generation = generationOfTab(tab);
     const bool fullSize = generation && generation->previewAtFullSize;
     preview.setExporters(fullSize ? previewExporters(reportExports(tab))
-                                : std::vector<PreviewWindow::Exporter>{});
+                                  : std::vector<PreviewWindow::Exporter>{});
     preview.setFindVisible(fullSize);
     preview.setReport(currentReport(*this));
     if (fullSize)

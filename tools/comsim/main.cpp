@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     // comload's --generation takes.
     const comload::Generation* given = comload::generationOfOption(parser.value(generation));
     if (!given)
-        return Fail(QStringLiteral("generation must be %1")
-                        .arg(comload::generationOptions(QStringLiteral(", "),
-                                                        QStringLiteral(" or "))));
+        return Fail(
+            QStringLiteral("generation must be %1")
+                .arg(comload::generationOptions(QStringLiteral(", "), QStringLiteral(" or "))));
     config.generationDigit = static_cast<char>('0' + given->code);
     if (!ParseVersion(parser.value(version), config.version))
         return Fail(QStringLiteral("version must be C.B.A with numbers 0-255"));
