@@ -1,5 +1,6 @@
 #include "comload/core/flashdecoders.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/vocabulary.h"
 #include "platform/text/numbertext.h"
 
@@ -360,16 +361,9 @@ DecodedImage flash2zorb02(std::span<const std::uint8_t> bytes,
 
 DecodedImage decodeImage(std::span<const std::uint8_t> image, int instrumentType,
                          Zorb03Layout layout, const std::optional<AppendReference>& append) {
-    switch (instrumentType) {
-    case 3:
-        return flash2zorb03(image, layout, append);
-    case 1:
-        return flash2zorb01(image, append.has_value());
-    case 5:
-        return flash2zorb02(image, append);
-    default:
-        return append ? flash2zorb02(image, append) : DecodedImage{};
-    }
+    const Generation* generation =
+        append ? &appendedGeneration(instrumentType) : generationOfCode(instrumentType);
+    return generation ? generation->decode(image, layout, append) : DecodedImage{};
 }
 
 } // namespace comload

@@ -1,5 +1,7 @@
 #include "comload/core/imagelayout.h"
 
+#include "comload/core/generations.h"
+
 namespace comload {
 
 namespace {
@@ -14,20 +16,10 @@ Zorb03Layout layoutForVersion(const QString& versionNumber) {
 }
 
 ImageLayout imageLayoutOf(int instrumentType, Zorb03Layout layout) {
+    if (const Generation* generation = generationOfCode(instrumentType))
+        return generation->layout(layout);
     constexpr SectionLayout deviations{0, kDeviationRecordSize};
-    switch (instrumentType) {
-    case 1:
-        return {3, {{{0, kZorb01RecordSize}, {0, kZorb01RecordSize}, deviations}}};
-    case 5:
-        return {1, {{{kZorb02Reserved, kZorb02RecordSize}}}};
-    case 3: {
-        const std::size_t basic =
-            layout == Zorb03Layout::Current ? kZorb03RecordSize : kZorb03EarlierBasicSize;
-        return {3, {{{0, basic}, {0, kZorb03RecordSize}, deviations}}};
-    }
-    default:
-        return {3, {{{0, kZorb03RecordSize}, {0, kZorb03RecordSize}, deviations}}};
-    }
+    return {3, {{{0, kZorb03RecordSize}, {0, kZorb03RecordSize}, deviations}}};
 }
 
 } // namespace comload

@@ -1,5 +1,7 @@
 #include "comload/core/receivestate.h"
 
+#include "comload/core/generations.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -37,16 +39,8 @@ QString TwoDigits(std::uint8_t value) {
 } // namespace
 
 QString InstrumentTypeName(std::uint8_t code) {
-    switch (code) {
-    case 1:
-        return QStringLiteral("ЗОРЕБЛ.01");
-    case 3:
-        return QStringLiteral("ЗОРЕБЛ.03");
-    case 5:
-        return QStringLiteral("ЗОРЕБЛ.02");
-    default:
-        return {};
-    }
+    const Generation* generation = generationOfCode(code);
+    return generation ? generation->shownName : QString();
 }
 
 void ReceiveState::Reset() {

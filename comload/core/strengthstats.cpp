@@ -1,9 +1,11 @@
 #include "comload/core/strengthstats.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/measurementtable.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace comload {
@@ -12,12 +14,13 @@ static_assert(sizeof(long double) > sizeof(double),
               "the r threshold and the half-way rounding need extended precision");
 
 int tabMode(int tab) {
-    return (tab - 1) % 2;
+    const Generation* generation = generationOfTab(tab);
+    return generation && tab == generation->individualTab ? 1 : 0;
 }
 
 int tabGeneration(int tab) {
-    constexpr int kGeneration[] = {3, 3, 1, 1, 2, 2};
-    return tab >= 1 && tab <= 6 ? kGeneration[tab - 1] : 0;
+    const Generation* generation = generationOfTab(tab);
+    return generation ? generation->rowType : 0;
 }
 
 QString tabFilter(int tab) {
@@ -31,9 +34,11 @@ std::vector<int> shownTabs(const platform::dbf::Table& table) {
             type = table.number(row, column::TYPE);
     }
     std::vector<int> tabs;
-    for (int tab = 1; tab <= 6 && type; ++tab) {
-        if (*type != tabGeneration(tab))
-            continue;
+    const auto shown = std::find_if(generations().begin(), generations().end(),
+                                    [&type](const Generation& g) { return type == g.rowType; });
+    if (!type || shown == generations().end())
+        return tabs;
+    for (const int tab : {shown->basicTab, shown->individualTab}) {
         for (std::int64_t row = 0; row < table.rowCount(); ++row) {
             if (!table.isDeleted(row) && table.number(row, column::MODE) == tabMode(tab)) {
                 tabs.push_back(tab);

@@ -1,5 +1,6 @@
 #include "comload/core/tablecommands.h"
 
+#include "comload/core/generations.h"
 #include "platform/files/inputfile.h"
 
 #include <QFile>
@@ -42,14 +43,7 @@ ImageFile loadImageFile(const QString& path) {
 }
 
 QString instrumentName(int instrumentType) {
-    switch (instrumentType) {
-    case 1:
-        return QStringLiteral("ЗОРБЕЛ.01");
-    case 3:
-        return QStringLiteral("ЗОРБЕЛ.03");
-    default:
-        return QStringLiteral("ЗОРБЕЛ.02");
-    }
+    return appendedGeneration(instrumentType).name;
 }
 
 bool nameTaken(const QString& path) {
@@ -83,20 +77,16 @@ bool hasLiveRow(const Table& table) {
     return false;
 }
 
-// The InstrumentType whose decoder an append runs: 3 and 1 as they are, any other as ЗОРБЕЛ.02.
-int appendedType(int instrumentType) {
-    return instrumentType == 1 || instrumentType == 3 ? instrumentType : 5;
-}
-
 } // namespace
 
 TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int instrumentType,
                          Zorb03Layout layout) {
-    if (const int tableType = instrumentTypeOfTable(table);
-        hasLiveRow(table) && tableType != appendedType(instrumentType))
+    const Generation& appended = appendedGeneration(instrumentType);
+    if (const Generation& stored = generationOfTable(table);
+        hasLiveRow(table) && &stored != &appended)
         return {QStringLiteral("Таблица содержит измерения %1, а принят архив %2. Измерения "
                                "другого прибора в эту таблицу не добавлены.")
-                    .arg(instrumentName(tableType), instrumentName(instrumentType)),
+                    .arg(stored.name, appended.name),
                 {},
                 {}};
     AppendReference reference;
@@ -109,8 +99,9 @@ TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int 
     if (Status appended = table.append(tableRows(decoded)); !appended)
         return {appended.text, {}, {}};
     QString notice;
-    if (appendedType(instrumentType) == 1)
-        notice = QStringLiteral("ЗОРБЕЛ.01 не хранит дату измерения: добавлены все %1 записей")
+    if (!appended.dated)
+        notice = QStringLiteral("%1 не хранит дату измерения: добавлены все %2 записей")
+                     .arg(appended.name)
                      .arg(decoded.rows.size());
     return {{}, std::move(decoded.reports), notice};
 }
@@ -132,17 +123,7 @@ QString openFailureText(const Status& status) {
 }
 
 int instrumentTypeOfTable(const Table& table) {
-    for (std::int64_t row = 0; row < table.rowCount(); ++row) {
-        if (table.isDeleted(row))
-            continue;
-        const auto type = table.number(row, column::TYPE);
-        if (type == 3.0)
-            return 3;
-        if (type == 2.0 || type == 5.0)
-            return 5;
-        return 1;
-    }
-    return 1;
+    return generationOfTable(table).code;
 }
 
 } // namespace comload

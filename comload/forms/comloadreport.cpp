@@ -1,9 +1,11 @@
 #include "comload/forms/comloadreport.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/measurementtable.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
+#include "comload/session/commandtab.h"
 #include "platform/text/cp1251.h"
 
 #include <QHash>
@@ -40,20 +42,13 @@ struct ReportColumn {
 
 struct TabReport {
     const char* name;
-    const char* instrument;
-    const char* archive;
     std::vector<ReportColumn> columns;
 };
-
-const char* const kBasic = "Архив базовых зависимостей";
-const char* const kIndividual = "Архив индивидуальных зависимостей";
 
 const std::array<TabReport, 6>& tabReports() {
     using namespace column;
     static const std::array<TabReport, 6> all = {{
         {"frReport2",
-         "ЗОРБЕЛ.03",
-         kBasic,
          {{N, "N", 44},
           {DATE, "Дата", 83},
           {TIME, "Время", 72},
@@ -69,8 +64,6 @@ const std::array<TabReport, 6>& tabReports() {
           {K_C, "Kc", 41, "0.00"},
           {COMMENT, "Примеч.", 73}}},
         {"frReport1",
-         "ЗОРБЕЛ.03",
-         kIndividual,
          {{N, "N", 61},
           {DATE, "Дата", 88},
           {TIME, "Время", 72},
@@ -85,8 +78,6 @@ const std::array<TabReport, 6>& tabReports() {
           {S_T, "Sт", 45, "0.00"},
           {COMMENT, "Примеч.", 86}}},
         {"frReport3",
-         "ЗОРБЕЛ.01",
-         kBasic,
          {{N, "N", 61},
           {GROUP, "Участок\n(Конструкция)", 126},
           {R, "R, МПа", 247, "0.0"},
@@ -95,8 +86,6 @@ const std::array<TabReport, 6>& tabReports() {
           {K_C, "Kc", 64, "0.00"},
           {COMMENT, "Примечание", 235}}},
         {"frReport4",
-         "ЗОРБЕЛ.01",
-         kIndividual,
          {{N, "N", 61},
           {GROUP, "Участок\n(Конструкция)", 126},
           {R, "R, МПа", 210, "0.0"},
@@ -107,8 +96,6 @@ const std::array<TabReport, 6>& tabReports() {
           {S_T, "Sт, МПа", 73, "0.00"},
           {COMMENT, "Примечание", 129}}},
         {"frReport5",
-         "ЗОРБЕЛ.02",
-         kBasic,
          {{N, "N", 61},
           {DATE, "Дата", 84},
           {TIME, "Время", 80},
@@ -118,8 +105,6 @@ const std::array<TabReport, 6>& tabReports() {
           {K_C, "Kc", 64, "0.00"},
           {COMMENT, "Примечание", 235}}},
         {"frReport6",
-         "ЗОРБЕЛ.02",
-         kIndividual,
          {{N, "N", 61},
           {DATE, "Дата", 88},
           {TIME, "Время", 72},
@@ -137,6 +122,15 @@ const TabReport& tabReportOf(int tab) {
     return tabReports().at(static_cast<std::size_t>(tab - 1));
 }
 
+// The report's title: the instrument of the tab's rows and their archive.
+QString instrumentOf(int tab) {
+    return generationOfTab(tab)->name;
+}
+QString archiveOf(int tab) {
+    return tabMode(tab) == 0 ? QStringLiteral("Архив базовых зависимостей")
+                             : QStringLiteral("Архив индивидуальных зависимостей");
+}
+
 CellFont arial(double points, bool bold = false) {
     return CellFont{QStringLiteral("Arial"), pointsToPixels(points), bold, false};
 }
@@ -145,7 +139,7 @@ QString fieldName(int field) {
     return measurementFields()[static_cast<std::size_t>(field)].name;
 }
 
-ReportTemplate buildTemplate(const TabReport& tabReport) {
+ReportTemplate buildTemplate(int tab) {
     ReportTemplate layout;
     layout.page = PageSetup::a4(Orientation::Landscape);
     layout.page.margins = Margins{pixelsToMm(kLeftEdge), pixelsToMm(kTopMargin),
@@ -155,12 +149,11 @@ ReportTemplate buildTemplate(const TabReport& tabReport) {
     Band& title =
         layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
     title.cells.push_back(textCell(QStringLiteral("Memo1"), at(25), pixelsToMm(205),
-                                   pixelsToMm(kTitleHeight),
-                                   QString::fromUtf8(tabReport.instrument), arial(16, true),
+                                   pixelsToMm(kTitleHeight), instrumentOf(tab), arial(16, true),
                                    Qt::AlignLeft | Qt::AlignTop, Frame::None));
     title.cells.push_back(textCell(QStringLiteral("Memo2"), at(392), pixelsToMm(287),
-                                   pixelsToMm(kTitleHeight), QString::fromUtf8(tabReport.archive),
-                                   arial(14, true), Qt::AlignHCenter | Qt::AlignTop, Frame::None));
+                                   pixelsToMm(kTitleHeight), archiveOf(tab), arial(14, true),
+                                   Qt::AlignHCenter | Qt::AlignTop, Frame::None));
 
     Band& header =
         layout.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), pixelsToMm(40));
@@ -168,7 +161,7 @@ ReportTemplate buildTemplate(const TabReport& tabReport) {
         layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), pixelsToMm(20));
     const CellFont arrows{QString::fromLatin1(kDirectionFont), pointsToPixels(10), false, false};
     double x = kLeftEdge;
-    for (const ReportColumn& column : tabReport.columns) {
+    for (const ReportColumn& column : tabReportOf(tab).columns) {
         header.cells.push_back(textCell({}, at(x), pixelsToMm(column.width),
                                         pixelsToMm(kHeaderHeight), QString::fromUtf8(column.title),
                                         arial(12, true), Qt::AlignCenter, Frame::All));
@@ -226,10 +219,9 @@ QString reportName(int tab) {
 }
 
 const ReportTemplate& reportTemplate(int tab) {
-    static const std::array<ReportTemplate, 6> templates = {
-        buildTemplate(tabReports()[0]), buildTemplate(tabReports()[1]),
-        buildTemplate(tabReports()[2]), buildTemplate(tabReports()[3]),
-        buildTemplate(tabReports()[4]), buildTemplate(tabReports()[5])};
+    static const std::array<ReportTemplate, 6> templates = {buildTemplate(1), buildTemplate(2),
+                                                            buildTemplate(3), buildTemplate(4),
+                                                            buildTemplate(5), buildTemplate(6)};
     return templates.at(static_cast<std::size_t>(tab - 1));
 }
 
@@ -316,11 +308,9 @@ ReportExports reportExports(int tab) {
         QStringLiteral("comload"),
         {exportFormat(u"xls"), excel2007(), exportFormat(u"pdf"), exportFormat(u"csv")},
         {}};
-    const TabReport& tabReport = tabReportOf(tab);
-    exports.settings.document =
-        PdfInfo{QString::fromUtf8(tabReport.archive), QStringLiteral("Velmar"),
-                QString::fromUtf8(tabReport.instrument), QStringLiteral("comload")};
-    exports.settings.sheetName = QString::fromUtf8(tabReport.instrument);
+    exports.settings.document = PdfInfo{archiveOf(tab), QStringLiteral("Velmar"), instrumentOf(tab),
+                                        QStringLiteral("comload")};
+    exports.settings.sheetName = instrumentOf(tab);
     // Code page 1251 has no arrows: the CSV keeps the direction character the table stores.
     // (Asked for the arrow of every row: the pairs are found once.)
     static const std::vector<std::pair<QChar, char>> storedByArrow = [] {
@@ -346,12 +336,10 @@ int RunExport(const QString& tablePath, const QString& out, const QString& tabTe
     int tab = 0;
     if (const platform::dbf::Status opened = openMeasurementTable(table, tablePath); !opened) {
         refusal = openFailureText(opened);
-    } else if (const std::vector<int> tabs = shownTabs(table); tabs.empty()) {
-        refusal = QStringLiteral("В таблице нет измерений");
     } else {
-        tab = tabText.isEmpty() ? tabs.front() : tabText.toInt();
-        if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
-            refusal = QStringLiteral("Вкладка %1 не показана для этой таблицы").arg(tab);
+        const CommandTab shown = commandTab(table, tabText);
+        refusal = shown.refusal;
+        tab = shown.tab;
     }
     return exportWithoutWindow(
         reportExports(refusal.isEmpty() ? tab : 1), out, [&]() -> std::optional<PreparedReport> {

@@ -1,9 +1,10 @@
 #include "comload/forms/commandline.h"
 
 #include "comload/forms/comloadreport.h"
-#include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform4.h"
+#include "comload/session/commandtab.h"
+#include "comload/session/receiveheadless.h"
 #include "platform/app/application.h"
 #include "platform/app/programversion.h"
 
@@ -93,12 +94,12 @@ CommandLine ParseCommandLine(const QStringList& args) {
         (statsOptions && !line.stats.requested()) ||
         (exporting &&
          (line.stats.requested() || line.batch.requested() || !line.receiveTo.isEmpty())))
-        line.fail(QStringLiteral("these options do not go together."));
+        line.fail(QStringLiteral("эти параметры не задаются вместе"));
     else if (exporting && line.exportTable.isEmpty())
         line.fail(QStringLiteral("--export: нужна таблица"));
-    else if (exporting && !line.exportTab.isEmpty() &&
-             !QStringList{"1", "2", "3", "4", "5", "6"}.contains(line.exportTab))
-        line.fail(QStringLiteral("--tab: номер вкладки от 1 до 6"));
+    else if (const QString fault = exporting ? checkTabOption(line.exportTab) : QString();
+             !fault.isEmpty())
+        line.fail(fault);
     else if (const QString fault = checkTableBatch(line.batch); !fault.isEmpty())
         line.fail(fault);
     else if (line.stats.requested())

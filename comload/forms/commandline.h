@@ -10,8 +10,8 @@
 //   comload TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]
 //                                               the report of a tab without a window
 
-#include "comload/forms/headlessstats.h"
-#include "comload/forms/tablebatch.h"
+#include "comload/session/headlessstats.h"
+#include "comload/session/tablebatch.h"
 #include "platform/app/commandline.h"
 #include "platform/app/programinfo.h"
 

@@ -26,6 +26,8 @@ const std::vector<std::vector<TabColumn>>& allTabColumns() {
     using namespace column;
     constexpr bool edit = true, hide = true;
     static const std::vector<std::vector<TabColumn>> tabs = {
+        // The titles are the program's own, spelling ("Коэфициент" beside "Коэффициент") and the
+        // English ones of tab 5 included, kept as users know them.
         {// 1: ЗОРБЕЛ.03, basic
          col(N, "N", kRight), col(DATE, "Дата"), col(TIME, "Время"),
          col(GROUP, "Участок (Конструкция)", kCentre, edit), col(R, "Rср, МПа", kRight),

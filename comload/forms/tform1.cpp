@@ -1,6 +1,6 @@
 #include "comload/forms/tform1.h"
-#include "comload/forms/settingskey.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/measurementtable.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
@@ -9,6 +9,7 @@
 #include "comload/forms/tform3.h"
 #include "comload/forms/tform5.h"
 #include "comload/forms/tform6.h"
+#include "comload/session/settingskey.h"
 #include "platform/app/menukeys.h"
 #include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
@@ -108,6 +109,7 @@ void TForm1::buildCommands() {
     N20 = action(QStringLiteral("Убрать с&ортировку"), &TForm1::N20Click);
     N20->setIcon(icon("unsort.png"));
     Excel1 = action(QStringLiteral("&Экспорт в Excel"), &TForm1::Excel1Click);
+    // "Перенумировать": the program's own spelling, kept as users know it.
     N37 = action(QStringLiteral("&Перенумировать"), &TForm1::N37Click);
     SV1 = action(QStringLiteral("&Расчет S && V"), &TForm1::SV1Click);
     N34 = action(QStringLiteral("&Диаграмма"), &TForm1::N34Click);
@@ -215,7 +217,8 @@ void TForm1::buildTabs() {
         connect(tabModel, &MeasurementModel::sortChanged, this, [this, tab] { showSortMark(tab); });
         connect(tabModel, &MeasurementModel::refused, this,
                 [this](const QString& reason) { platform::ui::fail(this, reason, kErrorCaption); });
-        PageControl1->addTab(grid, QString::fromUtf8(tab % 2 ? "Базовые" : "Индивидуальные"));
+        PageControl1->addTab(grid, tabMode(tab) == 0 ? QStringLiteral("Базовые")
+                                                     : QStringLiteral("Индивидуальные"));
     }
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { TabSheetShow(index + 1); });
@@ -253,10 +256,17 @@ int TForm1::currentTab() const {
     return index >= 0 && PageControl1->isTabVisible(index) ? index + 1 : 0;
 }
 
-void TForm1::hideZorb01Columns() {
-    for (int tab : {3, 4}) {
-        DBGridPro[tab - 1]->setColumnHidden(3, true);
-        DBGridPro[tab - 1]->setColumnHidden(4, true);
+void TForm1::hideEmptyColumns() {
+    const Generation* generation = generationOfCode(InstrumentType);
+    if (!generation)
+        return;
+    for (const int tab : {generation->basicTab, generation->individualTab}) {
+        const std::vector<TabColumn>& columns = model(tab).columns();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::vector<int>& hidden = generation->hiddenFields;
+            if (std::find(hidden.begin(), hidden.end(), columns[c].field) != hidden.end())
+                DBGridPro[tab - 1]->setColumnHidden(static_cast<int>(c), true);
+        }
     }
 }
 
@@ -470,28 +480,42 @@ void TForm1::setModified(bool modified) {
     setWindowModified(modified);
 }
 
-// The commands that need an open table; those that change it are off for a read-only table.
-std::vector<QAction*> TForm1::tableCommands() const {
-    return {N4,  N5,  N6,  ToolButton4, ToolButton5, N36, N31, N28,
-            N29, N30, N20, Excel1,      SV1,         N37, N34};
+// The commands that need an open table, and whether each changes it (those are off for a
+// read-only table); "Диаграмма" and "Расчет S && V" as the generation of the data offers them.
+std::vector<TForm1::TableCommand> TForm1::tableCommands() const {
+    const Generation* generation = generationOfCode(InstrumentType);
+    const bool diagram = !generation || generation->diagram;
+    const bool statistics = !generation || generation->statistics;
+    constexpr bool changes = true;
+    return {{N4, changes},
+            {N5, changes},
+            {N6},
+            {ToolButton4},
+            {ToolButton5},
+            {N36, changes},
+            {N31},
+            {N28},
+            {N29},
+            {N30},
+            {N20},
+            {Excel1},
+            {SV1, false, statistics},
+            {N37, changes},
+            {N34, false, diagram}};
+}
+
+void TForm1::enableTableCommands(bool open) {
+    for (const TableCommand& command : tableCommands())
+        command.action->setEnabled(open && command.offered &&
+                                   !(command.changesTable && Dbf1.isReadOnly()));
 }
 
 void TForm1::en_but() {
-    for (QAction* a : tableCommands())
-        a->setEnabled(true);
-    if (InstrumentType == 1)
-        N34->setEnabled(false);
-    if (InstrumentType == 5)
-        SV1->setEnabled(false);
-    if (Dbf1.isReadOnly()) {
-        for (QAction* a : {N4, N5, N36, N37})
-            a->setEnabled(false);
-    }
+    enableTableCommands(true);
 }
 
 void TForm1::dis_but() {
-    for (QAction* a : tableCommands())
-        a->setEnabled(false);
+    enableTableCommands(false);
 }
 
 void TForm1::tab_vis_dis() {
@@ -575,8 +599,7 @@ bool TForm1::Create_DB(const QString& fileName) {
         setTableLook(false);
         return false;
     }
-    if (InstrumentType == 1)
-        hideZorb01Columns();
+    hideEmptyColumns();
     setTableLook(true);
     en_but();
     tab_vis_en();
@@ -637,8 +660,7 @@ void TForm1::N4Click() {
         return;
     }
     InstrumentType = instrumentTypeOfTable(Dbf1);
-    if (InstrumentType == 1)
-        hideZorb01Columns();
+    hideEmptyColumns();
     for (const AppendReport& report : appended.reports)
         platform::ui::inform(this, appendMessage(report), kAppendCaption);
     if (!appended.notice.isEmpty())
@@ -707,7 +729,7 @@ void TForm1::bin1Click() {
     }
     loadedImage_.assign(file.bytes.begin(), file.bytes.end());
     imageFromFile_ = true;
-    InstrumentType = 3;
+    InstrumentType = kImageFileCode;
     request.filter = QStringLiteral("Базы данных|*.db");
     request.defaultExtension = QStringLiteral("db");
     const auto tableName = platform::ui::saveFileName(this, request);

@@ -143,14 +143,21 @@ private:
     void TabSheetShow(int tab); // TabSheet1Show … TabSheet6Show
     void showSortMark(int tab);
     void DBGridPro2InitEdit();
-    // After a ЗОРБЕЛ.01 decoding the grids of tabs 3 and 4 hide their class and variation columns.
-    void hideZorb01Columns();
+    // After a decoding the grids of the data's generation hide the columns its rows leave empty
+    // (a ЗОРБЕЛ.01: class and variation).
+    void hideEmptyColumns();
     // The image's decoding layout: the version of the last download, the current layout for an
     // image that came from a file without one.
     Zorb03Layout imageLayout() const;
     bool runDownload();
     bool mayReplace(const QString& fileName);
-    std::vector<QAction*> tableCommands() const;
+    struct TableCommand {
+        QAction* action;
+        bool changesTable = false;
+        bool offered = true;
+    };
+    std::vector<TableCommand> tableCommands() const;
+    void enableTableCommands(bool open);
 
     std::unique_ptr<InstrumentImage> image_;
     std::vector<std::uint8_t> loadedImage_; // an image file of "Загрузить bin файл"

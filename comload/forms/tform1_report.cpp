@@ -1,5 +1,6 @@
 // "Предварительный просмотр", "Печать" and "Экспорт в Excel" of the main window: the report of the
 // current tab, prepared anew for every command from the rows the tab shows, in its order.
+#include "comload/core/generations.h"
 #include "comload/forms/comloadreport.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
@@ -52,12 +53,13 @@ void TForm1::ToolButton4Click() {
     if (!Dbf1.isOpen() || !tab)
         return;
     PreviewWindow& preview = previewOf(*this);
-    const bool zorb01 = tab == 3 || tab == 4;
-    preview.setExporters(zorb01 ? previewExporters(reportExports(tab))
-                                : std::vector<PreviewWindow::Exporter>{});
-    preview.setFindVisible(zorb01);
+    const Generation* generation = generationOfTab(tab);
+    const bool fullSize = generation && generation->previewAtFullSize;
+    preview.setExporters(fullSize ? previewExporters(reportExports(tab))
+                                  : std::vector<PreviewWindow::Exporter>{});
+    preview.setFindVisible(fullSize);
     preview.setReport(currentReport(*this));
-    if (zorb01)
+    if (fullSize)
         preview.setZoom(1.0);
     else
         preview.setFit(PreviewWindow::Fit::WholePage);

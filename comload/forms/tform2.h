@@ -4,7 +4,7 @@
 // the progress of the three archive sections. Modal; no close button: it ends through "Cancel" or
 // the protocol. Accepted means image() holds a complete download.
 
-#include "comload/forms/receivesession.h"
+#include "comload/session/receivesession.h"
 
 #include <QDialog>
 

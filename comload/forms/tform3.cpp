@@ -1,6 +1,6 @@
 #include "comload/forms/tform3.h"
 
-#include "comload/forms/settingskey.h"
+#include "comload/session/settingskey.h"
 #include "platform/app/application.h"
 #include "platform/settings/programsettings.h"
 #include "platform/ui/dialogs.h"
@@ -25,8 +25,6 @@ const QString kKp = QStringLiteral("KP");
 const QString kSt = QStringLiteral("ST");
 const QString kKpMan = QStringLiteral("KP_MAN");
 const QString kStMan = QStringLiteral("ST_MAN");
-const QString kKpDefault = QStringLiteral("0,7");
-const QString kStDefault = QStringLiteral("0,00");
 // The box about different dependencies is an error box of its own; the others say "Дополнение".
 const QString kDependenciesCaption = QStringLiteral("Ошибка");
 
@@ -71,6 +69,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Label2->setGeometry(16, 60, 70, 22);
     Edit1 = new QLineEdit(GroupBox2);
     Edit1->setGeometry(96, 58, 104, 24);
+    // "Задать в ручную" and "Расчитать" below: the program's own spelling, kept as users know it.
     CheckBox1 = new QCheckBox(QStringLiteral("Задать в ручную"), GroupBox2);
     CheckBox1->setGeometry(16, 92, 185, 22);
 
@@ -175,12 +174,10 @@ void TForm3::FormShow() {
     single_locked = false;
     koeff_vis();
 
-    rows_.reset();
-    currentRow_.reset();
+    session_.reset();
     if (!table_ || !table_->isOpen())
         return;
-    rows_.emplace(*table_, order_);
-    const OfferedLetters offered = offeredLetters(*rows_, tabMode(tab_));
+    const OfferedLetters& offered = session_.emplace(*table_, tab_, order_).offered();
     {
         const QSignalBlocker blocker(CheckListBox1);
         for (QChar letter : offered.letters) {
@@ -189,7 +186,6 @@ void TForm3::FormShow() {
             item->setCheckState(Qt::Unchecked);
         }
     }
-    currentRow_ = rows_->firstRow(tabMode(tab_));
     if (!offered.error.isEmpty()) {
         showError(offered.error, kDependenciesCaption);
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
@@ -206,8 +202,8 @@ void TForm3::FormHide() {
 
 void TForm3::set_up() {
     platform::ProgramSettings settings(kSettingsProgram);
-    Edit2->setText(settingText(settings, kKp, kKpDefault));
-    Edit1->setText(settingText(settings, kSt, kStDefault));
+    Edit2->setText(settingText(settings, kKp, kRBoxDefault));
+    Edit1->setText(settingText(settings, kSt, kStBoxDefault));
     setManualEntry(settingFlag(settings, sectionMode() ? kKpMan : kStMan));
 }
 
@@ -284,36 +280,35 @@ void TForm3::CheckListBox1ClickCheck() {
         single_locked = !single_locked;
     }
     Button1->setEnabled(false);
+    if (!session_)
+        return;
     const QString letters = checkedLetters();
-    if (rows_) {
-        Edit1->setText(stBoxAfterCheck(*rows_, tabMode(tab_), letters, Edit1->text()));
-        if (!letters.isEmpty())
-            currentRow_ = rows_->locate(letters.back(), tabMode(tab_));
-    }
-    Button1->setEnabled(sectionMode() ? letters.size() >= 1
-                                      : letters.size() >= kMinConstructionGroups);
+    Edit1->setText(session().checkLetters(letters, Edit1->text()));
+    Button1->setEnabled(session().enoughLetters(letters));
+}
+
+StatsSession& TForm3::session() {
+    session_->setMode(sectionMode() ? StatsMode::Section : StatsMode::Construction);
+    session_->setManualEntry(manualEntry());
+    return *session_;
 }
 
 void TForm3::check_st() {
     st_valid = false;
-    if (!rows_)
+    if (!session_)
         return;
-    const StCheck check =
-        comload::check_st(*rows_, tabMode(tab_), manualEntry(), checkedLetters(), Edit1->text());
+    const StCheck check = session().checkSt(checkedLetters(), Edit1->text());
     Edit1->setText(check.boxText);
-    if (check.st)
-        St = *check.st;
     if (!check.message.isEmpty())
         showError(check.message, kStatsCaption);
     st_valid = check.valid;
 }
 
 void TForm3::check_kp() {
-    const RCheck check = comload::check_kp(manualEntry(), Edit2->text());
+    const RCheck check = session_ ? session().checkR(Edit2->text())
+                                  : comload::check_kp(manualEntry(), Edit2->text());
     if (!check.message.isEmpty())
         showError(check.message, kStatsCaption);
-    if (check.valid)
-        r = check.r;
     kp_valid = check.valid;
 }
 
@@ -321,55 +316,23 @@ void TForm3::check_kp() {
 void TForm3::Button1Click() {
     Label5->setText(QStringLiteral("="));
     Label6->setText(QStringLiteral("="));
-    if (sectionMode())
-        calc_uch();
-    else
-        calc_const();
-}
-
-void TForm3::calc_uch() {
-    check_kp();
-    if (!kp_valid) {
+    if (!session_)
+        return;
+    const StatsSession::Calculation calculation =
+        session().calculate(checkedLetters(), Edit2->text(), Edit1->text());
+    Edit1->setText(calculation.stBox);
+    for (const QString& message : calculation.messages)
+        showError(message, kStatsCaption);
+    kp_valid = calculation.stop != StatsSession::Calculation::Stop::R;
+    st_valid = calculation.stop == StatsSession::Calculation::Stop::None;
+    if (calculation.stop == StatsSession::Calculation::Stop::R)
         Edit2->setFocus();
-        return;
-    }
-    check_st();
-    if (!st_valid) {
+    else if (calculation.stop == StatsSession::Calculation::Stop::St)
         Edit1->setFocus();
-        return;
+    if (calculation.result) {
+        Label5->setText(calculation.result->SmText);
+        Label6->setText(calculation.result->VmText);
     }
-    const QString letters = checkedLetters();
-    if (letters.isEmpty() || !rows_)
-        return;
-    showResult(comload::calc_uch(*rows_, letters.front(), St, r), letters.back());
-}
-
-void TForm3::calc_const() {
-    check_st();
-    if (!st_valid) {
-        Edit1->setFocus();
-        return;
-    }
-    const QString letters = checkedLetters();
-    if (letters.isEmpty() || !rows_)
-        return;
-    showResult(comload::calc_const(*rows_, letters, St), letters.back());
-}
-
-void TForm3::showResult(const StatsResult& result, const QString& lastLetter) {
-    if (!result.ok()) {
-        showError(result.error, kStatsCaption);
-        return;
-    }
-    Label5->setText(result.SmText);
-    Label6->setText(result.VmText);
-    // The group's first row stays current when the tab's filter shows it.
-    const std::vector<std::int64_t> group = rows_->group(lastLetter.front());
-    const int mode = tabMode(tab_);
-    if (!group.empty() && rows_->locate(lastLetter.front(), mode) == group.front())
-        currentRow_ = group.front();
-    else
-        currentRow_ = rows_->firstRow(mode);
 }
 
 bool TForm3::Edit1Exit() {

@@ -6,7 +6,7 @@
 // reads r and St (typed, or fixed and from the table) and shows the results. Nothing is written
 // into the table. Its settings are V_MODE, KP, ST, KP_MAN, ST_MAN.
 
-#include "comload/core/strengthstats.h"
+#include "comload/session/statssession.h"
 
 #include <QDialog>
 #include <cstdint>
@@ -38,7 +38,9 @@ public:
     // row the dialog left current (the first row of the tab after opening; after a calculation
     // the first row of the last group computed when the tab shows it).
     QString savedFilter() const { return saved_filter; }
-    std::optional<std::int64_t> currentRow() const { return currentRow_; }
+    std::optional<std::int64_t> currentRow() const {
+        return session_ ? session_->currentRow() : std::nullopt;
+    }
 
     // Components.
     QGroupBox* GroupBox1 = nullptr;       // "Исходные данные "
@@ -73,8 +75,6 @@ public:
     void cl_check();
     void check_st();
     void check_kp();
-    void calc_uch();
-    void calc_const();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,17 +88,15 @@ private:
     void setAllItemsEnabled(bool enabled, bool keepChecked);
     void setManualEntry(bool on);
     void showError(const QString& text, const QString& caption);
-    void showResult(const StatsResult& result, const QString& lastLetter);
+    // The session with the mode and manual entry the dialog shows.
+    StatsSession& session();
 
     const platform::dbf::Table* table_ = nullptr;
     int tab_ = 1;
     std::vector<std::int64_t> order_;
-    std::optional<StatsTable> rows_;
-    std::optional<std::int64_t> currentRow_;
+    std::optional<StatsSession> session_; // while a table is given
 
     QString saved_filter;
-    double St = 0;
-    double r = kFixedR;
     bool st_valid = false;
     bool kp_valid = false;
     bool single_locked = false;

@@ -1,7 +1,7 @@
 // "Создать" and "Дополнить" without a window: from image files and from a download.
 
 #include "comload/forms/commandline.h"
-#include "comload/forms/tablebatch.h"
+#include "comload/session/tablebatch.h"
 #include "platform/testing/readers.h"
 
 #include "comload/core/tablecommands.h"
@@ -200,29 +200,61 @@ TEST(TableBatch, OptionCombinations) {
 TEST(TableBatch, CommandLineForms) {
     struct Case {
         QStringList args;
-        bool ok;
+        const char* fault; // the usage fault, in Russian and naming the options; "" when none
         bool create, append;
         const char* table;
     };
     const Case cases[] = {
-        {{"--create", "t.db", "--image", "i.bin", "--generation", "2"}, true, true, false, "t.db"},
-        {{"--create", "t.db", "--port", "/dev/ttyUSB0"}, true, true, false, "t.db"},
+        {{"--create", "t.db", "--image", "i.bin", "--generation", "2"}, "", true, false, "t.db"},
+        {{"--create", "t.db", "--port", "/dev/ttyUSB0"}, "", true, false, "t.db"},
         {{"t.db", "--append", "--image", "i.bin", "--software-version", "070219"},
-         true,
+         "",
          false,
          true,
          "t.db"},
-        {{"t.db", "--append"}, true, false, true, "t.db"},
-        {{"--append", "--image", "i.bin"}, false, false, true, ""}, // no table
-        {{"t.db", "--create", "u.db"}, false, true, false, "u.db"}, // two tables
-        {{"--create", "t.db", "--receive", "i.bin"}, false, true, false, "t.db"},
-        {{"--create", "t.db", "--image", "i.bin", "--port", "p"}, false, true, false, "t.db"},
-        {{"t.db", "--generation", "1"}, false, false, false, ""},
+        {{"t.db", "--append"}, "", false, true, "t.db"},
+        {{"--append", "--image", "i.bin"}, "--append: укажите таблицу TABLE.db", false, true, ""},
+        {{"t.db", "--create", "u.db"}, "эти параметры не задаются вместе", true, false, "u.db"},
+        {{"--create", "t.db", "--receive", "i.bin"},
+         "эти параметры не задаются вместе",
+         true,
+         false,
+         "t.db"},
+        {{"--create", "t.db", "--image", "i.bin", "--port", "p"},
+         "--port и --image не задаются вместе",
+         true,
+         false,
+         "t.db"},
+        {{"t.db", "--generation", "1"},
+         "--image, --generation и --software-version нужны только с --create или --append",
+         false,
+         false,
+         ""},
+        {{"--create", "t.db", "--image", "i.bin", "--generation", "5"},
+         "--generation: укажите 1, 2 или 3",
+         true,
+         false,
+         "t.db"},
+        {{"--create", "t.db", "--generation", "1"},
+         "--generation и --software-version нужны только с --image",
+         true,
+         false,
+         "t.db"},
+        {{"--create", "t.db", "--image", "i.bin", "--software-version", "7.2.19"},
+         "--software-version: укажите шесть цифр (NNNNNN)",
+         true,
+         false,
+         "t.db"},
+        {{"t.db", "--create", "u.db", "--append"},
+         "--create и --append не задаются вместе",
+         true,
+         true,
+         "u.db"},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(c.args);
-        EXPECT_EQ(line.error.isEmpty(), c.ok) << c.args.join(' ').toStdString();
-        if (!c.ok)
+        EXPECT_EQ(line.error, QString::fromUtf8(c.fault)) << c.args.join(' ').toStdString();
+        if (!line.error.isEmpty())
             continue;
         EXPECT_TRUE(line.headless());
         EXPECT_EQ(line.batch.create, c.create);
@@ -230,8 +262,6 @@ TEST(TableBatch, CommandLineForms) {
         EXPECT_EQ(line.batch.table, QString::fromLatin1(c.table));
         EXPECT_TRUE(line.table.isEmpty());
     }
-    EXPECT_EQ(ParseCommandLine({"t.db"}).table, "t.db");
-    EXPECT_FALSE(ParseCommandLine({"t.db"}).headless());
 }
 
 // What the command line refuses, each with its own message naming the file; nothing stored changes.

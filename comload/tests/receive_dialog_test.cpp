@@ -3,8 +3,8 @@
 // "Cancel"; message boxes are answered by the scripted dialogs service.
 
 #include "comload/forms/commandline.h"
-#include "comload/forms/receiveheadless.h"
 #include "comload/forms/tform2.h"
+#include "comload/session/receiveheadless.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"

@@ -3,10 +3,10 @@
 // tables giving the same texts.
 
 #include "comload/forms/commandline.h"
-#include "comload/forms/headlessstats.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform3.h"
+#include "comload/session/headlessstats.h"
 #include "comload/tests/stats_tables.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"

@@ -1,13 +1,13 @@
 // comsim: a simulated ЗОРБЕЛ.01, .02 or .03 on a pseudo-terminal, for trying comload by hand.
 // Prints the port to give comload (--port) and answers until interrupted.
 
+#include "comload/core/generations.h"
 #include "tools/comsim/instrument.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -72,12 +72,14 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     comsim::InstrumentConfig config;
-    // The generation digit each instrument puts in its identification answer.
-    const std::map<QString, char> digits = {{"1", '1'}, {"2", '5'}, {"3", '3'}};
-    const auto digit = digits.find(parser.value(generation));
-    if (digit == digits.end())
-        return Fail(QStringLiteral("generation must be 1, 2 or 3"));
-    config.generationDigit = digit->second;
+    // The generation digit the instrument puts in its identification answer, for the value
+    // comload's --generation takes.
+    const comload::Generation* given = comload::generationOfOption(parser.value(generation));
+    if (!given)
+        return Fail(
+            QStringLiteral("generation must be %1")
+                .arg(comload::generationOptions(QStringLiteral(", "), QStringLiteral(" or "))));
+    config.generationDigit = static_cast<char>('0' + given->code);
     if (!ParseVersion(parser.value(version), config.version))
         return Fail(QStringLiteral("version must be C.B.A with numbers 0-255"));
     const QStringList counts = parser.value(records).split(QLatin1Char(','));

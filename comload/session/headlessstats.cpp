@@ -1,7 +1,10 @@
-#include "comload/forms/headlessstats.h"
+#include "comload/session/headlessstats.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
+#include "comload/session/commandtab.h"
+#include "comload/session/statssession.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -35,18 +38,12 @@ QString typed(QString text) {
 
 QString checkStatsBatch(const StatsBatch& batch) {
     if (batch.mode != kSection && batch.mode != kConstruction)
-        return QStringLiteral("--stats: section или construction");
+        return QStringLiteral("--stats: укажите section или construction");
     if (batch.table.isEmpty())
         return QStringLiteral("--stats: нужна таблица");
     if (!parseLetters(batch.groups))
         return QStringLiteral("--groups: буквы A..Z через запятую, без повторов");
-    if (!batch.tab.isEmpty()) {
-        bool ok = false;
-        const int tab = batch.tab.toInt(&ok);
-        if (!ok || tab < 1 || tab > 6)
-            return QStringLiteral("--tab: номер вкладки от 1 до 6");
-    }
-    return {};
+    return checkTabOption(batch.tab);
 }
 
 int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
@@ -60,62 +57,45 @@ int RunStats(const StatsBatch& batch, QTextStream& out, QTextStream& err) {
     platform::dbf::Table table;
     if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
         return refuse(openFailureText(opened));
-    if (instrumentTypeOfTable(table) == 5)
-        return refuse(QStringLiteral("Расчет S и V не выполняется для таблиц ЗОРБЕЛ.02"));
-    const StatsTable rows(table);
-
-    const std::vector<int> tabs = shownTabs(table);
-    if (tabs.empty())
-        return refuse(QStringLiteral("В таблице нет измерений"));
-    const int tab = batch.tab.isEmpty() ? tabs.front() : batch.tab.toInt();
-    if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
-        return refuse(QStringLiteral("Вкладка %1 не показана для этой таблицы").arg(tab));
-    const int mode = tabMode(tab);
+    if (const Generation& stored = generationOfTable(table); !stored.statistics)
+        return refuse(QStringLiteral("Расчет S и V не выполняется для таблиц %1").arg(stored.name));
+    const CommandTab tab = commandTab(table, batch.tab);
+    if (!tab.ok())
+        return refuse(tab.refusal);
 
     // Opening the dialog.
-    const OfferedLetters offered = offeredLetters(rows, mode);
-    if (!offered.error.isEmpty())
-        return refuse(offered.error);
+    StatsSession session(table, tab.tab);
+    if (!session.offered().error.isEmpty())
+        return refuse(session.offered().error);
 
     // The letters checked.
     const QString letters = *parseLetters(batch.groups);
     for (QChar letter : letters)
-        if (!offered.letters.contains(letter))
+        if (!session.offered().letters.contains(letter))
             return refuse(
-                QStringLiteral("Буква %1 не предлагается на вкладке %2").arg(letter).arg(tab));
+                QStringLiteral("Буква %1 не предлагается на вкладке %2").arg(letter).arg(tab.tab));
     const bool section = batch.mode == kSection;
+    session.setMode(section ? StatsMode::Section : StatsMode::Construction);
     if (section && letters.size() != 1)
         return refuse(QStringLiteral("Для участка отмечается одна буква"));
-    if (!section && letters.size() < kMinConstructionGroups)
+    if (!session.enoughLetters(letters))
         return refuse(QStringLiteral("Для конструкции отмечается не менее %1 букв")
                           .arg(kMinConstructionGroups));
 
     // The boxes as the dialog holds them once the letters are checked and the values typed.
-    const bool manual = !batch.r.isEmpty() || !batch.st.isEmpty();
-    const QString rBox = batch.r.isEmpty() ? QStringLiteral("0,7") : typed(batch.r);
-    const QString stBox = batch.st.isEmpty()
-                              ? stBoxAfterCheck(rows, mode, letters, QStringLiteral("0,00"))
-                              : typed(batch.st);
+    session.setManualEntry(!batch.r.isEmpty() || !batch.st.isEmpty());
+    const QString rBox = batch.r.isEmpty() ? kRBoxDefault : typed(batch.r);
+    const QString stBox =
+        batch.st.isEmpty() ? session.checkLetters(letters, kStBoxDefault) : typed(batch.st);
 
     // "Расчитать".
-    double r = kFixedR;
-    if (section) {
-        const RCheck kp = check_kp(manual, rBox);
-        if (!kp.valid)
-            return refuse(kp.message);
-        r = kp.r;
-    }
-    const StCheck st = check_st(rows, mode, manual, letters, stBox);
-    if (!st.message.isEmpty())
-        err << st.message << Qt::endl;
-    if (!st.valid)
+    const StatsSession::Calculation calculation = session.calculate(letters, rBox, stBox);
+    for (const QString& message : calculation.messages)
+        err << message << Qt::endl;
+    if (!calculation.result)
         return 1;
-    const double St = st.st.value_or(0);
-    const StatsResult result =
-        section ? calc_uch(rows, letters.front(), St, r) : calc_const(rows, letters, St);
-    if (!result.ok())
-        return refuse(result.error);
-    out << "Sm " << result.SmText << Qt::endl << "Vm " << result.VmText << Qt::endl;
+    out << "Sm " << calculation.result->SmText << Qt::endl
+        << "Vm " << calculation.result->VmText << Qt::endl;
     return 0;
 }
 

@@ -1,6 +1,6 @@
-#include "comload/forms/receiveheadless.h"
+#include "comload/session/receiveheadless.h"
 
-#include "comload/forms/receivesession.h"
+#include "comload/session/receivesession.h"
 #include "platform/files/safewrite.h"
 
 #include <QEventLoop>

@@ -1,5 +1,6 @@
-#include "comload/forms/tablebatch.h"
+#include "comload/session/tablebatch.h"
 
+#include "comload/core/generations.h"
 #include "comload/core/tablecommands.h"
 #include "platform/files/safewrite.h"
 
@@ -7,41 +8,29 @@
 
 namespace comload {
 
-namespace {
-
-// InstrumentType of a generation given on the command line.
-int instrumentTypeOf(const QString& generation) {
-    if (generation == QLatin1String("1"))
-        return 1;
-    if (generation == QLatin1String("2"))
-        return 5;
-    return 3;
-}
-
-} // namespace
-
 QString checkTableBatch(const TableBatch& batch) {
     if (batch.create && batch.append)
-        return QStringLiteral("--create and --append exclude each other");
+        return QStringLiteral("--create и --append не задаются вместе");
     if (!batch.requested()) {
         if (!batch.image.isEmpty() || !batch.generation.isEmpty() ||
             !batch.softwareVersion.isEmpty())
             return QStringLiteral(
-                "--image, --generation and --software-version need --create or --append");
+                "--image, --generation и --software-version нужны только с --create или --append");
         return {};
     }
     if (batch.table.isEmpty())
-        return batch.create ? QStringLiteral("--create needs TABLE.db")
-                            : QStringLiteral("--append needs TABLE.db");
+        return batch.create ? QStringLiteral("--create: укажите таблицу TABLE.db")
+                            : QStringLiteral("--append: укажите таблицу TABLE.db");
     if (batch.image.isEmpty() && (!batch.generation.isEmpty() || !batch.softwareVersion.isEmpty()))
-        return QStringLiteral("--generation and --software-version need --image");
+        return QStringLiteral("--generation и --software-version нужны только с --image");
     if (!batch.image.isEmpty() && !batch.port.isEmpty())
-        return QStringLiteral("--port and --image exclude each other");
-    if (!batch.generation.isEmpty() && !QStringList{"1", "2", "3"}.contains(batch.generation))
-        return QStringLiteral("--generation must be 1, 2 or 3");
+        return QStringLiteral("--port и --image не задаются вместе");
+    if (!batch.generation.isEmpty() && !generationOfOption(batch.generation))
+        return QStringLiteral("--generation: укажите %1")
+            .arg(generationOptions(QStringLiteral(", "), QStringLiteral(" или ")));
     if (!batch.softwareVersion.isEmpty() &&
         !QRegularExpression(QStringLiteral("^\\d{6}$")).match(batch.softwareVersion).hasMatch())
-        return QStringLiteral("--software-version must be six digits (NNNNNN)");
+        return QStringLiteral("--software-version: укажите шесть цифр (NNNNNN)");
     return {};
 }
 
@@ -67,14 +56,15 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
             return failed(writable.text);
     }
     std::vector<std::uint8_t> bytes;
-    int instrumentType = 3;
+    int instrumentType = kImageFileCode;
     Zorb03Layout layout = Zorb03Layout::Current;
     if (!batch.image.isEmpty()) {
         const ImageFile file = loadImageFile(batch.image);
         if (!file.ok())
             return failed(file.error);
         bytes.assign(file.bytes.begin(), file.bytes.end());
-        instrumentType = instrumentTypeOf(batch.generation);
+        if (const Generation* given = generationOfOption(batch.generation))
+            instrumentType = given->code;
         layout = layoutForVersion(batch.softwareVersion);
     } else {
         auto image = std::make_unique<InstrumentImage>();

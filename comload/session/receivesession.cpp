@@ -1,5 +1,5 @@
-#include "comload/forms/receivesession.h"
-#include "comload/forms/settingskey.h"
+#include "comload/session/receivesession.h"
+#include "comload/session/settingskey.h"
 
 #include "platform/devices/nodeaccess.h"
 #include "platform/serial/serialports.h"
