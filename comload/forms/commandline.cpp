@@ -32,34 +32,34 @@ CommandLine ParseCommandLine(const QStringList& args) {
           "[--st ST]",
           "TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]"})
         parser.addForm(QString::fromUtf8(form));
-    parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("the measurement table"),
+    parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("таблица измерений"),
                    &line.table);
     const auto option = [&parser](const char* name, const char* value, const char* description,
                                   QString* target) {
         parser.addOption(QString::fromUtf8(name), QString::fromUtf8(value),
                          QString::fromUtf8(description), target);
     };
-    option("receive", "IMAGE.bin", "downloads the instrument's image into IMAGE.bin",
+    option("receive", "IMAGE.bin", "принимает образ памяти прибора в файл IMAGE.bin",
            &line.receiveTo);
-    option("port", "PORT", "the instrument's serial port; without it the ports are searched",
+    option("port", "PORT", "последовательный порт прибора; без параметра порты перебираются",
            &line.port);
-    option("create", "TABLE.db", "creates the table from a download", &createTable);
+    option("create", "TABLE.db", "создает таблицу из принятых данных", &createTable);
     parser.addFlag(QStringLiteral("append"),
-                   QStringLiteral("adds the new measurements of a download to TABLE.db"),
+                   QStringLiteral("дополняет TABLE.db новыми измерениями из принятых данных"),
                    &line.batch.append);
-    option("image", "IMAGE.bin", "an image file instead of a download", &line.batch.image);
-    option("generation", "1|2|3", "the instrument of the image file: ЗОРБЕЛ.01, .02 or .03",
+    option("image", "IMAGE.bin", "файл образа памяти вместо приема с прибора", &line.batch.image);
+    option("generation", "1|2|3", "прибор, чей это образ: ЗОРБЕЛ.01, .02 или .03",
            &line.batch.generation);
-    option("software-version", "NNNNNN", "the instrument's software version of the image file",
+    option("software-version", "NNNNNN", "версия программы прибора, записавшего образ",
            &line.batch.softwareVersion);
-    option("stats", "section|construction", "Sm and Vm of the groups", &line.stats.mode);
-    option("groups", "A[,B,...]", "the group letters of the statistics", &line.stats.groups);
+    option("stats", "section|construction", "Sm и Vm участка или конструкции", &line.stats.mode);
+    option("groups", "A[,B,...]", "буквы групп для расчета", &line.stats.groups);
     option("tab", "1..6",
-           "the tab whose rows are used (statistics, export); without it the first one shown",
+           "вкладка, чьи строки берутся (расчет, отчет); без параметра — первая из показанных",
            &line.stats.tab);
-    option("r", "R", "the correlation coefficient r", &line.stats.r);
-    option("st", "ST", "the dependency's St, MPa", &line.stats.st);
-    option("export", "OUT", "writes the report of a tab as .pdf, .xls, .xlsx or .csv",
+    option("r", "R", "коэффициент корреляции r", &line.stats.r);
+    option("st", "ST", "Sт зависимости, МПа", &line.stats.st);
+    option("export", "OUT", "записывает отчет по вкладке в .pdf, .xls, .xlsx или .csv",
            &line.exportTo);
     if (!parser.parse(args, line))
         return line;

@@ -71,24 +71,25 @@ int Start(const CommandLine& line) {
     if (!line.exportTo.isEmpty())
         return RunExport(line.archive, line.exportTo);
 
-    // The windows, in the order the program has always created them; the small ones live as
-    // long as the main window, the splash only until it has closed.
-    TForm1 Form1;
-    TForm3 Form3(Form1);
-    TForm4 Form4(&Form1);
-    TForm5 Form5(&Form1);
-    auto Form6 = std::make_unique<TForm6>(&Form1);
-    TForm7 Form7(&Form1);
+    // The windows, in the order the program has always created them (the small ones register
+    // themselves as the globals Form3 to Form7); they live as long as the main window, the splash
+    // only until it has closed.
+    TForm1 mainWindow;
+    TForm3 diagram(mainWindow);
+    TForm4 guide(&mainWindow);
+    TForm5 about(&mainWindow);
+    auto splash = std::make_unique<TForm6>(&mainWindow);
+    TForm7 entries(&mainWindow);
     // The splash is modal until its timer fires and shows the main window.
-    Form6->exec();
-    Form6.reset();
-    if (!Form1.isVisible())
-        platform::app::ShowMaximised(Form1);
+    splash->exec();
+    splash.reset();
+    if (!mainWindow.isVisible())
+        platform::app::ShowMaximised(mainWindow);
     if (!line.archive.isEmpty())
-        QTimer::singleShot(0, &Form1, [&] { Form1.FileOpen1Accept(line.archive); });
+        QTimer::singleShot(0, &mainWindow, [&] { mainWindow.FileOpen1Accept(line.archive); });
     // The connection guide greets a user who has not asked to skip it.
     if (StartFlag == QLatin1String("1"))
-        Form4.show();
+        guide.show();
     return QApplication::exec();
 }
 

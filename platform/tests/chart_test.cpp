@@ -271,11 +271,11 @@ TEST(ChartPrint, KeepsEverythingInsideThePageMargins) {
         QStringLiteral(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re"));
     int words = 0;
     for (auto it = box.globalMatch(html); it.hasNext(); ++words) {
-        const auto m = it.next();
-        EXPECT_GE(m.captured(1).toDouble(), width * 0.2 - 1);
-        EXPECT_GE(m.captured(2).toDouble(), height * 0.2 - 1);
-        EXPECT_LE(m.captured(3).toDouble(), width * 0.8 + 1);
-        EXPECT_LE(m.captured(4).toDouble(), height * 0.8 + 1);
+        const auto word = it.next();
+        EXPECT_GE(word.captured(1).toDouble(), width * 0.2 - 1);
+        EXPECT_GE(word.captured(2).toDouble(), height * 0.2 - 1);
+        EXPECT_LE(word.captured(3).toDouble(), width * 0.8 + 1);
+        EXPECT_LE(word.captured(4).toDouble(), height * 0.8 + 1);
     }
     EXPECT_GT(words, 6);
 }
