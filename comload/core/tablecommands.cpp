@@ -96,8 +96,8 @@ TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int 
     DecodedImage decoded = decodeImage(image, instrumentType, layout, reference);
     if (!decoded.ok())
         return {decoded.error, {}, {}};
-    if (Status appended = table.append(tableRows(decoded)); !appended)
-        return {appended.text, {}, {}};
+    if (Status written = table.append(tableRows(decoded)); !written)
+        return {written.text, {}, {}};
     QString notice;
     if (!appended.dated)
         notice = QStringLiteral("%1 не хранит дату измерения: добавлены все %2 записей")

@@ -376,9 +376,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // libfreexl is given only workbooks it can follow: on the others it may even read past
         // its own buffers (a heap overflow inside libfreexl 1.0.6).
         if (followed) {
-            const std::optional<std::map<QString, QString>> cells = xlsCells(path);
-            check(cells.has_value());
-            checkWorkbook("xls", lines, *cells, freexlFollows);
+            const std::optional<std::map<QString, QString>> readBack = xlsCells(path);
+            check(readBack.has_value());
+            checkWorkbook("xls", lines, *readBack, freexlFollows);
         }
     }
     else
