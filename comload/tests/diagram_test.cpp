@@ -7,7 +7,7 @@
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform5.h"
 #include "platform/testing/readers.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace comload;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -205,6 +205,7 @@ TEST_F(Diagram, ExportToBmpWritesTheChartAtItsSize) {
     EXPECT_EQ(QDir(dir_.path()).entryList({"*.bmp"}, QDir::Files), QStringList());
     EXPECT_TRUE(dialogs_.messages.empty());
     dialogs_.answerFile(dir_.filePath(QStringLiteral("no/such/folder/chart.bmp")));
+    dialogs_.answerMessage(platform::ui::Button::Ok); // the reason, which names the file
     window.Button1->click();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].icon, platform::ui::Icon::Error);
@@ -248,6 +249,7 @@ TEST_F(Diagram, PrintOpensThePreviewWithFourPercentMargins) {
 
     // A preview that cannot be painted is reported.
     dialogs_.answerPrintPreview(dir_.filePath(QStringLiteral("no/such/folder/preview.pdf")));
+    dialogs_.expectMessage("Не удалось напечатать диаграмму.");
     window.BitBtn1->click();
     EXPECT_EQ(dialogs_.messageTexts(), QStringList{"Не удалось напечатать диаграмму."});
     window.hide();

@@ -7,7 +7,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/comsim/instrument.h"
 
 #include <QApplication>
@@ -44,7 +44,7 @@ protected:
     }
 
     platform::testing::SettingsScope settings_;
-    platform::ui::ScriptedDialogs dialogs_;
+    platform::testing::ScriptedDialogs dialogs_;
     QTemporaryDir dir_;
 };
 
@@ -65,6 +65,8 @@ TEST_F(MainWindowDownload, CreateAndAppendDownloadFromTheInstrument) {
     EXPECT_EQ(platform::testing::dbfRows(table).size(), 1u + 5u + 3u);
 
     // The same image again adds nothing.
+    dialogs_.expectMessage("Добавлено записей в базовый метод: 0");
+    dialogs_.expectMessage("Добавлено записей в индивидуальный метод: 0");
     form.N4Click();
     EXPECT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 0",

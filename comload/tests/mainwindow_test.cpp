@@ -9,7 +9,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,7 @@ using platform::testing::readFile;
 using namespace comload;
 using platform::ui::Button;
 using platform::ui::Icon;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -146,6 +146,8 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     damaged[0] = char(0x40);
     dialogs_.answerFile(path("new.db"));
     downloadGives(Download{damaged, 3});
+    dialogs_.expectMessage(
+        "Данные прибора повреждены: записи не помещаются в принятый образ памяти");
     form_.N2Click();
     EXPECT_FALSE(QFile::exists(path("new.db")));
     EXPECT_FALSE(form_.tableOpen());
@@ -216,6 +218,7 @@ TEST_F(MainWindow, DamagedTablesGiveTheSystemMessageAndNoTable) {
         file.write(bytes);
         file.close();
         dialogs_.answerFile(path("bad.db"));
+        dialogs_.expectMessage("База данных повреждена !");
         form_.N3Click();
         EXPECT_FALSE(form_.tableOpen());
         ASSERT_FALSE(dialogs_.messages.empty());
@@ -236,6 +239,7 @@ TEST_F(MainWindow, DamagedTablesGiveTheSystemMessageAndNoTable) {
     };
     for (const auto& [file, text] : cases2) {
         dialogs_.answerFile(file);
+        dialogs_.expectMessage(text);
         form_.N3Click();
         EXPECT_FALSE(form_.tableOpen());
         EXPECT_EQ(dialogs_.messages.back().text, text);
@@ -278,6 +282,8 @@ TEST_F(MainWindow, CreateAsksBeforeReplacingAFile) {
 TEST_F(MainWindow, AFailedCreateNamesTheFileAndTheReason) {
     downloadGives(Download{golden("zorb03-current"), 3});
     dialogs_.answerFile(path("new.db"));
+    dialogs_.expectMessage("Не удалось записать файл " + path("new.db") +
+                           ": Файл превышает допустимый размер");
     {
         const platform::testing::FileSizeLimit limit(2000);
         form_.N2Click();
@@ -339,6 +345,8 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
     ASSERT_TRUE(form_.Open_DB(path("t.db")));
     const QByteArray before = readFile(path("t.db"));
     downloadGives(Download{golden("zorb01"), 1});
+    dialogs_.expectMessage("Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. "
+                           "Измерения другого прибора в эту таблицу не добавлены.");
     form_.N4Click();
     ASSERT_EQ(dialogs_.messageTexts(),
               QStringList({"Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. "
@@ -355,6 +363,10 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
             .ok());
     ASSERT_TRUE(form_.Open_DB(path("01.db")));
     dialogs_.messages.clear();
+    for (const char* box : {"Добавлено записей в базовый метод: 3",
+                            "Добавлено записей в индивидуальный метод: 2",
+                            "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей"})
+        dialogs_.expectMessage(box);
     form_.N4Click();
     EXPECT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 3",
@@ -367,6 +379,7 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
     ASSERT_TRUE(form_.Open_DB(path("empty.db")));
     EXPECT_TRUE(form_.SV1->isEnabled());
     downloadGives(Download{golden("zorb02"), 5});
+    dialogs_.expectMessage("Добавлено записей в базовый метод: 4");
     form_.N4Click();
     EXPECT_EQ(form_.instrumentType(), 5);
     EXPECT_FALSE(form_.SV1->isEnabled());
@@ -379,6 +392,8 @@ TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {
                     .ok());
     ASSERT_TRUE(form_.Open_DB(path("t.db")));
     downloadGives(Download{golden("zorb03-current"), 3});
+    dialogs_.expectMessage("Добавлено записей в базовый метод: 0");
+    dialogs_.expectMessage("Добавлено записей в индивидуальный метод: 0");
     form_.N4Click();
     ASSERT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 0",
@@ -390,6 +405,8 @@ TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {
     QByteArray damaged = golden("zorb03-current");
     damaged[0] = char(0x40);
     downloadGives(Download{damaged, 3});
+    dialogs_.expectMessage(
+        "Данные прибора повреждены: записи не помещаются в принятый образ памяти");
     form_.N4Click();
     EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
     EXPECT_TRUE(form_.tableOpen());
@@ -443,8 +460,10 @@ TEST_F(MainWindow, ClosingTheWindowWritesTheDefaultFolderButExitDoesNot) {
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), QDir::currentPath());
 
+    // The first window, closed but not gone, still holds the table: the second is refused it.
     TForm1 second;
     dialogs_.answerFile(dir_.filePath("a/t.db"));
+    dialogs_.expectMessage("Файл " + dir_.filePath("a/t.db") + " открыт другой программой");
     second.N3Click();
     second.close();
     EXPECT_EQ(platform::ProgramSettings("ZORB").text("Default_dir"), dir_.filePath("a"));
@@ -471,6 +490,8 @@ TEST_F(MainWindow, HiddenImageLoadCreatesAZorb03Table) {
     image.close();
     dialogs_.answerFile(path("image.bin"));
     dialogs_.answerFile(path("too-long.db"));
+    dialogs_.expectMessage("Файл " + path("image.bin") +
+                           " длиннее образа памяти прибора (65536 байт)");
     form_.bin1Click();
     EXPECT_FALSE(form_.tableOpen());
     EXPECT_FALSE(QFile::exists(path("too-long.db")));

@@ -8,7 +8,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/comsim/instrument.h"
 
 #include <QApplication>
@@ -90,7 +90,7 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
 
-    platform::ui::ScriptedDialogs dialogs;
+    platform::testing::ScriptedDialogs dialogs;
     platform::testing::SettingsScope settings;
 };
 
@@ -236,12 +236,13 @@ TEST_F(ReceiveDialog, FailuresEndWithTheirMessageAndCancel) {
         InstrumentThread instrument(config);
         TForm2 dialog;
         dialog.session.SetFixedPort(instrument.portPath());
-        EXPECT_EQ(Run(dialog), QDialog::Rejected);
-        ASSERT_EQ(dialogs.messages.size(), 1u);
         const QString text = c.fault == Fault::HangUp
                                  ? "Связь с прибором потеряна: порт " + instrument.portPath() +
                                        " закрыт. Данные не приняты."
                                  : c.text;
+        dialogs.expectMessage(text);
+        EXPECT_EQ(Run(dialog), QDialog::Rejected);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, text);
         EXPECT_EQ(dialogs.messages[0].caption, c.caption);
         EXPECT_EQ(dialogs.messages[0].icon, platform::ui::Icon::Error);
@@ -280,6 +281,7 @@ TEST_F(ReceiveDialog, NoPortAnswering) {
     dialog.session.SetPortLister([&] {
         return QStringList{"/dev/comload-test-absent", silent.portPath()};
     });
+    dialogs.expectMessage(kNotFound);
     EXPECT_EQ(Run(dialog), QDialog::Rejected);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, kNotFound);
@@ -431,6 +433,7 @@ TEST_F(PortAccess, TheDialogSaysWhatKeepsThePortsShut) {
                 dialog.session.SetPortLister([&] { return c.listed; });
             else
                 dialog.session.SetFixedPort(c.fixed);
+            dialogs.expectMessage(c.message);
             const int result = Run(dialog);
             for (const platform::ui::Message& shown : dialogs.messages)
                 std::fprintf(stderr, "%s|%s\n", qPrintable(shown.caption), qPrintable(shown.text));

@@ -13,7 +13,7 @@
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@
 using namespace comload;
 using platform::report::PreparedReport;
 using platform::report::PreviewWindow;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -233,8 +233,10 @@ TEST_F(Reports, PrintingGoesToTheDefaultPrinterOrSaysThereIsNone) {
     open(rows(80));
     show(1);
     PreviewWindow* shown = preview();
+    dialogs_.expectMessage("Принтер не установлен");
     shown->printAction()->trigger();
     shown->close();
+    dialogs_.expectMessage("Принтер не установлен");
     form_.ToolButton5->trigger();
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     for (const platform::ui::Message& box : dialogs_.messages) {
@@ -301,6 +303,7 @@ TEST_F(Reports, TheZorb01PreviewFindsATextPageByPage) {
     EXPECT_EQ(find("СТРОКА 71"), 1); // the 57th basic row, on the second page
     EXPECT_EQ(find("строка 71"), 1); // found again after going round
     EXPECT_TRUE(dialogs_.messages.empty());
+    dialogs_.expectMessage("Текст \"строка 70\" не найден.");
     EXPECT_EQ(find("строка 70"), 1); // an individual row: not on this tab
     EXPECT_EQ(dialogs_.messageTexts(), QStringList({"Текст \"строка 70\" не найден."}));
     EXPECT_EQ(find("Стр. 3 из 3"), 2);
@@ -363,6 +366,9 @@ TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
     // A desktop without a program for the file: the file is saved, and the box says where.
     dialogs_.failOpenDocument();
     dialogs_.answerFile(xls);
+    dialogs_.expectMessage("Файл " + xls + " существует! Перезаписать?", platform::ui::Button::Yes);
+    dialogs_.expectMessage("Файл сохранен: " + xls +
+                           ". Не найдена программа, которая открывает такие файлы.");
     form_.exp2excel(); // over the old one: asked, confirmed
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     const platform::ui::Message& box = dialogs_.messages[1];
@@ -399,6 +405,8 @@ TEST_F(Reports, AFailedExportSaysWhyAndKeepsTheOldFile) {
         "Таблица слишком велика для формата .xls (не более 65 536 строк) — сохраните в .xlsx";
     ASSERT_TRUE(writeOld(xls));
     dialogs_.answerFile(xls); // over the old one: asked, confirmed
+    dialogs_.expectMessage("Файл " + xls + " существует! Перезаписать?", platform::ui::Button::Yes);
+    dialogs_.expectMessage("Ошибка сохранения файла!\n" + xls + ": " + tooLarge);
     form_.exp2excel();
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[1].text, "Ошибка сохранения файла!\n" + xls + ": " + tooLarge);

@@ -10,7 +10,7 @@
 #include "comload/tests/stats_tables.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +34,7 @@ using namespace comload;
 using comload::testing::groupRows;
 using comload::testing::StatsRow;
 using platform::ui::Icon;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -225,6 +225,7 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
 
     type(form_.Edit2, "0.69");
     EXPECT_EQ(form_.Edit2->text(), "0,69"); // "." typed becomes ","
+    dialogs_.expectMessage("Вне диапазона (не менее 0.7) !");
     calculate();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Вне диапазона (не менее 0.7) !");
@@ -234,6 +235,9 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
     EXPECT_EQ(commandLine("section", "A", "0.69"), "1||Вне диапазона (не менее 0.7) !");
 
     type(form_.Edit2, "1");
+    for (const char* box : {"Вне диапазона (от 0 до 100 МПа) !", "Вне диапазона (от 0 до 100 МПа) !",
+                            "Неверный формат данных!"})
+        dialogs_.expectMessage(box);
     for (const char* bad : {"100,01", "-1", "x"}) {
         type(form_.Edit1, bad);
         calculate();
@@ -251,6 +255,7 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
     EXPECT_EQ(commandLine("section", "A", "1", "3"), "0|Sm =13,91 МПа Vm =55,6%|");
     // A refused calculation does not leave the last results beside the new input.
     type(form_.Edit1, "x");
+    dialogs_.expectMessage("Неверный формат данных!");
     calculate();
     EXPECT_EQ(results(), "= =");
     dialogs_.messages.pop_back();
@@ -264,6 +269,7 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
     EXPECT_TRUE(form_.GroupBox1->hasFocus());
     EXPECT_EQ(dialogs_.messages.size(), 4u);
     type(form_.Edit2, "0,5");
+    dialogs_.expectMessage("Вне диапазона (не менее 0.7) !");
     form_.Edit1->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(dialogs_.messageTexts().back(), "Вне диапазона (не менее 0.7) !");
@@ -315,6 +321,7 @@ TEST_F(StatsDialog, SettingsWrittenAtOnceAndKeptOnReopening) {
 TEST_F(StatsDialog, DifferentDependenciesCloseTheDialog) {
     openTable(concat({groupRows("A", {1, 2, 3, 4}, 1, 0, "1"), groupRows("B", {1, 2}, 1, 0, "2"),
                       groupRows("B", {3, 4}, 1, 0, "3")}));
+    dialogs_.expectMessage("Измерения проведены с разными индивидуальными зависимостями");
     show(2);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text,
@@ -474,6 +481,7 @@ TEST_F(StatsFromTheMainWindow, ALetterIsComputedOverBothTabsAsTheCommandLineDoes
 TEST_F(StatsFromTheMainWindow, DifferentDependenciesAcrossTheTabsAreRefused) {
     open(concat({groupRows("A", {10, 20, 30, 40}), groupRows("A", {25}, 1, 0, "1")}));
     for (int tab : {1, 2}) {
+        dialogs_.expectMessage(kDifferentDependencies);
         EXPECT_EQ(run(tab, [](TForm3&) {}), QStringList()) << tab;
         ASSERT_EQ(dialogs_.messageTexts(), QStringList({kDifferentDependencies})) << tab;
         dialogs_.messages.clear();

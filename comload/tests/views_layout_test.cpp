@@ -11,7 +11,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,7 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace comload;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 

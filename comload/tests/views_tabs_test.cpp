@@ -7,7 +7,7 @@
 #include "comload/forms/tform1.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -25,7 +25,7 @@
 
 using namespace comload;
 using platform::testing::dbfRows;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -367,6 +367,7 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     // A comment longer than the field's 50 characters is refused with a message.
     QAbstractItemModel* model = grid(1).model();
     const QModelIndex comment = model->index(0, columnOf(1, "Примечание"));
+    dialogs_.expectMessage("Значение не подходит для столбца \"Примечание\": не более 50 знаков.");
     EXPECT_FALSE(model->setData(comment, QString(51, u'ж')));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(dialogs_.messages[0].text.contains("не более 50 знаков"));
@@ -374,6 +375,8 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     EXPECT_EQ(fileColumn("COMMENT").at(0), QString(50, u'ж'));
     EXPECT_TRUE(model->setData(model->index(0, columnOf(1, "Коэфициент вариации V,%")), "7,5"));
     EXPECT_EQ(fileColumn("V_135").at(0), "7.5");
+    dialogs_.expectMessage(
+        "Значение не подходит для столбца \"Коэфициент вариации V,%\": нужно число.");
     EXPECT_FALSE(model->setData(model->index(0, columnOf(1, "Коэфициент вариации V,%")), "abc"));
     EXPECT_FALSE(model->setData(model->index(0, columnOf(1, "Rср, МПа")), "1")); // read-only
 

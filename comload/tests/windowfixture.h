@@ -8,7 +8,7 @@
 #include "comload/forms/tform1.h"
 #include "platform/dbf/table.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,7 +71,7 @@ protected:
     platform::testing::SettingsScope settings_;
     platform::testing::LocaleScope locale_{platform::testing::LocaleScope::comma()};
     QTemporaryDir dir_;
-    platform::ui::ScriptedDialogs dialogs_;
+    platform::testing::ScriptedDialogs dialogs_;
     TForm1 form_;
     QByteArray image_;
     int type_ = 3;

@@ -8,7 +8,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ using platform::testing::readFile;
 
 using namespace diskview;
 using platform::ui::Button;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -142,6 +142,7 @@ TEST(MainWindow, UnreadableFileIsNamedAndTheWindowStaysAsItWas) {
         ASSERT_TRUE(form.LoadArchive(kFullSample));
         const QStringList shownLines = form.activeTableLines();
         script.messages.clear();
+        script.expectMessage(c.message);
         form.FileOpen1Accept(c.path);
         ASSERT_EQ(script.messageTexts(), QStringList{c.message});
         EXPECT_EQ(script.messages[0].icon,
@@ -152,6 +153,7 @@ TEST(MainWindow, UnreadableFileIsNamedAndTheWindowStaysAsItWas) {
 
         // With every tab closed no command comes back over the hidden tables.
         form.FileCloseExecute();
+        script.expectMessage(c.message);
         form.FileOpen1Accept(c.path);
         EXPECT_TRUE(dataCommandsDisabled(form));
         EXPECT_FALSE(form.PageControl1->isTabVisible(0) || form.PageControl1->isTabVisible(1));
@@ -321,6 +323,7 @@ TEST(MainWindow, OpenFileDialogAndMissingFile) {
     ScriptedDialogs script;
     TForm1 form;
     script.answerFile(QStringLiteral("/nonexistent/x.bin"));
+    script.expectMessage("Файл не существует");
     form.FileOpen1Execute();
     ASSERT_EQ(script.files.size(), 1u);
     EXPECT_EQ(script.files[0].request.title, "Открыть файл...");
@@ -394,6 +397,7 @@ TEST(MainWindow, ArchiveOnTheInstrumentDisk) {
     writeArchive(disk, 3, QStringLiteral("ARCHIVE.BIN")); // as a FAT disk may show it
     TForm1 form;
     platform::DriveRootsScope drives(QStringList{empty.path() + "/"});
+    script.expectMessage("Архивы не найдены! Проверьте подключение прибора!");
     form.N8Click();
     EXPECT_EQ(script.messageTexts(),
               QStringList({"Архивы не найдены! Проверьте подключение прибора!"}));
@@ -438,6 +442,8 @@ TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
 
     // A folder that does not exist cannot be written.
     script.answerFile(dir.filePath("absent/table.txt"));
+    script.expectMessage("Ошибка сохранения файла!\nНе удалось записать файл " +
+                         dir.filePath("absent/table.txt") + ": Папка не найдена");
     form.FileSaveAs1Execute();
     EXPECT_EQ(script.messages.back().text, "Ошибка сохранения файла!\nНе удалось записать файл " +
                                                dir.filePath("absent/table.txt") +

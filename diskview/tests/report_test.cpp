@@ -3,7 +3,7 @@
 #include "diskview/forms/tform1.h"
 #include "platform/report/previewwindow.h"
 #include "platform/testing/readers.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
 #include "platform/testing/testsupport.h"
@@ -24,7 +24,7 @@ using namespace diskview;
 using namespace platform::report;
 using namespace platform::testing;
 using platform::ui::Button;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -138,6 +138,7 @@ TEST(DiskviewReport, FiveRowsOnOnePageAnd998RowsOnceEachInOrder) {
 TEST(DiskviewReport, ReportCommandShowsNoDataOrAPreviewBesideTheWindow) {
     const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
+    script.expectMessage("Нет данных");
     TForm1 form;
     form.N6Click();
     EXPECT_EQ(script.messageTexts(), QStringList({"Нет данных"}));
@@ -284,6 +285,7 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
         // A folder that is not there: the write fails, and the box names the file and why.
         const QString absent = dir.filePath(QStringLiteral("absent/") + QLatin1String(c.name));
         script.answerFile(absent);
+        script.expectMessage("Ошибка сохранения файла!\n" + absent + ": Папка не найдена");
         (form.*c.command)();
         ASSERT_EQ(script.messages.size(), 2u);
         EXPECT_EQ(script.messages[1].text,

@@ -9,7 +9,7 @@
 #include "platform/chart/chartpainter.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/archivewriter/archivebuilder.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@
 
 using namespace diskview;
 using platform::testing::LocaleScope;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -270,6 +270,8 @@ TEST(Diagram, ConversionFailuresKeepThePreviousNumber) {
         row[Column::EntryStrength(1)] = c.second;
         row[Column::EntryMark(1)] = "0";
         w.form1.mainTable().setRows({row});
+        for (int i = 0; i < c.failures; ++i)
+            w.script.expectMessage(kConversionError);
         Windows::select(*w.form1.NextGrid62, 0);
         w.form1.NextGrid62DblClick();
 
@@ -354,6 +356,7 @@ TEST(Diagram, IndividualTableCountsItsFilledValueCells) {
     row[22] = "21";
     w.form1.individualTable().setRows({row});
     Windows::select(*w.form1.NextGrid61, 0);
+    w.script.expectMessage(kConversionError);
     w.form1.NextGrid61DblClick();
 
     EXPECT_EQ(DiagramSource, kDiagramSourceIndividual);
@@ -409,6 +412,7 @@ TEST(Guide, PicturesFromTheCurrentFolderFirst) {
 
     w.form4.show();
     EXPECT_EQ(w.form4.pictureFile(), "conn.gmm");
+    w.script.expectMessage("Не удалось загрузить рисунок \"power.gmm\".");
     w.form4.SpeedButton1Click();
     EXPECT_EQ(w.form4.pictureFile(), "");
     EXPECT_EQ(w.script.messageTexts(), QStringList{"Не удалось загрузить рисунок \"power.gmm\"."});

@@ -23,9 +23,8 @@ QProcessEnvironment commandLineEnvironment(const QString& home) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               outer.value(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")));
-    for (const QString& name : {QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("TZ")}) {
+    for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("TZ")}) {
         if (outer.contains(name))
             env.insert(name, outer.value(name));
     }

@@ -1,7 +1,7 @@
 #include "platform/chart/chart.h"
 #include "platform/chart/chartpainter.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -284,7 +284,7 @@ TEST(ChartPrint, PreviewPaintsTheChartThroughTheDialogsService) {
     PointsAndMean c({30.5, 28, 33});
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
-    platform::ui::ScriptedDialogs dialogs;
+    platform::testing::ScriptedDialogs dialogs;
     dialogs.answerPrintPreview(pdf);
     EXPECT_TRUE(c.chart.printPreview(nullptr, PrintOptions{4, false}));
     EXPECT_EQ(dialogs.printPreviews, 1);

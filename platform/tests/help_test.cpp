@@ -1,6 +1,6 @@
 #include "platform/help/guide.h"
 #include "platform/help/helpwindow.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,7 +154,7 @@ TEST(HelpWindow, OneWindowPerGuideModalOnlyOverAModalWindow) {
 }
 
 TEST(HelpWindow, OpenHelpHandsAPresentFileToTheDesktopElseShowsTheGuide) {
-    platform::ui::ScriptedDialogs script;
+    platform::testing::ScriptedDialogs script;
     QTemporaryDir dir;
     const QString helpFile = dir.filePath(QStringLiteral("help.chm"));
     QMainWindow main;

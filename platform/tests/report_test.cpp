@@ -7,7 +7,7 @@
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 #include "platform/text/cp1251.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -635,7 +635,7 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
 // file's extension (a dialog may offer more than one), the overwrite question is the program's
 // choice, and a failure shows the program's text with the file and the reason.
 TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
-    platform::ui::ScriptedDialogs script;
+    platform::testing::ScriptedDialogs script;
     ReportExports exports{QStringLiteral("prog"), {exportFormat(u"pdf"), exportFormat(u"csv")}};
     const ExportFormat& pdf = exports.formats[0];
     QTemporaryDir dir;
@@ -691,6 +691,7 @@ TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
     exports.failureText = QStringLiteral("Не записан %1: %2");
     const QString missing = dir.filePath(QStringLiteral("no/such/out.pdf"));
     script.answerFile(missing); // a folder that is not there: the write fails
+    script.expectMessage("Не записан " + missing + ": Папка не найдена");
     exportReport(nullptr, exports, pdf, prepare);
     ASSERT_EQ(script.messages.size(), 2u);
     EXPECT_EQ(script.messages[1].text, "Не записан " + missing + ": Папка не найдена");
@@ -775,7 +776,7 @@ TEST(ReportPainting, JoinedFramesRunTheWholeGridAndLongTextsStayInTheirCells) {
 }
 
 TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
-    platform::ui::ScriptedDialogs script;
+    platform::testing::ScriptedDialogs script;
     PreviewWindow preview;
     preview.setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
     int exported = 0;
@@ -821,6 +822,7 @@ TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
     // Printing without a dialog: on the default printer, or a box saying there is none.
     preview.setPrintWithoutDialog(true);
     preview.setErrorCaption(QStringLiteral("Ошибка"));
+    script.expectMessage(QStringLiteral("Принтер не установлен"));
     preview.printAction()->trigger();
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].text, QStringLiteral("Принтер не установлен"));

@@ -1,6 +1,6 @@
 #include "platform/settings/programsettings.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,18 +9,21 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
 
 using namespace platform::ui;
+using platform::testing::ScriptedDialogs;
 
 TEST(Dialogs, ScriptedDoubleAnswersInOrderAndRecords) {
     ScriptedDialogs script;
-    script.answerMessage(Button::No);
+    script.expectMessage(QStringLiteral("Перезаписать?"), Button::No);
+    script.answerMessage(Button::Yes);
     script.answerFile(QStringLiteral("/tmp/a.txt"));
     EXPECT_FALSE(confirm(nullptr, QStringLiteral("Перезаписать?")));
-    EXPECT_TRUE(confirm(nullptr, QStringLiteral("Again?"))); // unscripted: first button, Yes
+    EXPECT_TRUE(confirm(nullptr, QStringLiteral("Again?")));
     EXPECT_EQ(dialogs().saveFile(nullptr, FileRequest{QStringLiteral("t"), {}, 1, {}, {}}),
               (SaveChoice{QStringLiteral("/tmp/a.txt"), 1}));
     EXPECT_EQ(dialogs().openFile(nullptr, FileRequest{}), std::nullopt); // unscripted: cancel
@@ -30,6 +33,31 @@ TEST(Dialogs, ScriptedDoubleAnswersInOrderAndRecords) {
     ASSERT_EQ(script.files.size(), 2u);
     EXPECT_TRUE(script.files[0].save);
     EXPECT_FALSE(script.files[1].save);
+}
+
+// A box the test did not script fails it, naming the box; so do a box with another text than the
+// one expected and an expected box that never came.
+TEST(Dialogs, ScriptedDoubleFailsOnABoxNotExpected) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs script;
+            EXPECT_EQ(warn(nullptr, QStringLiteral("Нет данных"), QStringLiteral("Отчет")),
+                      Button::Ok);
+        },
+        "An unexpected message box: «Отчет»: «Нет данных»");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs script;
+            script.expectMessage(QStringLiteral("Перезаписать?"), Button::No);
+            EXPECT_FALSE(confirm(nullptr, QStringLiteral("Удалить?")));
+        },
+        "expected «Перезаписать?»");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs script;
+            script.expectMessage(QStringLiteral("Перезаписать?"), Button::No);
+        },
+        "never shown: «Перезаписать?»");
 }
 
 TEST(Dialogs, ScriptedDoublePutsBackTheServiceItReplaced) {
@@ -42,6 +70,7 @@ TEST(Dialogs, ScriptedDoublePutsBackTheServiceItReplaced) {
         }
         // The real box would wait for a user; the outer double must answer it.
         ASSERT_EQ(&dialogs(), &outer);
+        outer.expectMessage(QStringLiteral("Ошибка"));
         fail(nullptr, QStringLiteral("Ошибка"));
         EXPECT_EQ(outer.messageTexts(), QStringList{QStringLiteral("Ошибка")});
     }

@@ -3,7 +3,7 @@
 #include "platform/app/application.h"
 #include "platform/app/programversion.h"
 #include "platform/ui/dialogs.h"
-#include "usbload/forms/headlessdownload.h"
+#include "usbload/session/headlessdownload.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform3.h"
 #include "usbload/forms/usbloadreport.h"

@@ -2,7 +2,7 @@
 // picture (ScriptedDialogs answers the printer and file dialogs).
 #include "platform/chart/chartpainter.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform5.h"
 #include "usbload/tests/testdata.h"
@@ -20,7 +20,7 @@
 
 using namespace usbload;
 using platform::testing::LocaleScope;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -141,6 +141,7 @@ TEST(DiagramWindow, ExportWritesThePictureFormatOfTheChosenExtension) {
     form.N2->trigger();
     const QString missing = dir.filePath(QStringLiteral("no/such/d.png"));
     script.answerFile(missing);
+    script.expectMessage("Не удалось записать файл " + missing + ": Папка не найдена");
     form.N2->trigger();
     EXPECT_FALSE(QFile::exists(missing));
     ASSERT_EQ(script.messages.size(), 1u);
@@ -170,6 +171,7 @@ TEST(DiagramWindow, PrintAsksForThePrinterAndPrintsTheChart) {
     // A printer that cannot print: the failure in a box.
     EXPECT_TRUE(script.messages.empty());
     script.answerPrinterSetup(true, dir.filePath(QStringLiteral("no/such/diagram.pdf")));
+    script.expectMessage(QStringLiteral("Не удалось напечатать диаграмму."));
     form.N1->trigger();
     EXPECT_EQ(script.messageTexts(),
               QStringList{QStringLiteral("Не удалось напечатать диаграмму.")});

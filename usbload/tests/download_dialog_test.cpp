@@ -2,10 +2,10 @@
 // as a user drives it: the dialog is opened, "Скачать" is pressed. The main window is a recording
 // stand-in that keeps an archive of its own, as the program's main window does.
 
-#include "tools/hidsim/usbbus.h"
 #include "usbload/forms/downloadhost.h"
 #include "usbload/forms/tform2.h"
 #include "usbload/link/hidtransport.h"
+#include "usbload/tests/simulatedinstrument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,22 +103,13 @@ constexpr std::uint8_t kVersionCommand = 0x14;
 constexpr std::uint8_t kSizeCommand = 0x30;
 constexpr std::uint8_t kCellCommand = 0x31;
 
-class DownloadDialog : public ::testing::Test {
+class DownloadDialog : public SimulatedInstrumentTest {
 protected:
     DownloadDialog() {
-        bus.reset();
-        bus.plugInstruments(1);
+        bus.plug();
         host.dialog = &dialog;
         host.resize(600, 60);
         host.show();
-    }
-    ~DownloadDialog() override { bus.reset(); }
-
-    hidsim::Instrument& instrument() { return bus.device(0).instrument; }
-
-    void setUpInstrument(std::uint8_t major, std::uint8_t minor, int records) {
-        instrument().setProtocol(major, minor);
-        instrument().setRecords(hidsim::sampleRecords(records));
     }
 
     // "Скачать архив": connect, then the dialog opens and identifies the instrument.

@@ -2,8 +2,8 @@
 // completed download, and what the dialog would have shown goes to stderr. The written file is
 // checked byte by byte against the instrument's records, with the simulator's own CRC.
 
-#include "tools/hidsim/usbbus.h"
-#include "usbload/forms/headlessdownload.h"
+#include "usbload/session/headlessdownload.h"
+#include "usbload/tests/simulatedinstrument.h"
 
 #include "platform/testing/testsupport.h"
 
@@ -55,19 +55,8 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-class HeadlessDownload : public ::testing::Test {
+class HeadlessDownload : public SimulatedInstrumentTest {
 protected:
-    HeadlessDownload() { bus.reset(); }
-    ~HeadlessDownload() override { bus.reset(); }
-
-    hidsim::Instrument& plugInstrument(std::uint8_t major, std::uint8_t minor, int records) {
-        hidsim::Instrument& instrument = bus.plug().instrument;
-        instrument.setProtocol(major, minor);
-        instrument.setRecords(hidsim::sampleRecords(records));
-        return instrument;
-    }
-
-    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
     QTemporaryDir dir;
     const QString out = dir.filePath("archive.db");
 };
@@ -75,7 +64,7 @@ protected:
 } // namespace
 
 TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
-    const hidsim::Instrument& instrument = plugInstrument(1, 4, 12);
+    const hidsim::Instrument& instrument = setUpInstrument(1, 4, 12);
     StderrCapture captured;
     EXPECT_EQ(usbload::RunDownload(out), 0);
     EXPECT_EQ(captured.lines(),
@@ -99,7 +88,7 @@ TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
 
 // A damaged cell is left out: the other records are written, and stderr names the cell.
 TEST_F(HeadlessDownload, DamagedCellIsLeftOutAndNamed) {
-    plugInstrument(2, 0, 4).damageCell(1);
+    setUpInstrument(2, 0, 4).damageCell(1);
     StderrCapture captured;
     EXPECT_EQ(usbload::RunDownload(out), 0);
     const QStringList lines = captured.lines();
@@ -119,14 +108,14 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
     };
     const Case cases[] = {
         {"no instrument", [] {}, "Устройство не обнаружено"},
-        {"version rejected", [this] { plugInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
+        {"version rejected", [this] { setUpInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
         {"third cell not answered",
          [this] {
-             plugInstrument(2, 0, 5).addFault(
+             setUpInstrument(2, 0, 5).addFault(
                  {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 2, .count = 1});
          },
          "Ошибка чтения ячейки3"},
-        {"records of major 3 cannot be read", [this] { plugInstrument(3, 0, 2); },
+        {"records of major 3 cannot be read", [this] { setUpInstrument(3, 0, 2); },
          "Записи версии протокола 3.0 прочитать нельзя"},
     };
     for (const Case& c : cases) {
@@ -146,7 +135,7 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
 // An output that cannot be written is found out before the instrument is asked for anything, and
 // the check leaves no file behind.
 TEST_F(HeadlessDownload, OutputThatCannotBeWrittenFailsBeforeTheDownload) {
-    const hidsim::Instrument& instrument = plugInstrument(2, 0, 20);
+    const hidsim::Instrument& instrument = setUpInstrument(2, 0, 20);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     for (const QString& target : {dir.filePath("missing/archive.db"), dir.filePath("folder")}) {
         SCOPED_TRACE(target.toStdString());
@@ -176,7 +165,7 @@ TEST_F(HeadlessDownload, FailureLeavesAnExistingFileAlone) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("earlier archive");
     }
-    plugInstrument(2, 0, 4).addFault(
+    setUpInstrument(2, 0, 4).addFault(
         {.fault = hidsim::Fault::SwappedCrc, .command = 0x31, .skip = 3});
     StderrCapture captured;
     EXPECT_NE(usbload::RunDownload(out), 0);

@@ -2,7 +2,7 @@
 // help, about, the splash and the command line.
 #include "platform/help/helpwindow.h"
 #include "platform/testing/menus.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "tools/hidsim/simrecord.h"
 #include "tools/hidsim/usbbus.h"
 #include "usbload/core/archivefile.h"
@@ -42,7 +42,7 @@ using namespace usbload;
 using platform::testing::visibleCaptions;
 using platform::ui::Button;
 using platform::ui::Icon;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -352,6 +352,7 @@ TEST(MainWindowCommands, AboutIsShownModally) {
 TEST(MainWindowCommands, DownloadWithoutAnInstrumentSaysSoInABoxAndInStatusPanel0) {
     hidsim::UsbBus::instance().reset();
     ScriptedDialogs script;
+    script.expectMessage("Устройство не обнаружено");
     TForm1 form;
     form.N13->trigger();
     EXPECT_EQ(script.messageTexts(), QStringList{"Устройство не обнаружено"});
@@ -440,6 +441,7 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     text.close();
     CommandLine line;
     line.archive = text.fileName();
+    script.expectMessage("Ошибка файла CRC");
     const std::unique_ptr<TForm1> form = StartWindows(line, 60 * 1000);
     EXPECT_EQ(script.messageTexts(), QStringList{"Ошибка файла CRC"});
     EXPECT_EQ(form->StatusPanel0->text(), "Ошибка файла CRC");
@@ -546,6 +548,8 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
             instrument.addFault(
                 {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 1, .count = 1});
         ScriptedDialogs script;
+        for (const QString& box : c.boxes)
+            script.expectMessage(box);
         TForm1 form;
         // An archive downloaded earlier in this run, so that it may be saved.
         Archive held = downloaded(3);
@@ -616,6 +620,8 @@ TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
     instrument.setRecords(hidsim::sampleRecords(10));
     instrument.damageCell(2);
     ScriptedDialogs script;
+    script.expectMessage("Архив принят не полностью: принято измерений 9 из 10.\n"
+                         "Пропущены ячейки с ошибкой целостности: 3.");
     TForm1 form;
     form.resize(1100, 500);
     form.show();

@@ -2,7 +2,7 @@
 // a user would through the window's commands (ScriptedDialogs answers the file dialogs).
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/usbloadreport.h"
@@ -24,7 +24,7 @@
 
 using namespace usbload;
 using platform::testing::LocaleScope;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/report/previewwindow.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/commandline.h"
 #include "usbload/forms/tform1.h"
@@ -32,7 +32,7 @@ using platform::report::PreparedLine;
 using platform::report::PreparedReport;
 using platform::report::PreviewWindow;
 using platform::testing::LocaleScope;
-using platform::ui::ScriptedDialogs;
+using platform::testing::ScriptedDialogs;
 
 using platform::testing::containsInOrder;
 using platform::testing::csvRows;
@@ -345,6 +345,7 @@ TEST(ReportExport, AFileThatCannotBeWrittenIsReportedInABox) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/report.pdf"));
     script.answerFile(missing);
+    script.answerMessage(platform::ui::Button::Ok); // the reason, which names the file
     const platform::report::ReportExports exports = frxReport1Exports();
     const auto prepared = [&] { return sample.prepared; };
     platform::report::exportReport(nullptr, exports, exports.formats[0], prepared);

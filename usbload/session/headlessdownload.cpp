@@ -1,4 +1,4 @@
-#include "usbload/forms/headlessdownload.h"
+#include "usbload/session/headlessdownload.h"
 
 #include "usbload/core/archivecommands.h"
 #include "usbload/core/download.h"

@@ -1,7 +1,9 @@
 #pragma once
 // A scripted stand-in for the modal dialogs: it answers from queues that a test fills and
 // records everything a user would have been shown. Installed for its lifetime; afterwards the
-// service it replaced is back (the real dialogs, or an outer scripted double).
+// service it replaced is back (the real dialogs, or an outer scripted double). A message box the
+// test did not expect fails that test, with the box's caption and text: a box no test looks at
+// must not pass unnoticed.
 
 #include "platform/ui/dialogs.h"
 
@@ -9,13 +11,15 @@
 #include <deque>
 #include <vector>
 
-namespace platform::ui {
+namespace platform::testing {
 
-class ScriptedDialogs final : public Dialogs {
+using ui::Button;
+
+class ScriptedDialogs final : public ui::Dialogs {
 public:
     struct FileShown {
         bool save = false;
-        FileRequest request;
+        ui::FileRequest request;
     };
 
     ScriptedDialogs();
@@ -23,11 +27,18 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // Answers, used in order. An unscripted message box answers with its first button
-    // (Ok or Yes); an unscripted file dialog is cancelled. A save dialog answers as the real one
-    // does for a user who typed `path` with filter `filterIndex` chosen (0: the one the request
-    // chose), see saveChoice.
-    void answerMessage(Button answer) { messageAnswers_.push_back(answer); }
+    // The message boxes the test expects, in the order they are to come: the next one shows
+    // exactly `text` (answerMessage: whatever it says) and is answered with `answer`. A box
+    // beyond these, or with another text, fails the test and is answered with its first button
+    // (Ok or Yes); a box expected but never shown fails it when the double goes.
+    void expectMessage(const QString& text, Button answer = Button::Ok) {
+        expectedMessages_.push_back({text, answer});
+    }
+    void answerMessage(Button answer) { expectedMessages_.push_back({std::nullopt, answer}); }
+
+    // File dialogs' answers, used in order; an unscripted file dialog is cancelled. A save
+    // dialog answers as the real one does for a user who typed `path` with filter `filterIndex`
+    // chosen (0: the one the request chose), see saveChoice.
     void answerFile(std::optional<QString> path, int filterIndex = 0) {
         fileAnswers_.push_back({std::move(path), filterIndex});
     }
@@ -51,7 +62,7 @@ public:
     // Confirms the next colour dialog with this colour; unscripted colour dialogs are cancelled.
     void answerColour(QColor colour) { colourAnswers_.push_back(colour); }
 
-    std::vector<Message> messages; // every box shown, in order
+    std::vector<ui::Message> messages; // every box shown, in order
     std::vector<FileShown> files;  // every file dialog shown
     QStringList openedDocuments;   // every document handed to the desktop
     int printerSetups = 0;         // printer dialogs shown
@@ -60,9 +71,10 @@ public:
 
     QStringList messageTexts() const;
 
-    Button message(QWidget* parent, const Message& message) override;
-    std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
-    std::optional<SaveChoice> saveFile(QWidget* parent, const FileRequest& request) override;
+    Button message(QWidget* parent, const ui::Message& message) override;
+    std::optional<QString> openFile(QWidget* parent, const ui::FileRequest& request) override;
+    std::optional<ui::SaveChoice> saveFile(QWidget* parent,
+                                           const ui::FileRequest& request) override;
     bool defaultPrinter(QPrinter& printer) override;
     bool openDocument(const QString& path) override;
     bool printerSetup(QWidget* parent, QPrinter& printer) override;
@@ -75,9 +87,13 @@ private:
         std::optional<QString> path;
         int filterIndex = 0;
     };
-    FileAnswer nextFile(bool save, const FileRequest& request);
+    FileAnswer nextFile(bool save, const ui::FileRequest& request);
 
-    std::deque<Button> messageAnswers_;
+    struct ExpectedMessage {
+        std::optional<QString> text; // empty: any text
+        Button answer = Button::Ok;
+    };
+    std::deque<ExpectedMessage> expectedMessages_;
     std::deque<FileAnswer> fileAnswers_;
     QString defaultPrinterOutput_;
     bool openDocumentResult_ = true;
@@ -88,7 +104,7 @@ private:
     std::deque<PrinterAnswer> printerAnswers_;
     std::deque<QColor> colourAnswers_;
     std::deque<QString> previewAnswers_;
-    Dialogs* replaced_ = nullptr;
+    ui::Dialogs* replaced_ = nullptr;
 };
 
-} // namespace platform::ui
+} // namespace platform::testing

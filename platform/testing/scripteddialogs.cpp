@@ -1,13 +1,29 @@
-#include "platform/ui/scripteddialogs.h"
+#include "platform/testing/scripteddialogs.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
-namespace platform::ui {
+namespace platform::testing {
+
+using namespace ui;
+
+namespace {
+
+std::string shown(const Message& message) {
+    const QString caption = message.caption.isEmpty() ? applicationTitle() : message.caption;
+    return QStringLiteral("«%1»: «%2»").arg(caption, message.text).toStdString();
+}
+
+} // namespace
 
 ScriptedDialogs::ScriptedDialogs() : replaced_(install(this)) {}
 ScriptedDialogs::~ScriptedDialogs() {
     install(replaced_);
+    for (const ExpectedMessage& expected : expectedMessages_)
+        ADD_FAILURE() << "An expected message box was never shown: «"
+                      << expected.text.value_or(QStringLiteral("(any text)")).toStdString()
+                      << "»";
 }
 
 QStringList ScriptedDialogs::messageTexts() const {
@@ -19,11 +35,16 @@ QStringList ScriptedDialogs::messageTexts() const {
 
 Button ScriptedDialogs::message(QWidget*, const Message& message) {
     messages.push_back(message);
-    if (!messageAnswers_.empty()) {
-        const Button answer = messageAnswers_.front();
-        messageAnswers_.pop_front();
-        return answer;
+    if (!expectedMessages_.empty()) {
+        const ExpectedMessage expected = expectedMessages_.front();
+        expectedMessages_.pop_front();
+        if (!expected.text || *expected.text == message.text)
+            return expected.answer;
+        ADD_FAILURE() << "A message box other than the expected one: " << shown(message)
+                      << ", expected «" << expected.text->toStdString() << "»";
+        return expected.answer;
     }
+    ADD_FAILURE() << "An unexpected message box: " << shown(message);
     for (Button b : {Button::Ok, Button::Yes, Button::No, Button::Cancel}) {
         if (message.buttons & static_cast<int>(b))
             return b;
@@ -100,4 +121,4 @@ bool ScriptedDialogs::printPreview(QWidget*, QPrinter& printer,
     return paint(printer);
 }
 
-} // namespace platform::ui
+} // namespace platform::testing
