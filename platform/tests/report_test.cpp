@@ -588,7 +588,8 @@ TEST(ReportExport, XlsxFailuresAreToldInTheProgramsWordsAlone) {
 TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
     const ReportExports exports{
         QStringLiteral("prog"),
-        {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")}};
+        {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")},
+        {}};
     QTemporaryDir dir;
     const struct {
         const char* out;
@@ -636,7 +637,7 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
 // choice, and a failure shows the program's text with the file and the reason.
 TEST(ReportExportKit, DialogQuestionAndFailureAsTheProgramChose) {
     platform::testing::ScriptedDialogs script;
-    ReportExports exports{QStringLiteral("prog"), {exportFormat(u"pdf"), exportFormat(u"csv")}};
+    ReportExports exports{QStringLiteral("prog"), {exportFormat(u"pdf"), exportFormat(u"csv")}, {}};
     const ExportFormat& pdf = exports.formats[0];
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
