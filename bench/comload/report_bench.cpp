@@ -47,8 +47,9 @@ void BM_PrepareReport10000(benchmark::State& state) {
     shown.reload();
     for (auto _ : state) {
         std::size_t cells = 0;
-        comload::prepareTabReport(table, shown).forEachLine(
-            [&](const platform::report::PreparedLine& line) { cells += line.cells.size(); });
+        comload::prepareTabReport(table, shown)
+            .forEachLine(
+                [&](const platform::report::PreparedLine& line) { cells += line.cells.size(); });
         benchmark::DoNotOptimize(cells);
     }
 }

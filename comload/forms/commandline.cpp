@@ -15,7 +15,8 @@ namespace comload {
 
 const platform::app::ProgramInfo& Program() {
     static const platform::app::ProgramInfo program{
-        QStringLiteral("comload"), QStringLiteral("ЗОРБЕЛ"), QString::fromLatin1(platform::app::kProgramVersion)};
+        QStringLiteral("comload"), QStringLiteral("ЗОРБЕЛ"),
+        QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 
@@ -32,8 +33,7 @@ CommandLine ParseCommandLine(const QStringList& args) {
           "[--st ST]",
           "TABLE.db --export OUT.pdf|OUT.xls|OUT.xlsx|OUT.csv [--tab 1..6]"})
         parser.addForm(QString::fromUtf8(form));
-    parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("таблица измерений"),
-                   &line.table);
+    parser.addFile(QStringLiteral("TABLE.db"), QStringLiteral("таблица измерений"), &line.table);
     const auto option = [&parser](const char* name, const char* value, const char* description,
                                   QString* target) {
         parser.addOption(QString::fromUtf8(name), QString::fromUtf8(value),

@@ -49,8 +49,8 @@ TEST_F(ComloadFiles, RefusedOutputsAndInputsSayWhyAndChangeNothing) {
     ASSERT_TRUE(QFile::copy(path("T.db"), path("T.csv")));
     fifo("fifo.db");
     fifo("image.fifo");
-    const bool haveDevice = ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0600,
-                                    makedev(1, 3)) == 0;
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     if (haveDevice) {
         ASSERT_TRUE(QFile::link(path("null"), path("device.pdf")));
     }
@@ -63,21 +63,26 @@ TEST_F(ComloadFiles, RefusedOutputsAndInputsSayWhyAndChangeNothing) {
     const QString same = QStringLiteral("это тот же файл, что и исходный файл ");
     const QString notRegular = QStringLiteral("Это не обычный файл, а устройство или канал");
     std::vector<Case> cases = {
-        {"export through a link onto the table", {path("T.db"), "--export", path("link.csv")},
+        {"export through a link onto the table",
+         {path("T.db"), "--export", path("link.csv")},
          path("link.csv") + ": " + same + path("T.db")},
-        {"a table named .csv exported onto itself", {path("T.csv"), "--export", path("T.csv")},
+        {"a table named .csv exported onto itself",
+         {path("T.csv"), "--export", path("T.csv")},
          path("T.csv") + ": " + same + path("T.csv")},
         {"a FIFO as the table", {path("fifo.db"), "--export", path("out.pdf")}, notRegular},
-        {"a FIFO as the image", {path("T.db"), "--append", "--image", path("image.fifo")},
+        {"a FIFO as the image",
+         {path("T.db"), "--append", "--image", path("image.fifo")},
          notRegular},
-        {"a new table in a missing folder", {"--create", path("no/T.db"), "--port", "/dev/null"},
+        {"a new table in a missing folder",
+         {"--create", path("no/T.db"), "--port", "/dev/null"},
          "Не удалось записать файл " + path("no/T.db") + ": Папка не найдена"},
-        {"a received image in a missing folder", {"--receive", path("no/i.bin"), "--port", "x"},
+        {"a received image in a missing folder",
+         {"--receive", path("no/i.bin"), "--port", "x"},
          "Не удалось записать файл " + path("no/i.bin") + ": Папка не найдена"},
     };
     if (haveDevice)
-        cases.push_back({"export onto a link to a device", {path("T.db"), "--export",
-                                                            path("device.pdf")},
+        cases.push_back({"export onto a link to a device",
+                         {path("T.db"), "--export", path("device.pdf")},
                          notRegular});
     const QStringList before = folderEntries(dir_.path());
     for (const Case& c : cases) {
@@ -126,6 +131,7 @@ TEST_F(ComloadFiles, ATableLargerThanTheProgramHoldsIsRefused) {
     big.close();
     const ProgramRun run = RunProgram(kComload, {path("big.db"), "--export", path("big.csv")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("Таблица " + path("big.db") + " больше 2 ГБ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Таблица " + path("big.db") + " больше 2 ГБ"))
+        << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("big.csv")));
 }

@@ -6,8 +6,8 @@
 #include "comload/forms/tform2.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "tools/comsim/instrument.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "comload/session/tablebatch.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +25,9 @@
 using platform::testing::readFile;
 
 using namespace comload;
+using platform::testing::ScriptedDialogs;
 using platform::ui::Button;
 using platform::ui::Icon;
-using platform::testing::ScriptedDialogs;
 
 namespace {
 
@@ -363,9 +363,9 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
             .ok());
     ASSERT_TRUE(form_.Open_DB(path("01.db")));
     dialogs_.messages.clear();
-    for (const char* box : {"Добавлено записей в базовый метод: 3",
-                            "Добавлено записей в индивидуальный метод: 2",
-                            "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей"})
+    for (const char* box :
+         {"Добавлено записей в базовый метод: 3", "Добавлено записей в индивидуальный метод: 2",
+          "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей"})
         dialogs_.expectMessage(box);
     form_.N4Click();
     EXPECT_EQ(dialogs_.messageTexts(),

@@ -7,8 +7,8 @@
 #include "comload/session/receiveheadless.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/programrun.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "tools/comsim/instrument.h"
 
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "platform/testing/menus.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "windowfixture.h"
 
 #include <QAction>

@@ -9,8 +9,8 @@
 #include "comload/session/headlessstats.h"
 #include "comload/tests/stats_tables.h"
 #include "platform/settings/programsettings.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +33,8 @@
 using namespace comload;
 using comload::testing::groupRows;
 using comload::testing::StatsRow;
-using platform::ui::Icon;
 using platform::testing::ScriptedDialogs;
+using platform::ui::Icon;
 
 namespace {
 
@@ -235,8 +235,8 @@ TEST_F(StatsDialog, ManualEntryOfRAndSt) {
     EXPECT_EQ(commandLine("section", "A", "0.69"), "1||Вне диапазона (не менее 0.7) !");
 
     type(form_.Edit2, "1");
-    for (const char* box : {"Вне диапазона (от 0 до 100 МПа) !", "Вне диапазона (от 0 до 100 МПа) !",
-                            "Неверный формат данных!"})
+    for (const char* box : {"Вне диапазона (от 0 до 100 МПа) !",
+                            "Вне диапазона (от 0 до 100 МПа) !", "Неверный формат данных!"})
         dialogs_.expectMessage(box);
     for (const char* bad : {"100,01", "-1", "x"}) {
         type(form_.Edit1, bad);

@@ -10,8 +10,8 @@
 #include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QAction>
 #include <QCoreApplication>

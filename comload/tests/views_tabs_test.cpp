@@ -6,8 +6,8 @@
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "windowfixture.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "comload/core/measurementtable.h"
 #include "comload/forms/tform1.h"
 #include "platform/dbf/table.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -31,10 +31,18 @@ inline constexpr int EntryCount = 12;
 inline constexpr int MeanA = 15;
 inline constexpr int MeanP = 17;
 // Entry k: its strength at 20 + 2k, its mark at 21 + 2k, its A at 52 + 2k, its P at 53 + 2k.
-inline constexpr int EntryStrength(int k) { return 20 + 2 * k; }
-inline constexpr int EntryMark(int k) { return 21 + 2 * k; }
-inline constexpr int EntryA(int k) { return 52 + 2 * k; }
-inline constexpr int EntryP(int k) { return 53 + 2 * k; }
+inline constexpr int EntryStrength(int k) {
+    return 20 + 2 * k;
+}
+inline constexpr int EntryMark(int k) {
+    return 21 + 2 * k;
+}
+inline constexpr int EntryA(int k) {
+    return 52 + 2 * k;
+}
+inline constexpr int EntryP(int k) {
+    return 53 + 2 * k;
+}
 } // namespace Column
 
 using RowTexts = std::array<QString, kMainColumnCount>;

@@ -89,7 +89,6 @@ std::vector<bool> ApplyVisibility(std::vector<bool> shown, const DecodedArchive&
 
 #include "diskview/core/valuetexts.h"
 
-
 namespace diskview {
 
 QStringList MainTableLines(const DecodedArchive& archive) {

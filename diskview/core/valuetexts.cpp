@@ -103,11 +103,21 @@ const std::array<QString, kValueTextCount>& ValueTexts() {
     return texts;
 }
 
-QString DependencyText(std::uint32_t code) { return lookup(kDependencies, code); }
-QString MaterialText(std::uint32_t code) { return lookup(kMaterials, code); }
-QString ProductText(std::uint32_t code) { return lookup(kProducts, code); }
-QString HardeningTypeText(std::uint32_t code) { return lookup(kHardeningTypes, code); }
-QString DirectionText(std::uint32_t code) { return lookup(kDirections, code); }
+QString DependencyText(std::uint32_t code) {
+    return lookup(kDependencies, code);
+}
+QString MaterialText(std::uint32_t code) {
+    return lookup(kMaterials, code);
+}
+QString ProductText(std::uint32_t code) {
+    return lookup(kProducts, code);
+}
+QString HardeningTypeText(std::uint32_t code) {
+    return lookup(kHardeningTypes, code);
+}
+QString DirectionText(std::uint32_t code) {
+    return lookup(kDirections, code);
+}
 
 QString HardeningConditionsText(std::uint32_t type, std::uint32_t age) {
     switch (age) {
@@ -117,9 +127,12 @@ QString HardeningConditionsText(std::uint32_t type, std::uint32_t age) {
         if (type == 0)
             return QStringLiteral("7 сут.");
         return {};
-    case 1: return QStringLiteral("28 сут.");
-    case 2: return QStringLiteral("100 сут.");
-    default: return {};
+    case 1:
+        return QStringLiteral("28 сут.");
+    case 2:
+        return QStringLiteral("100 сут.");
+    default:
+        return {};
     }
 }
 

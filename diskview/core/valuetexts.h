@@ -14,11 +14,11 @@ namespace diskview {
 inline constexpr std::size_t kValueTextCount = 60;
 const std::array<QString, kValueTextCount>& ValueTexts();
 
-QString DependencyText(std::uint32_t code);   // 0 to 10
-QString MaterialText(std::uint32_t code);     // 0 to 9
-QString ProductText(std::uint32_t code);      // 0 to 11
+QString DependencyText(std::uint32_t code);    // 0 to 10
+QString MaterialText(std::uint32_t code);      // 0 to 9
+QString ProductText(std::uint32_t code);       // 0 to 11
 QString HardeningTypeText(std::uint32_t code); // 0 to 1
-QString DirectionText(std::uint32_t code);    // 0 to 5: the stored symbol-font character
+QString DirectionText(std::uint32_t code);     // 0 to 5: the stored symbol-font character
 // "1 сут.", "7 сут.", "28 сут.", "100 сут." or empty.
 QString HardeningConditionsText(std::uint32_t type, std::uint32_t age);
 

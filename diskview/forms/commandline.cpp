@@ -22,7 +22,8 @@ namespace diskview {
 
 const platform::app::ProgramInfo& Program() {
     static const platform::app::ProgramInfo program{
-        QStringLiteral("diskview"), QStringLiteral("ЗОРБЕЛ"), QString::fromLatin1(platform::app::kProgramVersion)};
+        QStringLiteral("diskview"), QStringLiteral("ЗОРБЕЛ"),
+        QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 

@@ -269,10 +269,9 @@ void TForm1::FileSaveAs1Accept(const QString& path) {
         !platform::ui::confirm(this, QStringLiteral("Файл ") + path +
                                          QStringLiteral(" существует! Перезаписать?")))
         return;
-    if (const platform::files::WriteResult written = WriteLines(path, activeTableLines());
-        !written)
-        platform::ui::fail(this, QStringLiteral("Ошибка сохранения файла!\n") +
-                                     written.message(path));
+    if (const platform::files::WriteResult written = WriteLines(path, activeTableLines()); !written)
+        platform::ui::fail(this,
+                           QStringLiteral("Ошибка сохранения файла!\n") + written.message(path));
 }
 
 void TForm1::FileCloseExecute() {

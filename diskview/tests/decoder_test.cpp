@@ -29,7 +29,9 @@ DecodedArchive decode(const QByteArray& bytes) {
     return DecodeArchive(buffer());
 }
 
-DecodedArchive decode(const sample::Archive& archive) { return decode(sample::Build(archive)); }
+DecodedArchive decode(const sample::Archive& archive) {
+    return decode(sample::Build(archive));
+}
 
 sample::Record record(std::uint32_t dependency, std::uint32_t material) {
     sample::Record r;
@@ -40,7 +42,9 @@ sample::Record record(std::uint32_t dependency, std::uint32_t material) {
     return r;
 }
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 } // namespace
 
@@ -54,11 +58,34 @@ TEST(Decoder, FullRecordGivesEveryColumn) {
     ASSERT_EQ(a.rows.size(), 1u);
     const RowTexts& row = a.rows[0];
     const std::pair<int, QString> expected[] = {
-        {0, "1"}, {1, "05.03.2019"}, {2, "09:05:00"}, {3, Q("Базовая характеристика")},
-        {4, Q("Тяжелый бетон на граните")}, {5, Q("Свая")}, {6, Q("Норм.")}, {7, Q("28 сут.")},
-        {8, "("}, {9, "1,05"}, {10, "25"}, {11, "B15"}, {12, "2"}, {15, "1,234"}, {17, "2,345"},
-        {20, "25,123"}, {21, "0"}, {22, "24"}, {23, "7"}, {52, "1,1"}, {53, "2,1"},
-        {54, "1,2"}, {55, "2,2"}, {24, ""}, {56, ""}, {13, ""}, {50, ""}, {86, ""},
+        {0, "1"},
+        {1, "05.03.2019"},
+        {2, "09:05:00"},
+        {3, Q("Базовая характеристика")},
+        {4, Q("Тяжелый бетон на граните")},
+        {5, Q("Свая")},
+        {6, Q("Норм.")},
+        {7, Q("28 сут.")},
+        {8, "("},
+        {9, "1,05"},
+        {10, "25"},
+        {11, "B15"},
+        {12, "2"},
+        {15, "1,234"},
+        {17, "2,345"},
+        {20, "25,123"},
+        {21, "0"},
+        {22, "24"},
+        {23, "7"},
+        {52, "1,1"},
+        {53, "2,1"},
+        {54, "1,2"},
+        {55, "2,2"},
+        {24, ""},
+        {56, ""},
+        {13, ""},
+        {50, ""},
+        {86, ""},
     };
     for (const auto& [column, text] : expected)
         EXPECT_EQ(row[column], text) << "column " << column;
@@ -76,15 +103,16 @@ TEST(Decoder, ModesDependenciesAndBricks) {
         {0, 0, 0, false, false, false, false}, // short mode, basic: nothing extra, class hidden
         {0, 3, 0, true, false, false, false},  // individual characteristic shows the material
         {1, 0, 0, true, true, true, true},
-        {1, 3, 0, true, false, true, true},    // hardening only for basic or none
-        {1, 10, 0, true, true, false, false},  // no characteristic: no strength, class hidden
+        {1, 3, 0, true, false, true, true},          // hardening only for basic or none
+        {1, 10, 0, true, true, false, false},        // no characteristic: no strength, class hidden
         {1, 0, 7, true, false, false, std::nullopt}, // bricks leave the class column alone
         {1, 0, 8, true, false, false, std::nullopt},
         {1, 0, 9, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.dependency << "/" << c.material);
-        const DecodedArchive a = decode(sample::Archive{c.mode, {record(c.dependency, c.material)}});
+        const DecodedArchive a =
+            decode(sample::Archive{c.mode, {record(c.dependency, c.material)}});
         ASSERT_EQ(a.rows.size(), 1u);
         const RowTexts& row = a.rows[0];
         EXPECT_EQ(!row[Column::Material].isEmpty(), c.material_shown);
@@ -98,7 +126,8 @@ TEST(Decoder, ModesDependenciesAndBricks) {
 }
 
 TEST(Decoder, LastNonBrickRecordDecidesTheClassColumn) {
-    const DecodedArchive a = decode(sample::Archive{1, {record(0, 0), record(10, 0), record(0, 7)}});
+    const DecodedArchive a =
+        decode(sample::Archive{1, {record(0, 0), record(10, 0), record(0, 7)}});
     ASSERT_EQ(a.rows.size(), 3u);
     EXPECT_EQ(a.showConcreteClass, false);
     std::vector<bool> shown = ApplyVisibility(InitialVisibility(MainColumns()), a);
@@ -107,19 +136,26 @@ TEST(Decoder, LastNonBrickRecordDecidesTheClassColumn) {
 }
 
 TEST(Decoder, HardeningConditions) {
-    struct Case { std::uint32_t type, age; const char* text; };
-    const Case cases[] = {{1, 0, "1 сут."}, {0, 0, "7 сут."}, {0, 1, "28 сут."}, {1, 1, "28 сут."},
-                          {5, 2, "100 сут."}, {2, 0, ""}, {0, 3, ""}};
+    struct Case {
+        std::uint32_t type, age;
+        const char* text;
+    };
+    const Case cases[] = {{1, 0, "1 сут."},  {0, 0, "7 сут."},   {0, 1, "28 сут."},
+                          {1, 1, "28 сут."}, {5, 2, "100 сут."}, {2, 0, ""},
+                          {0, 3, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(HardeningConditionsText(c.type, c.age), Q(c.text)) << c.type << "/" << c.age;
 }
 
 TEST(Decoder, ClassIntervals) {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {3000.5, "-"},   {3499.99, "-"},  {3500, "B3,5"}, {5000, "B3,5"}, {5000.0001, "B5"},
-        {19465.5, "B15"}, {20000, "B15"}, {20000.5, "B20"}, {75000, "B70"}, {75000.5, ""},
-        {-100, "-"},
+        {3000.5, "-"},     {3499.99, "-"},   {3500, "B3,5"}, {5000, "B3,5"},
+        {5000.0001, "B5"}, {19465.5, "B15"}, {20000, "B15"}, {20000.5, "B20"},
+        {75000, "B70"},    {75000.5, ""},    {-100, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConcreteClassText(c.value), Q(c.text)) << c.value;
@@ -156,7 +192,10 @@ TEST(Decoder, EntryCountBeyondFifteenDecodesFifteen) {
 
 TEST(Decoder, FileSizesAndErasedRecords) {
     const QByteArray one = sample::Build(sample::Archive{1, {record(0, 0)}});
-    struct Case { QByteArray bytes; std::size_t rows; };
+    struct Case {
+        QByteArray bytes;
+        std::size_t rows;
+    };
     sample::Archive erasedSecond{1, {record(0, 0), record(0, 0), record(0, 0)}};
     erasedSecond.records[1].erased = true;
     QByteArray tooLong = sample::Build(sample::Archive{1, std::vector(1000, record(3, 1))});
@@ -177,7 +216,11 @@ TEST(Decoder, FileSizesAndErasedRecords) {
 }
 
 TEST(Decoder, DateAndTimeTexts) {
-    struct Case { std::uint32_t y, mo, d, h, mi, s; const char* date; const char* time; };
+    struct Case {
+        std::uint32_t y, mo, d, h, mi, s;
+        const char* date;
+        const char* time;
+    };
     const Case cases[] = {
         {2019, 3, 5, 9, 5, 0, "05.03.2019", "09:05:00"},
         {2019, 3, 5, 24, 5, 0, "05.03.2019", "00:05:00"},
@@ -222,7 +265,10 @@ TEST(Decoder, DirectionArrows) {
 }
 
 TEST(Decoder, SamplesDecodeAsDescribed) {
-    struct Case { const char* file; std::size_t rows; };
+    struct Case {
+        const char* file;
+        std::size_t rows;
+    };
     for (const Case& c : {Case{"full-mode.bin", 6}, Case{"short-mode.bin", 3},
                           Case{"no-characteristic.bin", 3}, Case{"full-998.bin", 998}}) {
         ASSERT_TRUE(buffer().ReadFile(QStringLiteral(ZORB_SAMPLES_DIR "/") + c.file)) << c.file;

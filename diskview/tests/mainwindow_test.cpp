@@ -7,8 +7,8 @@
 #include "platform/help/helpwindow.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/menus.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "tools/archivewriter/archivebuilder.h"
 
 #include <QAction>
@@ -34,8 +34,8 @@
 using platform::testing::readFile;
 
 using namespace diskview;
-using platform::ui::Button;
 using platform::testing::ScriptedDialogs;
+using platform::ui::Button;
 
 namespace {
 

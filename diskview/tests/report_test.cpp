@@ -23,8 +23,8 @@ using platform::testing::readFile;
 using namespace diskview;
 using namespace platform::report;
 using namespace platform::testing;
-using platform::ui::Button;
 using platform::testing::ScriptedDialogs;
+using platform::ui::Button;
 
 namespace {
 

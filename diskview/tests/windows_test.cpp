@@ -8,8 +8,8 @@
 #include "platform/app/programversion.h"
 #include "platform/chart/chartpainter.h"
 #include "platform/settings/programsettings.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "tools/archivewriter/archivebuilder.h"
 
 #include <QApplication>

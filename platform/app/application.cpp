@@ -92,7 +92,8 @@ void ShowMaximised(QWidget& window) {
 }
 
 void CentreOnScreen(QWidget& window) {
-    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
+    if (const QScreen* screen =
+            window.screen() ? window.screen() : QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
 }
 

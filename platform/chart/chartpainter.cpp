@@ -310,7 +310,6 @@ void drawMark(QPainter& painter, const QFont& font, const Marks& marks, double v
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
-
 // What every phase of painting shares: the painter (scaled to logical pixels), the model, its
 // fonts and the layout of the chart's size.
 struct PaintContext {
@@ -349,8 +348,8 @@ void paintGrid(const PaintContext& c) {
 }
 
 void paintBars(const PaintContext& c, const BarSeries& bars, const Scale& xs) {
-    const double unitPixels = barUnit(c.model, bars.onTopAxis) /
-                              std::max(xs.max - xs.min, 1e-300) * c.layout.plot.width();
+    const double unitPixels = barUnit(c.model, bars.onTopAxis) / std::max(xs.max - xs.min, 1e-300) *
+                              c.layout.plot.width();
     const double width = std::max(1.0, unitPixels * kBarFill);
     const double base = c.y(bars.hasOrigin ? bars.origin : c.layout.values.min);
     for (const Bar& bar : bars.bars) {

@@ -329,8 +329,8 @@ Status Table::open(const QString& path) {
         return Status::fail(Status::Kind::Io, QStringLiteral("Файл %1 не найден").arg(path));
     // A file the user may not change (its mode, a write-protected stick, a CD) opens read-only.
     int refused = 0;
-    QString reason = files::openRegularFile(*file, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                                            &refused);
+    QString reason =
+        files::openRegularFile(*file, QIODevice::ReadWrite | QIODevice::Unbuffered, &refused);
     const bool readOnly = refused == EACCES || refused == EPERM || refused == EROFS;
     int error = refused;
     if (readOnly)
@@ -484,8 +484,9 @@ QByteArray Table::headerWith(std::int64_t recordCount) const {
 
 // Every change writes the table anew beside its file and puts it in the file's place in one
 // step. The new file is locked before its first byte is written (the replacement does that), so
-// the lock passes to it with the name: after a kill, a power cut or a full disk at any moment every reader finds the old
-// table or the new one, and the file stays the program's. `write` writes the whole file.
+// the lock passes to it with the name: after a kill, a power cut or a full disk at any moment every
+// reader finds the old table or the new one, and the file stays the program's. `write` writes the
+// whole file.
 Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
     files::Replacement replacement(path_, files::Replacement::Of::OwnInput);
     if (!replacement.status())
@@ -602,7 +603,8 @@ Status Table::remove(const std::vector<std::int64_t>& rows) {
         kept += !removed[static_cast<std::size_t>(row)] && !isDeleted(row);
     if (kept == layout_.recordCount)
         return {};
-    QByteArray packed = headerWith(kept) + data_.mid(kHeaderSize, layout_.headerLength - kHeaderSize);
+    QByteArray packed =
+        headerWith(kept) + data_.mid(kHeaderSize, layout_.headerLength - kHeaderSize);
     packed.reserve(layout_.headerLength + kept * layout_.recordLength);
     for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
         if (!removed[static_cast<std::size_t>(row)] && !isDeleted(row))

@@ -33,7 +33,6 @@
 #include <variant>
 #include <vector>
 
-
 namespace platform::dbf {
 
 enum class FieldType : char {
@@ -157,7 +156,7 @@ private:
     std::unique_ptr<QFile> file_;
     QString path_;
     files::HeldInput held_; // no export of the program replaces the table it shows
-    QByteArray data_; // the whole file as it is on disk (header, records; no end mark)
+    QByteArray data_;       // the whole file as it is on disk (header, records; no end mark)
     Layout layout_;
     bool readOnly_ = false;
 };

@@ -4,11 +4,11 @@
 
 #include <QFile>
 #include <cerrno>
-#include <mutex>
-#include <vector>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::files {
 

@@ -5,14 +5,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
-#include <QRandomGenerator>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform::files {
 
@@ -28,8 +28,7 @@ mode_t currentUmask() {
     return mask;
 }
 
-constexpr char kNameLetters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // The new file of a write to `name` is ".name.XXXXXX" beside it.
 QByteArray temporaryPrefix(const QString& name) {
@@ -50,8 +49,7 @@ void removeLeftovers(const QString& folder, const QString& name) {
         if (fd < 0)
             continue;
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -129,8 +127,8 @@ Replacement::Replacement(const QString& path, Of what) : target_(writeTarget(pat
     // its own, locked while it is written, so that the next write finds it a leftover.
     fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        QByteArray pattern = QFile::encodeName(folder) + '/' + temporaryPrefix(targetInfo.fileName()) +
-                             "XXXXXX";
+        QByteArray pattern =
+            QFile::encodeName(folder) + '/' + temporaryPrefix(targetInfo.fileName()) + "XXXXXX";
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ >= 0)
             temporary_ = pattern;
@@ -197,8 +195,8 @@ WriteResult Replacement::commit() {
 // Links the file without a name into the folder under a hidden name of its own, for the rename.
 int Replacement::giveName() {
     const QFileInfo targetInfo(target_);
-    const QByteArray prefix = QFile::encodeName(targetInfo.absolutePath()) + '/' +
-                              temporaryPrefix(targetInfo.fileName());
+    const QByteArray prefix =
+        QFile::encodeName(targetInfo.absolutePath()) + '/' + temporaryPrefix(targetInfo.fileName());
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = prefix;

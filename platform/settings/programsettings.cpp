@@ -32,13 +32,14 @@ ProgramSettings::ProgramSettings(const QString& program) {
 // One that is no regular file (a FIFO would block the start for ever, a device never end) is left
 // alone: the program says so once and keeps its settings for this run only.
 ProgramSettings::ProgramSettings(const QString& program) {
-    const QString folder = redirectFolder().isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                               : redirectFolder();
-    const QString suffix = redirectFolder().isEmpty() ? QStringLiteral(".conf")
-                                                      : QStringLiteral(".ini");
-    QString path = files::writeTarget(folder + QLatin1Char('/') + kOrganisation +
-                                      QLatin1Char('/') + program + suffix);
+    const QString folder =
+        redirectFolder().isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            : redirectFolder();
+    const QString suffix =
+        redirectFolder().isEmpty() ? QStringLiteral(".conf") : QStringLiteral(".ini");
+    QString path = files::writeTarget(folder + QLatin1Char('/') + kOrganisation + QLatin1Char('/') +
+                                      program + suffix);
     if (QFileInfo info(path); info.exists() && !info.isFile()) {
         static QTemporaryDir runOnly;
         static bool said = false;

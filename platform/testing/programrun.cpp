@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QThreadPool>
 #include <csignal>
-#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
@@ -15,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::testing {

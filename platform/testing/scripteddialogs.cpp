@@ -22,8 +22,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     install(replaced_);
     for (const ExpectedMessage& expected : expectedMessages_)
         ADD_FAILURE() << "An expected message box was never shown: «"
-                      << expected.text.value_or(QStringLiteral("(any text)")).toStdString()
-                      << "»";
+                      << expected.text.value_or(QStringLiteral("(any text)")).toStdString() << "»";
 }
 
 QStringList ScriptedDialogs::messageTexts() const {

@@ -63,11 +63,11 @@ public:
     void answerColour(QColor colour) { colourAnswers_.push_back(colour); }
 
     std::vector<ui::Message> messages; // every box shown, in order
-    std::vector<FileShown> files;  // every file dialog shown
-    QStringList openedDocuments;   // every document handed to the desktop
-    int printerSetups = 0;         // printer dialogs shown
-    int colourDialogs = 0;         // colour dialogs shown
-    int printPreviews = 0;         // print preview windows shown
+    std::vector<FileShown> files;      // every file dialog shown
+    QStringList openedDocuments;       // every document handed to the desktop
+    int printerSetups = 0;             // printer dialogs shown
+    int colourDialogs = 0;             // colour dialogs shown
+    int printPreviews = 0;             // print preview windows shown
 
     QStringList messageTexts() const;
 

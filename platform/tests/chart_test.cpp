@@ -1,7 +1,7 @@
 #include "platform/chart/chart.h"
 #include "platform/chart/chartpainter.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QApplication>
 #include <QFile>

@@ -300,7 +300,8 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
     const Change changes[] = {
         {"append", [&](Table& t) { return t.append(more); }},
         {"delete and pack", [&](Table& t) { return t.remove(everySeventh); }},
-        {"renumber", [&](Table& t) {
+        {"renumber",
+         [&](Table& t) {
              std::vector<Table::Change> numbers;
              for (std::int64_t row = 0; row < t.rowCount(); ++row)
                  numbers.push_back({row, 0, double(t.rowCount() - row)});
@@ -345,7 +346,8 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                     change.run(t);
             });
             const QByteArray found = readFile(table);
-            ASSERT_TRUE(found == before || found == after) << "a mix after a kill at point " << point;
+            ASSERT_TRUE(found == before || found == after)
+                << "a mix after a kill at point " << point;
             sawBefore |= found == before;
             sawAfter |= found == after;
             EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"t.db"});

@@ -19,9 +19,7 @@ using platform::testing::writeFile;
 
 using namespace platform::files;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // What is not a regular file is neither read (a FIFO would wait for ever) nor replaced by a
 // write; a link to a regular file is read and written through, and stays a link.
@@ -36,8 +34,8 @@ TEST(Files, OnlyRegularFilesAreReadOrReplaced) {
     ASSERT_TRUE(QFile::link(fifo, linkToFifo));
     ASSERT_TRUE(QFile::link(plain, linkToPlain));
     // A character device like /dev/null, where the system lets us make one.
-    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600,
-                                    makedev(1, 3)) == 0;
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 
     struct Case {
         const char* what;

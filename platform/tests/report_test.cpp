@@ -5,9 +5,9 @@
 #include "platform/report/xlsxexport.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
+#include "platform/testing/scripteddialogs.h"
 #include "platform/testing/testsupport.h"
 #include "platform/text/cp1251.h"
-#include "platform/testing/scripteddialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -586,10 +586,9 @@ TEST(ReportExport, XlsxFailuresAreToldInTheProgramsWordsAlone) {
 }
 
 TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
-    const ReportExports exports{
-        QStringLiteral("prog"),
-        {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")},
-        {}};
+    const ReportExports exports{QStringLiteral("prog"),
+                                {exportFormat(u"pdf"), exportFormat(u"csv"), exportFormat(u"xlsx")},
+                                {}};
     QTemporaryDir dir;
     const struct {
         const char* out;
@@ -599,7 +598,8 @@ TEST(ReportExportKit, CommandLineExportChecksTheNameThenPreparesThenWrites) {
         const char* said;
     } cases[] = {
         {"a.CSV", true, 0, true, ""},
-        {"a.txt", true, 1, false, "prog: имя файла отчета должно кончаться на .pdf, .csv или .xlsx: "},
+        {"a.txt", true, 1, false,
+         "prog: имя файла отчета должно кончаться на .pdf, .csv или .xlsx: "},
         {"b.pdf", false, 1, true, ""},
         {"no/such/c.xlsx", true, 1, true, "prog: Ошибка сохранения файла! "},
     };

@@ -8,10 +8,18 @@ using namespace platform::text;
 using platform::testing::LocaleScope;
 
 TEST(NumberText, GeneralAndFixedUnderBothSeparators) {
-    struct Case { double value; const char* general; const char* fixed; };
+    struct Case {
+        double value;
+        const char* general;
+        const char* fixed;
+    };
     const Case cases[] = {
-        {25.123, "25,123", "25,10"}, {25.0, "25", "25,00"}, {0.0, "0", "0,00"},
-        {1.05, "1,05", "1,05"},      {0.95, "0,95", "0,95"}, {12.34, "12,34", "12,30"},
+        {25.123, "25,123", "25,10"},
+        {25.0, "25", "25,00"},
+        {0.0, "0", "0,00"},
+        {1.05, "1,05", "1,05"},
+        {0.95, "0,95", "0,95"},
+        {12.34, "12,34", "12,30"},
         {4294967.295, "4294967,295", "4290000,00"},
     };
     for (const Case& c : cases) {
@@ -59,9 +67,13 @@ TEST(Cp1251, RoundTripsCyrillicAndReplacesWhatItLacks) {
 }
 
 TEST(NumberText, TwoDigits) {
-    const std::pair<std::uint32_t, const char*> cases[] = {
-        {0, "00"}, {5, "05"}, {9, "09"}, {10, "10"}, {59, "59"}, {123, "123"},
-        {4294967295u, "4294967295"}};
+    const std::pair<std::uint32_t, const char*> cases[] = {{0, "00"},
+                                                           {5, "05"},
+                                                           {9, "09"},
+                                                           {10, "10"},
+                                                           {59, "59"},
+                                                           {123, "123"},
+                                                           {4294967295u, "4294967295"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(twoDigits(value), text) << value;
 }

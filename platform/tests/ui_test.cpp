@@ -1,6 +1,6 @@
 #include "platform/settings/programsettings.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -23,12 +23,23 @@ QByteArray recordBytes(const Record& r) {
         return bytes;
     }
     const std::pair<std::size_t, std::uint32_t> fields[] = {
-        {kYear, r.year},           {kMonth, r.month},          {kDay, r.day},
-        {kHour, r.hour},           {kMinute, r.minute},        {kSecond, r.second},
-        {kDependency, r.dependency}, {kMaterial, r.material},  {kProduct, r.product},
-        {kHardeningType, r.hardeningType}, {kHardeningAge, r.hardeningAge},
-        {kDirection, r.direction}, {kKsX100, r.ksX100},        {kVariation, r.variation},
-        {kAMeanX1000, r.aMean},    {kPMeanX1000, r.pMean},     {kRMeanX1000, r.rMean},
+        {kYear, r.year},
+        {kMonth, r.month},
+        {kDay, r.day},
+        {kHour, r.hour},
+        {kMinute, r.minute},
+        {kSecond, r.second},
+        {kDependency, r.dependency},
+        {kMaterial, r.material},
+        {kProduct, r.product},
+        {kHardeningType, r.hardeningType},
+        {kHardeningAge, r.hardeningAge},
+        {kDirection, r.direction},
+        {kKsX100, r.ksX100},
+        {kVariation, r.variation},
+        {kAMeanX1000, r.aMean},
+        {kPMeanX1000, r.pMean},
+        {kRMeanX1000, r.rMean},
         {kEntryCount, r.entryCount.value_or(static_cast<std::uint32_t>(r.entries.size()))},
     };
     for (const auto& [offset, value] : fields)
@@ -62,12 +73,23 @@ std::optional<Fields> parseFields(const QStringList& words, QString* error) {
 
 bool applyRecordFields(Record& r, Fields fields, QString* error) {
     const std::pair<const char*, std::uint32_t*> names[] = {
-        {"year", &r.year},        {"month", &r.month},         {"day", &r.day},
-        {"hour", &r.hour},        {"minute", &r.minute},       {"second", &r.second},
-        {"dependency", &r.dependency}, {"material", &r.material}, {"product", &r.product},
-        {"htype", &r.hardeningType}, {"hage", &r.hardeningAge}, {"direction", &r.direction},
-        {"ks", &r.ksX100},        {"variation", &r.variation}, {"a", &r.aMean},
-        {"p", &r.pMean},          {"r", &r.rMean},
+        {"year", &r.year},
+        {"month", &r.month},
+        {"day", &r.day},
+        {"hour", &r.hour},
+        {"minute", &r.minute},
+        {"second", &r.second},
+        {"dependency", &r.dependency},
+        {"material", &r.material},
+        {"product", &r.product},
+        {"htype", &r.hardeningType},
+        {"hage", &r.hardeningAge},
+        {"direction", &r.direction},
+        {"ks", &r.ksX100},
+        {"variation", &r.variation},
+        {"a", &r.aMean},
+        {"p", &r.pMean},
+        {"r", &r.rMean},
     };
     for (const auto& [name, target] : names) {
         if (auto it = fields.find(QLatin1String(name)); it != fields.end()) {
@@ -136,7 +158,8 @@ std::optional<Archive> Parse(const QString& description, QString* error) {
                         fields->take(QStringLiteral("r")),
                         static_cast<std::uint8_t>(fields->take(QStringLiteral("mark")))};
                 if (!fields->isEmpty())
-                    ok = false, fault = QStringLiteral("unknown field '%1'").arg(fields->begin().key());
+                    ok = false,
+                    fault = QStringLiteral("unknown field '%1'").arg(fields->begin().key());
                 else
                     archive.records.back().entries.push_back(e);
             }

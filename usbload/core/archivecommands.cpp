@@ -65,7 +65,8 @@ bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter&
     QFile file(fileName);
     if (const QString refused = platform::files::openRegularFile(file, QIODevice::ReadOnly);
         !refused.isEmpty()) {
-        reporter.showMessage(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, refused));
+        reporter.showMessage(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, refused));
         return false;
     }
     const qint64 length = file.size();
@@ -81,8 +82,8 @@ bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter&
         status = CheckArchiveFile(static_cast<std::uint64_t>(length), true, bytesOf(head));
     }
     if (!status) {
-        reporter.showMessage(platform::files::readFailure(
-            fileName, platform::files::reasonText(file, errno)));
+        reporter.showMessage(
+            platform::files::readFailure(fileName, platform::files::reasonText(file, errno)));
         return false;
     }
     if (*status != ArchiveFileStatus::Loaded) {

@@ -3,19 +3,19 @@
 #include "platform/app/application.h"
 #include "platform/app/programversion.h"
 #include "platform/ui/dialogs.h"
-#include "usbload/session/headlessdownload.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform3.h"
 #include "usbload/forms/usbloadreport.h"
+#include "usbload/session/headlessdownload.h"
 
 #include <QApplication>
 
 namespace usbload {
 
 const platform::app::ProgramInfo& Program() {
-    static const platform::app::ProgramInfo program{QStringLiteral("usbload"),
-                                                    QStringLiteral("ЗОРБЕЛ.04"),
-                                                    QString::fromLatin1(platform::app::kProgramVersion)};
+    static const platform::app::ProgramInfo program{
+        QStringLiteral("usbload"), QStringLiteral("ЗОРБЕЛ.04"),
+        QString::fromLatin1(platform::app::kProgramVersion)};
     return program;
 }
 

@@ -6,9 +6,15 @@
 using usbload::CrcBlock;
 
 TEST(Crc, CheckValues) {
-    struct Case { std::vector<std::uint8_t> bytes; std::uint16_t crc; };
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t crc;
+    };
     const Case cases[] = {
-        {{}, 0xFFFF}, {{0x30}, 0x5862}, {{0x14}, 0x9240}, {{0x31, 0x00, 0x00}, 0xD1D3},
+        {{}, 0xFFFF},
+        {{0x30}, 0x5862},
+        {{0x14}, 0x9240},
+        {{0x31, 0x00, 0x00}, 0xD1D3},
         {{0x61, 0x62, 0x63}, 0xA226},
     };
     for (const Case& c : cases)

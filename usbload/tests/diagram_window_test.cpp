@@ -1,8 +1,8 @@
 // The diagram window: bars and mean line of one measurement, its titles, printing and saving the
 // picture (ScriptedDialogs answers the printer and file dialogs).
 #include "platform/chart/chartpainter.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/tform5.h"
 #include "usbload/tests/testdata.h"

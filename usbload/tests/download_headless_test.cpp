@@ -108,7 +108,8 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
     };
     const Case cases[] = {
         {"no instrument", [] {}, "Устройство не обнаружено"},
-        {"version rejected", [this] { setUpInstrument(2, 1, 3); }, "Ошибка чтения версии протокола"},
+        {"version rejected", [this] { setUpInstrument(2, 1, 3); },
+         "Ошибка чтения версии протокола"},
         {"third cell not answered",
          [this] {
              setUpInstrument(2, 0, 5).addFault(

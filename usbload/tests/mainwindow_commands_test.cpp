@@ -39,10 +39,10 @@
 using platform::testing::readFile;
 
 using namespace usbload;
+using platform::testing::ScriptedDialogs;
 using platform::testing::visibleCaptions;
 using platform::ui::Button;
 using platform::ui::Icon;
-using platform::testing::ScriptedDialogs;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The main window's table: texts, columns and widths, row selection and deleting rows, driven as
 // a user would through the window's commands (ScriptedDialogs answers the file dialogs).
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/tform1.h"
 #include "usbload/forms/usbloadreport.h"

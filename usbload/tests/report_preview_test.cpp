@@ -5,8 +5,8 @@
 // openpyxl for the workbook.
 #include "platform/report/previewwindow.h"
 #include "platform/testing/readers.h"
-#include "platform/testing/testsupport.h"
 #include "platform/testing/scripteddialogs.h"
+#include "platform/testing/testsupport.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/forms/commandline.h"
 #include "usbload/forms/tform1.h"

@@ -1,8 +1,8 @@
 // usbload started as a user starts it: the shared options and a batch export that needs no
 // display and prints nothing.
 
-#include "platform/testing/programrun.h"
 #include "platform/app/programversion.h"
+#include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"
 #include "usbload/forms/tform4.h"
 

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!loaded.ok())
         return 0;
-    if (loaded.bytes != QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                static_cast<qsizetype>(size)))
+    if (loaded.bytes !=
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))
         std::abort();
     const std::span<const std::uint8_t> image = comload::bytesOf(loaded.bytes);
     decodeAs(image, 1, comload::Zorb03Layout::Current);

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written.size() > 64 * 1024)
         return 0;
     const std::vector<ColumnLayout> again = platform::table::readLayout(written);
-    if (again.size() != read.size() ||
-        !std::equal(read.begin(), read.end(), again.begin(), same) ||
+    if (again.size() != read.size() || !std::equal(read.begin(), read.end(), again.begin(), same) ||
         platform::table::writeLayout(again) != written)
         std::abort();
     return 0;

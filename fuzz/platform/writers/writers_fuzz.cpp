@@ -56,7 +56,7 @@ std::optional<char> arrowFallback(QChar ch) {
         return '"';
     case 0x2192: // →
         return ';';
-    case 0x2190: // ←
+    case 0x2190:       // ←
         return '\xAB'; // «
     default:
         return std::nullopt;
@@ -265,8 +265,8 @@ std::optional<std::map<QString, QString>> xlsCells(const QString& path) {
             if (value.type == FREEXL_CELL_INT)
                 cells[reference] = QStringLiteral("n:") + QString::number(value.value.int_value);
             else if (value.type == FREEXL_CELL_DOUBLE)
-                cells[reference] = QStringLiteral("n:") +
-                                   QString::number(value.value.double_value, 'g', 17);
+                cells[reference] =
+                    QStringLiteral("n:") + QString::number(value.value.double_value, 'g', 17);
             else if (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT)
                 cells[reference] = QStringLiteral("s:") + QString::fromUtf8(value.value.text_value);
         }
@@ -337,9 +337,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<QStringList> lines;
     report.forEachLine([&](const PreparedLine& line) { lines.push_back(line.texts()); });
     const bool fitsCells = std::all_of(lines.begin(), lines.end(), [](const QStringList& line) {
-        return std::all_of(line.begin(), line.end(), [](const QString& text) {
-            return text.size() <= kMostCellText;
-        });
+        return std::all_of(line.begin(), line.end(),
+                           [](const QString& text) { return text.size() <= kMostCellText; });
     });
 
     ExportSettings settings;
@@ -380,8 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(readBack.has_value());
             checkWorkbook("xls", lines, *readBack, freexlFollows);
         }
-    }
-    else
+    } else
         check(!xls.error.isEmpty() && !QFile::exists(path));
     QFile::remove(path);
     return 0;
