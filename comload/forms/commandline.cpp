@@ -97,11 +97,11 @@ CommandLine ParseCommandLine(const QStringList& args) {
         line.fail(QStringLiteral("эти параметры не задаются вместе"));
     else if (exporting && line.exportTable.isEmpty())
         line.fail(QStringLiteral("--export: нужна таблица"));
-    else if (const QString fault = exporting ? checkTabOption(line.exportTab) : QString();
-             !fault.isEmpty())
-        line.fail(fault);
-    else if (const QString fault = checkTableBatch(line.batch); !fault.isEmpty())
-        line.fail(fault);
+    else if (const QString tabFault = exporting ? checkTabOption(line.exportTab) : QString();
+             !tabFault.isEmpty())
+        line.fail(tabFault);
+    else if (const QString batchFault = checkTableBatch(line.batch); !batchFault.isEmpty())
+        line.fail(batchFault);
     else if (line.stats.requested())
         line.fail(checkStatsBatch(line.stats));
     return line;

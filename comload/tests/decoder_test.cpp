@@ -322,8 +322,9 @@ TEST(Decoders, SimulatorImagesDecodeToTheMeasurementsMeant) {
                 EXPECT_EQ(row.MODE, individual ? 1 : 0);
                 EXPECT_EQ(row.V_135, value("v") / 10.0);
                 EXPECT_EQ(row.TIME, timeText(value("time", 2), value("time", 1), value("time", 0)));
-                if (individual)
+                if (individual) {
                     EXPECT_EQ(row.S_T, value("st") / 100.0);
+                }
             }
         }
         EXPECT_EQ(decoded.rows.size(), at);

@@ -498,8 +498,9 @@ TEST_F(DownloadDialog, ProgressLabelsAndStatusPanelArePaintedWhileDownloading) {
     EXPECT_EQ(moves.back().second, kRecords);
     for (std::size_t i = 1; i + 1 < moves.size(); ++i) {
         EXPECT_LT(moves[i - 1].second, moves[i].second);
-        if (i > 1) // the first step may follow the bar's emptying at once
+        if (i > 1) { // the first step may follow the bar's emptying at once
             EXPECT_GE(moves[i].first - moves[i - 1].first, 19) << moves[i].second;
+        }
     }
     EXPECT_TRUE(state.painted.contains("Прием данных! Подождите!!!"));
     EXPECT_TRUE(status.painted.contains("Читаю размер архива"));
