@@ -393,7 +393,7 @@ TEST(ReportExport, CommandLineWritesTheReportOrTheChecksMessages) {
         {write(QStringLiteral("swapped.db"), swapped), "swapped.pdf", 1, "Ошибка файла CRC\n"},
         {write(QStringLiteral("short.db"), QByteArray("\xFF\xFF", 2)), "short.pdf", 1,
          "Ошибка размера файла стадия 0\n"},
-        {dataFile(QStringLiteral("sample-v2.db")), "v2.txt", 1, "usbload: the export file"},
+        {dataFile(QStringLiteral("sample-v2.db")), "v2.txt", 1, "usbload: имя файла отчета"},
         {dir.filePath(QStringLiteral("absent.db")), "absent.pdf", 1, "absent.db"},
     };
     for (const auto& c : cases) {
