@@ -38,6 +38,9 @@ Line parse(const QStringList& args) {
 }
 
 TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
+    const char* const outTwice = "--out: параметр задан больше одного раза";
+    const char* const appendTwice = "--append: параметр задан больше одного раза";
+    const char* const flagValue = "--append: этот параметр задается без значения";
     const struct {
         QStringList args;
         QString file, out;
@@ -59,34 +62,10 @@ TEST(AppCommandLine, DeclaredFileAndOptionsHelpVersionAndFaults) {
         {{"a.bin", "b.bin"}, "", "", false, false, false, "лишний аргумент: b.bin"},
         {{"a.bin", "--out"}, "", "", false, false, false, "--out: не указано значение"},
         {{"a.bin", "--out="}, "", "", false, false, false, "--out: не указано OUT"},
-        {{"--out", "o", "--out", "p"},
-         "",
-         "",
-         false,
-         false,
-         false,
-         "--out: параметр задан больше одного раза"},
-        {{"--out=o", "--out", "o"},
-         "",
-         "",
-         false,
-         false,
-         false,
-         "--out: параметр задан больше одного раза"},
-        {{"--append", "--append"},
-         "",
-         "",
-         false,
-         false,
-         false,
-         "--append: параметр задан больше одного раза"},
-        {{"--append=yes"},
-         "",
-         "",
-         false,
-         false,
-         false,
-         "--append: этот параметр задается без значения"},
+        {{"--out", "o", "--out", "p"}, "", "", false, false, false, outTwice},
+        {{"--out=o", "--out", "o"}, "", "", false, false, false, outTwice},
+        {{"--append", "--append"}, "", "", false, false, false, appendTwice},
+        {{"--append=yes"}, "", "", false, false, false, flagValue},
     };
     for (const auto& c : cases) {
         const Line line = parse(c.args);

@@ -120,6 +120,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The dialog opened anew on the instrument as it is now, then "Скачать" pressed: what the
+    // download shows and asks is all that `host.shown` and the requests then hold.
+    void reopenAndDownload() {
+        dialog.hide();
+        open();
+        host.shown.clear();
+        instrument().requests.clear();
+        dialog.Button1->click();
+    }
+
     // The cell indexes requested so far, and the commands, in order.
     std::vector<int> requestedCells() {
         std::vector<int> cells;
@@ -350,11 +360,7 @@ TEST_F(DownloadDialog, MoreThan999RecordsDownloadsTheFirst999AndSaysWhatStayed) 
         instrument().setReportedCount(c.reported); // cells without a record answer sample records
         if (c.damagedCell >= 0)
             instrument().damageCell(c.damagedCell);
-        dialog.hide();
-        open();
-        host.shown.clear();
-        instrument().requests.clear();
-        dialog.Button1->click();
+        reopenAndDownload();
         EXPECT_EQ(host.shown,
                   QStringList({"status: Читаю размер архива", "box: Слишком много записей",
                                "status: Слишком много записей", "status: Читаю архив:", "accept",
@@ -409,11 +415,7 @@ TEST_F(DownloadDialog, DamagedCellsAreReadOnceMoreThenLeftOut) {
             instrument().damageCell(cell);
         if (c.damagedOnce >= 0)
             instrument().damageCell(c.damagedOnce, 1);
-        dialog.hide();
-        open();
-        host.shown.clear();
-        instrument().requests.clear();
-        dialog.Button1->click();
+        reopenAndDownload();
 
         EXPECT_EQ(host.shown,
                   QStringList({"status: Читаю размер архива", "status: Читаю архив:", "accept"}) +
