@@ -4,6 +4,7 @@
 // programs' exports.
 #include "platform/report/xlsexport.h"
 #include "platform/report/xlsxexport.h"
+#include "platform/testing/tablereport.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -14,14 +15,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-struct Column {
-    const char* title;
-    const char* field;
-    double widthPx;
-    const char* format;
-};
-
-const Column kColumns[] = {
+const platform::testing::ReportColumn kColumns[] = {
     {"N", "N", 44, ""},
     {"Дата", "DATE", 83, ""},
     {"Время", "TIME", 72, ""},
@@ -38,43 +32,8 @@ const Column kColumns[] = {
     {"Примеч.", "COMMENT", 73, ""},
 };
 
-Cell cell(double left, double width, double height, const QString& text, double points, bool bold) {
-    Cell c;
-    c.geometry = QRectF(pixelsToMm(left), 0, pixelsToMm(width), pixelsToMm(height));
-    c.text = text;
-    c.font.pixelSize = pointsToPixels(points);
-    c.font.bold = bold;
-    c.alignment = Qt::AlignCenter;
-    c.frame = Frame::All;
-    return c;
-}
-
 PreparedReport tableReport() {
-    ReportTemplate layout;
-    layout.page = PageSetup::a4(Orientation::Landscape);
-    Band& title =
-        layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
-    title.cells.push_back(cell(25, 205, 40, QStringLiteral("ЗОРБЕЛ.03"), 16, true));
-    title.cells.push_back(
-        cell(392, 287, 40, QStringLiteral("Архив базовых зависимостей"), 14, true));
-    Band& header =
-        layout.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), pixelsToMm(40));
-    Band& data =
-        layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), pixelsToMm(20));
-    double left = 25;
-    for (const Column& column : kColumns) {
-        header.cells.push_back(
-            cell(left, column.widthPx, 40, QString::fromUtf8(column.title), 12, true));
-        data.cells.push_back(
-            cell(left, column.widthPx, 20, QStringLiteral("[%1]").arg(column.field), 10, false));
-        data.cells.back().numberFormat = QString::fromUtf8(column.format);
-        left += column.widthPx;
-    }
-    Band& footer =
-        layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), pixelsToMm(20));
-    footer.cells.push_back(
-        cell(844, 202, 20, QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"), 10, false));
-
+    const ReportTemplate layout = platform::testing::tableTemplate(kColumns);
     static const QString arrows[] = {"↑", "↗", "→", "↘", "↓"};
     return prepareReport(layout, kRows, [](const QString& name, int row) -> QVariant {
         const QString field = name.toUpper();

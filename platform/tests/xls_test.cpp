@@ -6,6 +6,7 @@
 #include "platform/report/xlsexport.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/testing/readers.h"
+#include "platform/testing/tablereport.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,33 +18,16 @@
 #include <gtest/gtest.h>
 
 using namespace platform::report;
+using platform::testing::ReportColumn;
 using platform::testing::runTool;
+using platform::testing::textCell;
 using platform::testing::xlsRowsByFreexl;
 using platform::testing::xlsRowsByXlrd;
 
 namespace {
 
-Cell textCell(double leftPx, double widthPx, double heightPx, const QString& text, double points,
-              bool bold) {
-    Cell cell;
-    cell.geometry = QRectF(pixelsToMm(leftPx), 0, pixelsToMm(widthPx), pixelsToMm(heightPx));
-    cell.text = text;
-    cell.font.pixelSize = pointsToPixels(points);
-    cell.font.bold = bold;
-    cell.alignment = Qt::AlignCenter;
-    return cell;
-}
-
-struct Column {
-    const char* title;
-    const char* field;
-    double widthPx;
-    const char* format;
-};
-
-// A measurement table report as the programs print it: landscape A4, a title band, a column
-// header with two-line titles on every page, data rows, "Стр. N из M" at the bottom.
-const Column kColumns[] = {
+// The columns of the measurement table report (platform/testing/tablereport.h).
+const ReportColumn kColumns[] = {
     {"N", "N", 44, ""},
     {"Дата", "DATE", 83, ""},
     {"Участок\n(Констр.)", "GROUP", 81, ""},
@@ -55,34 +39,7 @@ const Column kColumns[] = {
 };
 
 ReportTemplate tableTemplate() {
-    ReportTemplate layout;
-    layout.page = PageSetup::a4(Orientation::Landscape);
-    Band& title =
-        layout.addBand(BandKind::ReportTitle, QStringLiteral("ReportTitle1"), pixelsToMm(64));
-    title.cells.push_back(textCell(25, 205, 40, QStringLiteral("ЗОРБЕЛ.03"), 16, true));
-    title.cells.push_back(
-        textCell(392, 287, 40, QStringLiteral("Архив базовых зависимостей"), 14, true));
-    Band& header =
-        layout.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), pixelsToMm(40));
-    Band& data =
-        layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), pixelsToMm(20));
-    double left = 25;
-    for (const Column& column : kColumns) {
-        header.cells.push_back(
-            textCell(left, column.widthPx, 40, QString::fromUtf8(column.title), 12, true));
-        header.cells.back().frame = Frame::All;
-        data.cells.push_back(textCell(left, column.widthPx, 20,
-                                      QStringLiteral("[%1]").arg(column.field), 10, false));
-        data.cells.back().frame = Frame::All;
-        data.cells.back().numberFormat = QString::fromUtf8(column.format);
-        left += column.widthPx;
-    }
-    Band& footer =
-        layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), pixelsToMm(20));
-    footer.cells.push_back(
-        textCell(844, 202, 20, QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"), 10, false));
-    footer.cells.back().alignment = Qt::AlignRight | Qt::AlignVCenter;
-    return layout;
+    return platform::testing::tableTemplate(kColumns);
 }
 
 QVariant tableValue(const QString& name, int row) {
