@@ -8,11 +8,13 @@
 # A .xls sheet holds at most 65,536 rows: the 200,000-row table's tab is refused (exit 1), which is
 # what the program must do; its figures are those of the refusal.
 #
-# On the 2-core build machine shared with other builds (load about 8), release build, median of 3:
-#   100,000 rows  csv 1.04 s 76 MB, xls 2.21 s 76 MB, xlsx 4.71 s 76 MB, pdf 12.2 s 82 MB
-#   200,000 rows  csv 2.21 s 129 MB, xlsx 10.8 s 129 MB, pdf 27.1 s 134 MB (xls refused in 0.27 s)
-#   200,000 over 100,000: time 2.1 (csv) to 2.3 (xlsx, pdf) times, peak memory 1.6 to 1.7 times;
-#   comload's CSV 18 times faster than LibreOffice's (1.19 s, 21.5 s).
+# On the 2-core build machine, idle (load below 2), release build, median of 3:
+#   100,000 rows  csv 0.55 s 76 MB, xls 1.07 s 76 MB, xlsx 2.49 s 77 MB, pdf 5.74 s 82 MB
+#   200,000 rows  csv 0.60-0.98 s 129 MB, xlsx 3.2-4.6 s 129 MB, pdf 11.6-13.1 s 135 MB
+#   (xls refused in 0.08 s); the same run varies by up to 13 % in processor time here, so the
+#   200,000-over-100,000 ratio of the PDF came out between 2.1 and 2.4 times over four runs, with
+#   the same shares per library in the profiles of both sizes; peak memory 1.65 to 1.7 times;
+#   comload's CSV 19.8 times faster than LibreOffice's (0.52 s, 10.32 s).
 # The peak is the table itself, which the dBase layer holds whole (55 MB per 100,000 rows), and
 # about 20 MB more. Before the reports were made page by page, in the same kind of run:
 #   100,000 rows  csv 1.96 s 185 MB, xls 2.66 s 199 MB, xlsx 5.84 s 240 MB, pdf 10.7 s 205 MB

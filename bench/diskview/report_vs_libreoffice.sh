@@ -3,10 +3,13 @@
 # rows (diskview's CSV export of ARCHIVE) into a PDF, run in turns so that both meet the same load.
 # Prints the best and the median of each and how many times faster diskview is.
 #   bench/diskview/report_vs_libreoffice.sh [DISKVIEW] [ARCHIVE] [RUNS]
-# On the 2-core build machine, release build, samples/full-998.bin (998 rows, 56 pages), 7 runs
-# each: diskview 0.128 s best, 0.150 s median; LibreOffice 7.4 1.394 s, 1.496 s: 10.8 times
-# (best), 9.9 times (median). The report layer before texts were laid out once per cell and text
-# and frames joined: diskview 0.320 s, LibreOffice 1.576 s in the same kind of run, 4.9 times.
+# On the 2-core build machine, idle, release build, samples/full-998.bin (998 rows, 56 pages), 5
+# runs each: diskview 0.206 s best, 0.215 s median; LibreOffice 7.4 1.544 s, 1.565 s: 7.4 times
+# (best), 7.2 times (median). The same build before the decoder wrote its numbers from whole
+# numbers and the report shared its fonts: 0.23 s median (instructions 863 million, now 766).
+# Of what is left, about 56 % is Qt's PDF writer itself (a text operator per glyph, zlib at its
+# default level on every page, the font subsets' maps) and 6 % the start of the process.
+# Earlier, on the same machine under other load: 0.150 s median against LibreOffice's 1.496 s.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 diskview=${1:-$here/build/release/diskview/diskview}
