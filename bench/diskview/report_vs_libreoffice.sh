@@ -9,8 +9,9 @@
 # numbers and the report shared its fonts: 0.23 s median (instructions 863 million, now 766).
 # Of what is left, about 56 % is Qt's PDF writer itself (a text operator per glyph, zlib at its
 # default level on every page, the font subsets' maps) and 6 % the start of the process.
-# An earlier session measured 0.150 s against LibreOffice's 1.496 s (9.9 times); the build of
-# that time measures 0.23 s here today, so the machine, not the program, is slower than it was.
+# An earlier session measured 0.150 s against LibreOffice's 1.496 s (9.9 times); a build from
+# before the report was made page by page (5c86a79) measures 0.23 s here today, as does the
+# build before this speed-up: the machine has become slower, not the program.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 diskview=${1:-$here/build/release/diskview/diskview}
