@@ -220,13 +220,9 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath("zorb.hlp");
     QFile::remove(help);
     form_.N23Click();
-    const QList<platform::help::HelpWindow*> guides =
-        form_.findChildren<platform::help::HelpWindow*>();
-    ASSERT_EQ(guides.size(), 1);
-    EXPECT_TRUE(guides[0]->isVisible());
-    EXPECT_EQ(guides[0]->guide().name(), "comload");
-    EXPECT_TRUE(dialogs_.openedDocuments.isEmpty());
-    guides[0]->close();
+    const platform::help::HelpWindow* guide =
+        platform::testing::expectGuideShown(form_, QStringLiteral("comload"), dialogs_);
+    ASSERT_NE(guide, nullptr);
     {
         QFile file(help);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -234,7 +230,7 @@ TEST_F(Layouts, ContextMenuHelpAndAbout) {
     form_.N23Click();
     QFile::remove(help);
     EXPECT_EQ(dialogs_.openedDocuments, QStringList({help}));
-    EXPECT_FALSE(guides[0]->isVisible());
+    EXPECT_FALSE(guide->isVisible());
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(
         platform::help::Guide(QStringLiteral("comload")).brokenLinks().join('\n').toStdString(),

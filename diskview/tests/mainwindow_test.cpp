@@ -459,18 +459,14 @@ TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolderElseTheGuide) {
     QDir::setCurrent(dir.path());
     TForm1 form;
     form.HelpContents1Execute(); // missing: the built-in guide
-    const QList<platform::help::HelpWindow*> guides =
-        form.findChildren<platform::help::HelpWindow*>();
-    ASSERT_EQ(guides.size(), 1);
-    EXPECT_TRUE(guides[0]->isVisible());
-    EXPECT_EQ(guides[0]->guide().name(), "diskview");
-    EXPECT_TRUE(script.openedDocuments.isEmpty());
-    guides[0]->close();
+    const platform::help::HelpWindow* guide =
+        platform::testing::expectGuideShown(form, QStringLiteral("diskview"), script);
+    ASSERT_NE(guide, nullptr);
     QFile(QStringLiteral("ЗОРБЕЛ.05.docx")).open(QIODevice::WriteOnly);
     form.HelpContents1Execute();
     QDir::setCurrent(previous);
     EXPECT_EQ(script.openedDocuments, QStringList({"ЗОРБЕЛ.05.docx"}));
-    EXPECT_FALSE(guides[0]->isVisible());
+    EXPECT_FALSE(guide->isVisible());
     EXPECT_TRUE(script.messages.empty());
 }
 

@@ -1,5 +1,8 @@
 #include "platform/testing/menus.h"
 
+#include "platform/help/helpwindow.h"
+#include "platform/testing/scripteddialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -68,6 +71,19 @@ void expectKeyboardMenus(QMainWindow& window) {
     EXPECT_EQ(QApplication::activePopupWidget(), first->menu()) << "F10 opens the first menu";
     if (QWidget* open = QApplication::activePopupWidget())
         open->close();
+}
+
+help::HelpWindow* expectGuideShown(QWidget& owner, const QString& program,
+                                   const ScriptedDialogs& dialogs) {
+    const QList<help::HelpWindow*> guides = owner.findChildren<help::HelpWindow*>();
+    EXPECT_EQ(guides.size(), 1);
+    if (guides.size() != 1)
+        return nullptr;
+    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_EQ(guides[0]->guide().name(), program);
+    EXPECT_TRUE(dialogs.openedDocuments.isEmpty());
+    guides[0]->close();
+    return guides[0];
 }
 
 } // namespace platform::testing

@@ -311,23 +311,19 @@ TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolderElseTheGuide) {
     ScriptedDialogs script;
     TForm1 form;
     form.N10->trigger(); // missing: the built-in guide
-    const QList<platform::help::HelpWindow*> guides =
-        form.findChildren<platform::help::HelpWindow*>();
-    ASSERT_EQ(guides.size(), 1);
-    EXPECT_TRUE(guides[0]->isVisible());
-    EXPECT_EQ(guides[0]->guide().name(), "usbload");
-    EXPECT_TRUE(script.openedDocuments.isEmpty());
-    guides[0]->close();
+    const platform::help::HelpWindow* guide =
+        platform::testing::expectGuideShown(form, QStringLiteral("usbload"), script);
+    ASSERT_NE(guide, nullptr);
 
     QFile file(help);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     form.N10->trigger();
     EXPECT_EQ(script.openedDocuments, QStringList{help});
-    EXPECT_FALSE(guides[0]->isVisible());
+    EXPECT_FALSE(guide->isVisible());
     script.failOpenDocument();
     form.N10->trigger(); // a file no program takes: the guide again
-    EXPECT_TRUE(guides[0]->isVisible());
+    EXPECT_TRUE(guide->isVisible());
     EXPECT_TRUE(script.messages.empty());
     QFile::remove(help);
 }
