@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace platform::app {
 
@@ -23,20 +24,26 @@ void print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// What QCommandLineParser refused, in the programs' language (its own texts are English): an
-// unknown option, an option without its value, or a value given to a flag. Qt names the option
-// of the last two in quotes: "Missing value after '--out'.", "Unexpected value after '--a=1'."
-QString parseFault(const QCommandLineParser& parser) {
+// What QCommandLineParser refused, in the programs' language, told from the arguments rather than
+// from Qt's own texts (English, or whatever a translator makes of them): an unknown option, a
+// value given to an option without one ("--append=yes"), or an option whose value is missing
+// (it came last).
+QString parseFault(const QCommandLineParser& parser, const QStringList& args,
+                   const std::function<bool(const QString&)>& takesValue) {
     if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
         const QString& name = unknown.front();
         return QStringLiteral("неизвестный параметр: %1")
             .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
     }
-    const QString option = parser.errorText().section(QLatin1Char('\''), 1, 1);
-    if (parser.errorText().startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("%1: не указано значение").arg(option);
-    return QStringLiteral("%1: этот параметр задается без значения")
-        .arg(option.section(QLatin1Char('='), 0, 0));
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('=')) &&
+            !takesValue(name))
+            return QStringLiteral("--%1: этот параметр задается без значения").arg(name);
+    }
+    return QStringLiteral("%1: не указано значение").arg(args.isEmpty() ? QString() : args.back());
 }
 
 // "  name   description" lines with the descriptions in one column.
@@ -118,7 +125,11 @@ bool CommandLineParser::parse(const QStringList& args, CommandLine& line) const 
     for (const Option& option : options_)
         parser.addOption(QCommandLineOption(option.name, option.description, option.valueName));
     if (!parser.parse(QStringList(program_.name) + args)) {
-        line.fail(parseFault(parser));
+        line.fail(parseFault(parser, args, [this](const QString& name) {
+            return std::any_of(options_.begin(), options_.end(), [&](const Option& option) {
+                return option.name == name && !option.flag;
+            });
+        }));
         return false;
     }
     // Each option's appearances: values() and isSet() do not tell a flag given twice.
