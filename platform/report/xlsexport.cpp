@@ -21,6 +21,7 @@
 
 #include "platform/report/xlsexport.h"
 
+#include "platform/report/sheetalignment.h"
 #include "platform/report/sheetwidths.h"
 #include "platform/report/streamedfile.h"
 #include "platform/report/xlsxexport.h"
@@ -298,19 +299,13 @@ constexpr double kEdgeToleranceMm = 0.5;
 constexpr std::size_t kMostRangesPerRecord = 1026;
 
 std::uint8_t horizontalOf(Qt::Alignment alignment) {
-    if (alignment & Qt::AlignHCenter)
-        return AlignCentre;
-    if (alignment & Qt::AlignRight)
-        return AlignRight;
-    return AlignLeft;
+    return sheetAlignment<std::uint8_t>(alignment, Qt::Horizontal,
+                                        {AlignLeft, AlignCentre, AlignRight});
 }
 
 std::uint8_t verticalOf(Qt::Alignment alignment) {
-    if (alignment & Qt::AlignVCenter)
-        return AlignMiddle;
-    if (alignment & Qt::AlignBottom)
-        return AlignBottomEdge;
-    return AlignTop;
+    return sheetAlignment<std::uint8_t>(alignment, Qt::Vertical,
+                                        {AlignTop, AlignMiddle, AlignBottomEdge});
 }
 
 std::optional<QString> sheetNameProblem(const QString& name) {

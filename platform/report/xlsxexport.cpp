@@ -1,6 +1,7 @@
 #include "platform/report/xlsxexport.h"
 
 #include "platform/files/fileerror.h"
+#include "platform/report/sheetalignment.h"
 #include "platform/report/sheetwidths.h"
 #include "platform/report/streamedfile.h"
 #include "platform/text/numbertext.h"
@@ -51,19 +52,14 @@ struct CellLook {
 };
 
 std::uint8_t horizontalOf(Qt::Alignment alignment) {
-    if (alignment & Qt::AlignHCenter)
-        return LXW_ALIGN_CENTER;
-    if (alignment & Qt::AlignRight)
-        return LXW_ALIGN_RIGHT;
-    return LXW_ALIGN_LEFT;
+    return sheetAlignment<std::uint8_t>(alignment, Qt::Horizontal,
+                                        {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT});
 }
 
 std::uint8_t verticalOf(Qt::Alignment alignment) {
-    if (alignment & Qt::AlignVCenter)
-        return LXW_ALIGN_VERTICAL_CENTER;
-    if (alignment & Qt::AlignBottom)
-        return LXW_ALIGN_VERTICAL_BOTTOM;
-    return LXW_ALIGN_VERTICAL_TOP;
+    return sheetAlignment<std::uint8_t>(
+        alignment, Qt::Vertical,
+        {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM});
 }
 
 // Decimals of a text that cellNumber accepted.
@@ -271,8 +267,7 @@ public:
             ::close(saved_);
         }
     }
-    LibraryQuiet(const LibraryQuiet&) = delete;
-    LibraryQuiet& operator=(const LibraryQuiet&) = delete;
+    Q_DISABLE_COPY(LibraryQuiet)
 
 private:
     int saved_ = -1;
