@@ -345,8 +345,7 @@ public:
             if (fd >= 0)
                 ::close(fd);
     }
-    GuardedPort(const GuardedPort&) = delete;
-    GuardedPort& operator=(const GuardedPort&) = delete;
+    Q_DISABLE_COPY(GuardedPort)
 
     bool ready() const { return ready_; }
     const QString& path() const { return path_; }

@@ -50,8 +50,7 @@ public:
     // runtime folder, so that a batch run shows the program's own messages only.
     Application(int& argc, char** argv, const ProgramInfo& program, Mode mode);
     ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
+    Q_DISABLE_COPY(Application)
 
 private:
     std::unique_ptr<QTemporaryDir> runtimeDir_; // outlives the application that uses it

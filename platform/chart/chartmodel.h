@@ -119,8 +119,7 @@ struct ZoomWindow {
 class ChartModel {
 public:
     ChartModel();
-    ChartModel(const ChartModel&) = delete;
-    ChartModel& operator=(const ChartModel&) = delete;
+    Q_DISABLE_COPY(ChartModel)
 
     BarSeries& addBarSeries();
     LineSeries& addLineSeries();

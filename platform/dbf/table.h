@@ -89,8 +89,7 @@ class Table {
 public:
     Table();
     ~Table();
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
+    Q_DISABLE_COPY(Table)
 
     // Writes a new table with these fields and rows, completely or not at all: on any failure no
     // file is left behind and an existing file of that name is untouched. A file of that name

@@ -16,8 +16,7 @@ class DriveRootsScope {
 public:
     explicit DriveRootsScope(QStringList roots);
     ~DriveRootsScope();
-    DriveRootsScope(const DriveRootsScope&) = delete;
-    DriveRootsScope& operator=(const DriveRootsScope&) = delete;
+    Q_DISABLE_COPY(DriveRootsScope)
     void set(QStringList roots); // other folders within the same scope
 
 private:

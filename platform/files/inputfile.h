@@ -22,8 +22,7 @@ public:
     HeldInput() = default;
     explicit HeldInput(const QString& path) { hold(path); }
     ~HeldInput() { release(); }
-    HeldInput(const HeldInput&) = delete;
-    HeldInput& operator=(const HeldInput&) = delete;
+    Q_DISABLE_COPY(HeldInput)
     void hold(const QString& path); // lets go of the file held before
     void release();
 

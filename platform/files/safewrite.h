@@ -55,8 +55,7 @@ public:
     enum class Of { Output, OwnInput };
     explicit Replacement(const QString& path, Of what = Of::Output);
     ~Replacement(); // removes the new file unless it was committed
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
+    Q_DISABLE_COPY(Replacement)
 
     const WriteResult& status() const { return status_; }
     int descriptor() const { return fd_; } // the new file's, open for reading and writing

@@ -47,8 +47,7 @@ class FixedPrintingTime {
 public:
     explicit FixedPrintingTime(const QDateTime& moment);
     ~FixedPrintingTime();
-    FixedPrintingTime(const FixedPrintingTime&) = delete;
-    FixedPrintingTime& operator=(const FixedPrintingTime&) = delete;
+    Q_DISABLE_COPY(FixedPrintingTime)
 
 private:
     std::optional<QDateTime> previous_;

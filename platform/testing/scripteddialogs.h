@@ -24,8 +24,7 @@ public:
 
     ScriptedDialogs();
     ~ScriptedDialogs() override;
-    ScriptedDialogs(const ScriptedDialogs&) = delete;
-    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+    Q_DISABLE_COPY(ScriptedDialogs)
 
     // The message boxes the test expects, in the order they are to come: the next one shows
     // exactly `text` (answerMessage: whatever it says) and is answered with `answer`. A box

@@ -23,8 +23,7 @@ public:
         QLocale::setDefault(locale);
     }
     ~LocaleScope() { QLocale::setDefault(previous_); }
-    LocaleScope(const LocaleScope&) = delete;
-    LocaleScope& operator=(const LocaleScope&) = delete;
+    Q_DISABLE_COPY(LocaleScope)
 
     static QLocale comma() { return QLocale(QLocale::Russian, QLocale::Russia); }
     static QLocale point() { return QLocale(QLocale::English, QLocale::UnitedStates); }
@@ -38,8 +37,7 @@ class SettingsScope {
 public:
     SettingsScope();
     ~SettingsScope();
-    SettingsScope(const SettingsScope&) = delete;
-    SettingsScope& operator=(const SettingsScope&) = delete;
+    Q_DISABLE_COPY(SettingsScope)
     QString folder() const { return dir_.path(); }
 
 private:
@@ -53,8 +51,7 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(long long bytes);
     ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    Q_DISABLE_COPY(FileSizeLimit)
 
 private:
     unsigned long long previous_ = 0;
@@ -69,8 +66,7 @@ class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const QString& path);
     ~ReadOnlyFile();
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    Q_DISABLE_COPY(ReadOnlyFile)
     bool ok() const { return why_.isEmpty(); }
     QString why() const { return why_; }
 

@@ -102,8 +102,7 @@ class InstrumentThread {
 public:
     explicit InstrumentThread(InstrumentConfig config);
     ~InstrumentThread();
-    InstrumentThread(const InstrumentThread&) = delete;
-    InstrumentThread& operator=(const InstrumentThread&) = delete;
+    Q_DISABLE_COPY(InstrumentThread)
 
     bool opened() const { return opened_; }
     QString portPath() const { return instrument_->portPath(); }

@@ -34,8 +34,7 @@ class HidTransport {
 public:
     explicit HidTransport(LinkReporter& reporter) : reporter_(reporter) {}
     ~HidTransport();
-    HidTransport(const HidTransport&) = delete;
-    HidTransport& operator=(const HidTransport&) = delete;
+    Q_DISABLE_COPY(HidTransport)
 
     // Makes sure an instrument is open: searches and opens one unless a working handle is kept.
     // True when ready; false after telling the user why.
