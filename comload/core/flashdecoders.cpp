@@ -12,12 +12,18 @@ namespace voc = vocabulary;
 
 namespace {
 
+// The first bytes of a ЗОРБЕЛ.01 and a ЗОРБЕЛ.03 record, the same in both. In an individual record
+// the product byte holds the dependency's number and the material byte its name.
+namespace head {
+constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kProduct = 4, kMaterial = 5,
+                      kVariation = 6, kStandardDeviation = 7;
+} // namespace head
+
 // ЗОРБЕЛ.03 records. The offsets that differ between the layouts are in Offsets: the earlier basic
 // record is 46 bytes long, its hardening byte at 9 and its time, date and impacts directly after
 // it, so that every record of an image is read whole and none reaches into the next one.
 namespace z03 {
-constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kProduct = 4, kMaterial = 5,
-                      kVariation = 6, kStandardDeviation = 7, kClassCode = 9;
+constexpr std::size_t kClassCode = 9;
 constexpr int kFirstBrick = 8; // material codes from here on are bricks: no hardening
 struct Offsets {
     std::size_t size, hardening, time, date, impacts;
@@ -26,11 +32,6 @@ constexpr Offsets kCurrent = {kZorb03RecordSize, 10, 11, 14, 17};
 constexpr Offsets kEarlier = {kZorb03EarlierBasicSize, 9, 10, 13, 16};
 constexpr Offsets kIndividual = {kZorb03RecordSize, 10, 11, 14, 17};
 } // namespace z03
-
-namespace z01 {
-constexpr std::size_t kStrength = 0, kDirection = 2, kKc = 3, kArticle = 4, kMaterial = 5,
-                      kVariation = 6, kStandardDeviation = 7;
-} // namespace z01
 
 namespace z02 {
 constexpr std::size_t kFirstRecord = kCountSize + kZorb02Reserved;
@@ -108,25 +109,37 @@ QString classFromCode(int code) {
     return name.isEmpty() ? QString() : "B" + name;
 }
 
-MeasurementRow zorb03Row(const ImageReader& image, std::size_t at, Section section,
-                         const z03::Offsets& layout, bool classCode) {
-    using namespace z03;
+// The fields of a record's first bytes (see `head`); what depends on the generation is left out.
+MeasurementRow headRow(const ImageReader& image, std::size_t at, Section section, int type) {
+    using namespace head;
     MeasurementRow row;
     row.R = image.word(at + kStrength) / 10.0;
     row.DIR = voc::DirectionSymbols(image.byte(at + kDirection));
     row.K_C = image.byte(at + kKc) / 100.0;
     row.V_135 = image.byte(at + kVariation) / 10.0;
+    row.TYPE = type;
+    if (section == Section::Basic) {
+        row.ARTICLE = voc::ProductNames(image.byte(at + kProduct));
+        row.MATERIAL = voc::MaterialNames(image.byte(at + kMaterial));
+        row.S_T = 0.0;
+        row.MODE = 0;
+    } else {
+        row.ARTICLE = QString::number(image.byte(at + kProduct));
+        row.MATERIAL = voc::IndividualNames(image.byte(at + kMaterial));
+        row.MODE = 1;
+    }
+    return row;
+}
+
+MeasurementRow zorb03Row(const ImageReader& image, std::size_t at, Section section,
+                         const z03::Offsets& layout, bool classCode) {
+    using namespace z03;
+    MeasurementRow row = headRow(image, at, section, 3);
     row.TIME = timeTextAt(image, at + layout.time);
     row.DATE = dateTextAt(image, at + layout.date);
     row.COUNT = readImpacts(image, at + layout.impacts, kImpactFields, 10, 0xFFFF, row);
-    row.TYPE = 3;
     if (section == Section::Basic) {
-        const int material = image.byte(at + kMaterial);
-        row.ARTICLE = voc::ProductNames(image.byte(at + kProduct));
-        row.MATERIAL = voc::MaterialNames(material);
-        row.S_T = 0.0;
-        row.MODE = 0;
-        if (material < kFirstBrick) {
+        if (image.byte(at + head::kMaterial) < kFirstBrick) {
             const int hardening = image.byte(at + layout.hardening);
             const bool heat = hardening & 0x80;
             const int age = hardening & 0x7F;
@@ -136,34 +149,17 @@ MeasurementRow zorb03Row(const ImageReader& image, std::size_t at, Section secti
         row.B_135 = classCode ? classFromCode(image.byte(at + kClassCode))
                               : ClassFromStrength(*row.V_135, *row.R);
     } else {
-        row.ARTICLE = QString::number(image.byte(at + kProduct));
-        row.MATERIAL = voc::IndividualNames(image.byte(at + kMaterial));
-        row.S_T = image.word(at + kStandardDeviation) / 100.0;
-        row.MODE = 1;
+        row.S_T = image.word(at + head::kStandardDeviation) / 100.0;
         row.B_135 = classFromCode(image.byte(at + kClassCode));
     }
     return row;
 }
 
+// A ЗОРБЕЛ.01 record is its first bytes only; an individual one's deviation is a single byte.
 MeasurementRow zorb01Row(const ImageReader& image, std::size_t at, Section section) {
-    using namespace z01;
-    MeasurementRow row;
-    row.R = image.word(at + kStrength) / 10.0;
-    row.DIR = voc::DirectionSymbols(image.byte(at + kDirection));
-    row.K_C = image.byte(at + kKc) / 100.0;
-    row.V_135 = image.byte(at + kVariation) / 10.0;
-    row.TYPE = 1;
-    if (section == Section::Basic) {
-        row.ARTICLE = voc::ProductNames(image.byte(at + kArticle));
-        row.MATERIAL = voc::MaterialNames(image.byte(at + kMaterial));
-        row.S_T = 0.0;
-        row.MODE = 0;
-    } else {
-        row.ARTICLE = QString::number(image.byte(at + kArticle));
-        row.MATERIAL = voc::IndividualNames(image.byte(at + kMaterial));
-        row.S_T = image.byte(at + kStandardDeviation) / 100.0;
-        row.MODE = 1;
-    }
+    MeasurementRow row = headRow(image, at, section, 1);
+    if (section == Section::Individual)
+        row.S_T = image.byte(at + head::kStandardDeviation) / 100.0;
     return row;
 }
 
