@@ -49,6 +49,16 @@ const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
 const QString kHelpFile = QStringLiteral("zorb.hlp");
 
+// A file dialog's request for `filter`, opening in `folder` (that of the last table opened).
+platform::ui::FileRequest fileRequest(const QString& folder, const QString& filter,
+                                      const QString& extension) {
+    platform::ui::FileRequest request;
+    request.filter = filter;
+    request.defaultExtension = extension;
+    request.fileName = folder;
+    return request;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<InstrumentImage>()) {
@@ -570,11 +580,8 @@ bool TForm1::mayReplace(const QString& fileName) {
 void TForm1::N2Click() {
     if (Dbf1.isOpen())
         Close_DB();
-    platform::ui::FileRequest request;
-    request.filter = QStringLiteral("Файлы данных|*.db");
-    request.defaultExtension = QStringLiteral("db");
-    request.fileName = defaultDir_;
-    const auto fileName = platform::ui::saveFileName(this, request);
+    const auto fileName = platform::ui::saveFileName(
+        this, fileRequest(defaultDir_, QStringLiteral("Файлы данных|*.db"), QStringLiteral("db")));
     if (!fileName || fileName->isEmpty() || !mayReplace(*fileName))
         return;
     if (!runDownload())
@@ -609,11 +616,8 @@ bool TForm1::Create_DB(const QString& fileName) {
 
 // "Открыть"
 void TForm1::N3Click() {
-    platform::ui::FileRequest request;
-    request.filter = QStringLiteral("Базы данных|*.db");
-    request.defaultExtension = QStringLiteral("db");
-    request.fileName = defaultDir_;
-    const auto fileName = platform::ui::dialogs().openFile(this, request);
+    const auto fileName = platform::ui::dialogs().openFile(
+        this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
     if (!fileName || fileName->isEmpty())
         return;
     if (Dbf1.isOpen())
@@ -715,11 +719,9 @@ void TForm1::Close_DB() {
 void TForm1::bin1Click() {
     if (Dbf1.isOpen())
         Close_DB();
-    platform::ui::FileRequest request;
-    request.filter = QStringLiteral("Двоичные файлы|*.bin");
-    request.defaultExtension = QStringLiteral("bin");
-    request.fileName = defaultDir_;
-    const auto imageName = platform::ui::dialogs().openFile(this, request);
+    const auto imageName = platform::ui::dialogs().openFile(
+        this,
+        fileRequest(defaultDir_, QStringLiteral("Двоичные файлы|*.bin"), QStringLiteral("bin")));
     if (!imageName || imageName->isEmpty())
         return;
     const ImageFile file = loadImageFile(*imageName);
@@ -730,9 +732,8 @@ void TForm1::bin1Click() {
     loadedImage_.assign(file.bytes.begin(), file.bytes.end());
     imageFromFile_ = true;
     InstrumentType = kImageFileCode;
-    request.filter = QStringLiteral("Базы данных|*.db");
-    request.defaultExtension = QStringLiteral("db");
-    const auto tableName = platform::ui::saveFileName(this, request);
+    const auto tableName = platform::ui::saveFileName(
+        this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
     if (!tableName || tableName->isEmpty() || !mayReplace(*tableName))
         return;
     Create_DB(*tableName);
