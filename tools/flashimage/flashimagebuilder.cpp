@@ -7,7 +7,7 @@ namespace flashimage {
 namespace {
 
 struct Placement {
-    const char* key;
+    QString key;
     int offset;
     int width; // bytes per element
     int elements;
@@ -18,61 +18,35 @@ struct RecordLayout {
     std::vector<Placement> placements;
 };
 
+// A record from its fields in the order they are stored, each right after the one before it:
+// "key" is one byte, "key:2" one field of two bytes, "key:2x15" fifteen of two bytes each.
+RecordLayout inOrder(const QString& fields) {
+    RecordLayout layout{0, {}};
+    for (const QString& field : fields.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList keyAndSize = field.split(QLatin1Char(':'));
+        const QStringList widthAndElements =
+            keyAndSize.value(1, QStringLiteral("1")).split(QLatin1Char('x'));
+        const int width = widthAndElements[0].toInt();
+        const int elements = widthAndElements.value(1, QStringLiteral("1")).toInt();
+        layout.placements.push_back({keyAndSize[0], layout.size, width, elements});
+        layout.size += width * elements;
+    }
+    return layout;
+}
+
 const RecordLayout& layoutOf(const Description& d, const QString& section) {
-    static const RecordLayout current = {47,
-                                         {{"r", 0, 2, 1},
-                                          {"dir", 2, 1, 1},
-                                          {"kc", 3, 1, 1},
-                                          {"product", 4, 1, 1},
-                                          {"material", 5, 1, 1},
-                                          {"v", 6, 1, 1},
-                                          {"spare", 7, 2, 1},
-                                          {"class", 9, 1, 1},
-                                          {"hardening", 10, 1, 1},
-                                          {"time", 11, 1, 3},
-                                          {"date", 14, 1, 3},
-                                          {"impacts", 17, 2, 15}}};
-    static const RecordLayout earlier = {46,
-                                         {{"r", 0, 2, 1},
-                                          {"dir", 2, 1, 1},
-                                          {"kc", 3, 1, 1},
-                                          {"product", 4, 1, 1},
-                                          {"material", 5, 1, 1},
-                                          {"v", 6, 1, 1},
-                                          {"spare", 7, 2, 1},
-                                          {"hardening", 9, 1, 1},
-                                          {"time", 10, 1, 3},
-                                          {"date", 13, 1, 3},
-                                          {"impacts", 16, 2, 15}}};
-    static const RecordLayout individual = {47,
-                                            {{"r", 0, 2, 1},
-                                             {"dir", 2, 1, 1},
-                                             {"kc", 3, 1, 1},
-                                             {"dependency", 4, 1, 1},
-                                             {"name", 5, 1, 1},
-                                             {"v", 6, 1, 1},
-                                             {"st", 7, 2, 1},
-                                             {"class", 9, 1, 1},
-                                             {"spare", 10, 1, 1},
-                                             {"time", 11, 1, 3},
-                                             {"date", 14, 1, 3},
-                                             {"impacts", 17, 2, 15}}};
-    static const RecordLayout zorb01 = {9,
-                                        {{"r", 0, 2, 1},
-                                         {"dir", 2, 1, 1},
-                                         {"kc", 3, 1, 1},
-                                         {"article", 4, 1, 1},
-                                         {"material", 5, 1, 1},
-                                         {"v", 6, 1, 1},
-                                         {"st", 7, 1, 1},
-                                         {"spare", 8, 1, 1}}};
-    static const RecordLayout zorb02 = {30,
-                                        {{"impacts", 0, 2, 10},
-                                         {"flags", 20, 1, 1},
-                                         {"kc", 21, 2, 1},
-                                         {"r", 23, 2, 1},
-                                         {"date", 25, 1, 3},
-                                         {"time", 28, 1, 2}}};
+    // ЗОРБЕЛ.03 (47 bytes; the earlier basic record, 46, has no class byte)
+    static const RecordLayout current = inOrder(QStringLiteral(
+        "r:2 dir kc product material v spare:2 class hardening time:1x3 date:1x3 impacts:2x15"));
+    static const RecordLayout earlier = inOrder(QStringLiteral(
+        "r:2 dir kc product material v spare:2 hardening time:1x3 date:1x3 impacts:2x15"));
+    static const RecordLayout individual = inOrder(QStringLiteral(
+        "r:2 dir kc dependency name v st:2 class spare time:1x3 date:1x3 impacts:2x15"));
+    // ЗОРБЕЛ.01 (9 bytes) and ЗОРБЕЛ.02 (30)
+    static const RecordLayout zorb01 =
+        inOrder(QStringLiteral("r:2 dir kc article material v st spare"));
+    static const RecordLayout zorb02 =
+        inOrder(QStringLiteral("impacts:2x10 flags kc:2 r:2 date:1x3 time:1x2"));
     if (d.generation == 1)
         return zorb01;
     if (d.generation == 2)
@@ -214,7 +188,7 @@ QByteArray Build(const Description& d) {
         for (const Record& record : records) {
             QByteArray bytes(layout.size, '\0');
             for (const Placement& slot : layout.placements) {
-                const auto found = record.values.find(QString::fromLatin1(slot.key));
+                const auto found = record.values.find(slot.key);
                 if (found == record.values.end())
                     continue;
                 for (std::size_t i = 0; i < found->second.size(); ++i)
