@@ -1,9 +1,11 @@
 #include "platform/report/reportexport.h"
 
 #include "platform/files/safewrite.h"
+#include "platform/report/pdfdocument.h"
 #include "platform/report/reportpainter.h"
 #include "platform/report/streamedfile.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QIODevice>
 #include <QPageLayout>
@@ -195,8 +197,21 @@ WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
     return {written.ok(), written.reason};
 }
 
-WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
-    const QString failed = QStringLiteral("Не удалось создать документ PDF");
+namespace {
+
+QPageLayout pdfPageLayout(const PageSetup& page) {
+    return QPageLayout(QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
+                       page.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                  : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+const QString kPdfFailed = QStringLiteral("Не удалось создать документ PDF");
+
+// The PDF through Qt's writer, for a report whose texts are set in a font that PdfDocument
+// cannot embed (one without TrueType outlines).
+WriteOutcome writeQtPdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
+    const QString failed = kPdfFailed;
     return writeStreamed(path, [&](StreamedFile& file) -> QString {
         PdfFileDevice device(file);
         {
@@ -205,11 +220,7 @@ WriteOutcome writePdf(const QString& path, const PreparedReport& report, const P
             writer.setResolution(kPdfResolution);
             writer.setTitle(info.title);
             writer.setCreator(info.creator);
-            writer.setPageLayout(QPageLayout(
-                QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
-                page.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                           : QPageLayout::Portrait,
-                QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+            writer.setPageLayout(pdfPageLayout(page));
             QPainter painter;
             if (!painter.begin(&writer))
                 return failed;
@@ -225,6 +236,35 @@ WriteOutcome writePdf(const QString& path, const PreparedReport& report, const P
         file.write(documentInfoUpdate(device.tail(), file.written(), info));
         return QString();
     });
+}
+
+} // namespace
+
+WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
+    bool embeddable = true;
+    const WriteOutcome written = writeStreamed(path, [&](StreamedFile& file) -> QString {
+        const QPageLayout layout = pdfPageLayout(report.layout().page);
+        // The texts are laid out for a PDF writer's resolution, as Qt's own PDF would have them;
+        // the writer itself writes nothing.
+        QBuffer unused;
+        QPdfWriter measures(&unused);
+        measures.setResolution(kPdfResolution);
+        measures.setPageLayout(layout);
+        ReportPainter pages(report, dotsPerMm(kPdfResolution), &measures);
+        PdfDocument document(file, layout.fullRectPoints().size(), kPdfResolution / 72.0);
+        for (int p = 0; p < report.pageCount() && !file.failed(); ++p) {
+            document.beginPage();
+            pages.paint(document, report.page(p));
+            document.endPage();
+            if (document.unembeddable()) {
+                embeddable = false;
+                return kPdfFailed;
+            }
+        }
+        document.finish(info);
+        return QString();
+    });
+    return embeddable ? written : writeQtPdf(path, report, info);
 }
 
 WriteOutcome writeCsv(const QString& path, const PreparedReport& report,

@@ -119,17 +119,24 @@ std::vector<Segment> joined(std::vector<Segment> segments) {
     return lines;
 }
 
-void paintFrames(QPainter& painter, const std::vector<Segment>& horizontal,
+void paintFrames(PageCanvas& canvas, const std::vector<Segment>& horizontal,
                  const std::vector<Segment>& vertical) {
     std::map<double, QList<QLineF>> byWidth;
     for (const Segment& s : joined(horizontal))
         byWidth[s.width].append(QLineF(s.from, s.at, s.to, s.at));
     for (const Segment& s : joined(vertical))
         byWidth[s.width].append(QLineF(s.at, s.from, s.at, s.to));
-    for (const auto& [width, lines] : byWidth) {
-        painter.setPen(QPen(Qt::black, width));
-        painter.drawLines(lines);
-    }
+    for (const auto& [width, lines] : byWidth)
+        canvas.drawLines(width, lines);
+}
+
+QGlyphRun shifted(const QGlyphRun& run, QPointF offset) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions)
+        position += offset;
+    QGlyphRun result = run;
+    result.setPositions(positions);
+    return result;
 }
 
 // Glyph runs painted one after the other in one font become one run: a PDF then holds one text
@@ -137,32 +144,63 @@ void paintFrames(QPainter& painter, const std::vector<Segment>& horizontal,
 // the text of a PDF reads in the report's order.
 class GlyphBatch {
 public:
-    void add(QPainter& painter, const QGlyphRun& run, QPointF offset) {
+    explicit GlyphBatch(PageCanvas& canvas) : canvas_(canvas) {}
+
+    void add(const QGlyphRun& run, QPointF offset, const QString& text) {
         if (!indexes_.isEmpty() && !(run.rawFont() == font_))
-            flush(painter);
+            flush();
         if (indexes_.isEmpty())
             font_ = run.rawFont();
         indexes_.append(run.glyphIndexes());
         for (const QPointF& position : run.positions())
             positions_.append(position + offset);
+        text_ += text;
     }
 
-    void flush(QPainter& painter) {
+    void flush() {
         if (indexes_.isEmpty())
             return;
         QGlyphRun run;
         run.setRawFont(font_);
         run.setGlyphIndexes(indexes_);
         run.setPositions(positions_);
-        painter.drawGlyphRun(QPointF(), run);
+        canvas_.drawGlyphs(run, text_, nullptr);
         indexes_.clear();
         positions_.clear();
+        text_.clear();
     }
 
 private:
+    PageCanvas& canvas_;
     QRawFont font_;
     QList<quint32> indexes_;
     QList<QPointF> positions_;
+    QString text_;
+};
+
+// The pages painted by a QPainter.
+class PainterCanvas final : public PageCanvas {
+public:
+    explicit PainterCanvas(QPainter& painter) : painter_(painter) {}
+
+    void drawLines(double width, const QList<QLineF>& lines) override {
+        painter_.setPen(QPen(Qt::black, width));
+        painter_.drawLines(lines);
+    }
+    void drawGlyphs(const QGlyphRun& run, const QString&, const QRectF* clip) override {
+        painter_.setPen(Qt::black);
+        if (!clip) {
+            painter_.drawGlyphRun(QPointF(), run);
+            return;
+        }
+        painter_.save();
+        painter_.setClipRect(*clip, Qt::IntersectClip);
+        painter_.drawGlyphRun(QPointF(), run);
+        painter_.restore();
+    }
+
+private:
+    QPainter& painter_;
 };
 
 } // namespace
@@ -222,12 +260,18 @@ const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QStr
 }
 
 void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF origin) {
+    painter.save();
+    PainterCanvas canvas(painter);
+    paint(canvas, page, origin);
+    painter.restore();
+}
+
+void ReportPainter::paint(PageCanvas& canvas, const PreparedPage& page, QPointF origin) {
     const auto toDevice = [&](const QRectF& mm) {
         return QRectF(origin.x() + mm.left() * pixelsPerMm_, origin.y() + mm.top() * pixelsPerMm_,
                       mm.width() * pixelsPerMm_, mm.height() * pixelsPerMm_);
     };
 
-    painter.save();
     std::vector<Segment> horizontal;
     std::vector<Segment> vertical;
     for (const PreparedLine& line : page.lines) {
@@ -247,10 +291,9 @@ void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF o
                 horizontal.push_back({width, r.bottom(), r.left(), r.right()});
         }
     }
-    paintFrames(painter, horizontal, vertical);
+    paintFrames(canvas, horizontal, vertical);
 
-    painter.setPen(Qt::black);
-    GlyphBatch batch;
+    GlyphBatch batch(canvas);
     for (const PreparedLine& line : page.lines) {
         for (const PreparedCell& prepared : line.cells) {
             if (prepared.text.isEmpty())
@@ -263,19 +306,16 @@ void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF o
             const PlacedText& text = place(plan, prepared.text);
             if (!text.overflows) {
                 for (const QGlyphRun& run : text.runs)
-                    batch.add(painter, run, textOrigin);
+                    batch.add(run, textOrigin, prepared.text);
                 continue;
             }
-            batch.flush(painter);
-            painter.save();
-            painter.setClipRect(QRectF(textOrigin, plan.textSize), Qt::IntersectClip);
+            batch.flush();
+            const QRectF clip(textOrigin, plan.textSize);
             for (const QGlyphRun& run : text.runs)
-                painter.drawGlyphRun(textOrigin, run);
-            painter.restore();
+                canvas.drawGlyphs(shifted(run, textOrigin), prepared.text, &clip);
         }
     }
-    batch.flush(painter);
-    painter.restore();
+    batch.flush();
 }
 
 void paintPage(QPainter& painter, const PreparedReport& report, int page, double pixelsPerMm,

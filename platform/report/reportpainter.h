@@ -1,12 +1,16 @@
 #pragma once
-// Paints a prepared report on any QPainter: the preview, a printer, a PDF writer, an image.
+// Paints a prepared report on any QPainter (the preview, a printer, an image) or on a PDF
+// document of our own.
 
 #include "platform/report/preparedreport.h"
 
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QLineF>
+#include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <vector>
 
@@ -15,6 +19,16 @@ class QPainter;
 class QPrinter;
 
 namespace platform::report {
+
+// What the pages are painted on. Positions are device pixels from the sheet's top-left corner.
+class PageCanvas {
+public:
+    virtual ~PageCanvas() = default;
+    // Black lines `width` wide.
+    virtual void drawLines(double width, const QList<QLineF>& lines) = 0;
+    // Black glyphs at the run's positions, shaped from `text`; only inside `clip` where given.
+    virtual void drawGlyphs(const QGlyphRun& run, const QString& text, const QRectF* clip) = 0;
+};
 
 // Paints the pages of one report at one scale. A text is laid out once per template cell and
 // reused wherever that cell shows it again (the same material, date or number on many rows), and
@@ -31,6 +45,7 @@ public:
     // Paints a page of the report with the sheet's top-left corner at `origin` (device pixels).
     // Paints no background: the sheet is the caller's.
     void paint(QPainter& painter, const PreparedPage& page, QPointF origin = {});
+    void paint(PageCanvas& canvas, const PreparedPage& page, QPointF origin = {});
 
 private:
     // A text as placed in its cell: glyph runs relative to the text rectangle's top-left corner.

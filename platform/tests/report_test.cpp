@@ -1,7 +1,9 @@
 #include "platform/report/exportformats.h"
+#include "platform/report/pdfdocument.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpainter.h"
+#include "platform/report/streamedfile.h"
 #include "platform/report/xlsxexport.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
@@ -13,17 +15,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,6 +394,97 @@ TEST(ReportExport, PdfIsReadableByAnIndependentReader) {
         EXPECT_TRUE(text.contains(QStringLiteral("знач %1\n").arg(row)) ||
                     text.contains(QStringLiteral("знач %1 ").arg(row)))
             << row;
+}
+
+// Glyphs land where the layout put them, however far apart on one line (one TJ carries the
+// moves) and on several lines; the texts read back as they were shaped.
+TEST(ReportExport, PdfGlyphsLandWhereTheLayoutPutThem) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(200);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(PdfDocument::embeds(raw));
+    constexpr double kPixelsPerPoint = 1200.0 / 72.0;
+    struct Word {
+        QString text;
+        QPointF at; // device pixels
+    };
+    const Word words[] = {{QStringLiteral("Прочность,"), {1200, 2400}},
+                          {QStringLiteral("МПа"), {9000.5, 2400}},
+                          {QStringLiteral("B22,5"), {12000.25, 2400}},
+                          {QStringLiteral("Жёлтый"), {1200, 6000}},
+                          {QStringLiteral("№1"), {700, 6000}}};
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QString texts;
+    for (const Word& word : words) {
+        const QList<quint32> wordGlyphs = raw.glyphIndexesForString(word.text);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(wordGlyphs);
+        QPointF pen = word.at;
+        for (qsizetype i = 0; i < wordGlyphs.size(); ++i) {
+            glyphs.append(wordGlyphs[i]);
+            positions.append(pen);
+            pen += advances[i];
+        }
+        texts += word.text;
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("glyphs.pdf"));
+    ASSERT_TRUE(writeStreamed(path, [&](StreamedFile& file) {
+        PdfDocument document(file, QSizeF(842, 595), kPixelsPerPoint);
+        document.beginPage();
+        document.drawGlyphs(run, texts, nullptr);
+        document.endPage();
+        document.finish({});
+        return QString();
+    }));
+
+    static const QRegularExpression box(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    std::map<QString, QPointF> found;
+    const QString boxes =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    for (const QRegularExpressionMatch& m : box.globalMatch(boxes))
+        found[m.captured(3)] = QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    for (const Word& word : words) {
+        SCOPED_TRACE(word.text.toStdString());
+        ASSERT_EQ(found.count(word.text), 1u) << boxes.toStdString();
+        EXPECT_NEAR(found[word.text].x(), word.at.x() / kPixelsPerPoint, 0.05);
+    }
+    EXPECT_DOUBLE_EQ(found[QStringLiteral("МПа")].y(), found[QStringLiteral("Прочность,")].y());
+    EXPECT_GT(found[QStringLiteral("Жёлтый")].y(), found[QStringLiteral("МПа")].y() + 200 / 6.0);
+}
+
+// Texts in a font whose glyphs the PDF cannot subset (outlines other than TrueType's) still make
+// a PDF with those texts in it: Qt's writer makes it.
+TEST(ReportExport, PdfOfAFontWithoutTrueTypeOutlines) {
+    QString family;
+    for (const QString& candidate : QFontDatabase::families()) {
+        QFont font(candidate);
+        font.setPixelSize(20);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.familyName() == candidate && !PdfDocument::embeds(raw)) {
+            family = candidate;
+            break;
+        }
+    }
+    if (family.isEmpty())
+        GTEST_SKIP() << "no font without TrueType outlines on this machine";
+    ReportTemplate layout = listTemplate();
+    for (Band& band : layout.bands)
+        for (Cell& cell : band.cells)
+            cell.font.family = family;
+    const PreparedReport report = prepareReport(layout, 30, listValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    ASSERT_TRUE(writePdf(path, report, {QStringLiteral("T"), {}, {}, {}}));
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("знач 30"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Стр. 2 из 2")));
 }
 
 TEST(ReportExport, CellNumbersArePlainNumbersInTheLocaleNotation) {
