@@ -226,7 +226,10 @@ struct PdfDocument::Font {
     QByteArray resource;            // "/F1"
     std::vector<quint32> glyphs{0}; // the font's glyph of each number
     QHash<quint32, quint16> numbers;
-    std::set<char32_t> characters; // of the texts its glyphs were shaped from
+    // The characters of the texts its glyphs were shaped from: those of the Basic Multilingual
+    // Plane by code, the few others in a set.
+    std::vector<bool> basicCharacters = std::vector<bool>(0x10000);
+    std::set<char32_t> otherCharacters;
     // What the widths are read from: the horizontal metrics and the size of the em.
     QByteArray hmtx;
     int metricsCount = 0;
@@ -238,6 +241,27 @@ struct PdfDocument::Font {
             return 0;
         const quint32 entry = std::min<quint32>(glyph, static_cast<quint32>(metricsCount - 1));
         return static_cast<int>(std::lround(u16(hmtx, entry * 4) * 1000.0 / unitsPerEm));
+    }
+
+    void addCharacters(const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar unit = text[i];
+            if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                otherCharacters.insert(QChar::surrogateToUcs4(unit, text[i + 1]));
+                ++i;
+            } else {
+                basicCharacters[unit.unicode()] = true;
+            }
+        }
+    }
+    std::vector<char32_t> characters() const {
+        std::vector<char32_t> all;
+        for (char32_t c = 0; c < basicCharacters.size(); ++c) {
+            if (basicCharacters[c])
+                all.push_back(c);
+        }
+        all.insert(all.end(), otherCharacters.begin(), otherCharacters.end());
+        return all;
     }
 
     quint16 numberOf(quint32 glyph) {
@@ -358,8 +382,7 @@ void PdfDocument::drawGlyphs(const QGlyphRun& run, const QString& text, const QR
     if (count == 0)
         return;
     Font& font = fontOf(run.rawFont());
-    for (const char32_t c : text.toUcs4())
-        font.characters.insert(c);
+    font.addCharacters(text);
     const double size = run.rawFont().pixelSize();
     if (size <= 0.0)
         return;
@@ -496,7 +519,7 @@ void PdfDocument::writeFont(Font& font) {
     // The characters back from the glyphs: of the characters the texts held, the first (lowest)
     // that the font sets with each glyph.
     std::map<quint16, char32_t> characterOf;
-    for (const char32_t c : font.characters) {
+    for (const char32_t c : font.characters()) {
         const QList<quint32> shaped = font.raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
         if (shaped.size() != 1)
             continue;
@@ -586,20 +609,7 @@ void PdfDocument::finish(const PdfInfo& info) {
 
     const int information = newObject();
     beginObject(information);
-    QByteArray entries;
-    const std::pair<const char*, QString> fields[] = {{"/Title ", info.title},
-                                                      {"/Author ", info.author},
-                                                      {"/Subject ", info.subject},
-                                                      {"/Creator ", info.creator}};
-    for (const auto& [key, value] : fields) {
-        if (!value.isEmpty())
-            entries += key + pdfText(value) + '\n';
-    }
-    entries +=
-        "/CreationDate (D:" +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-        "Z)\n";
-    file_.write("<<\n" + entries + ">>\nendobj\n");
+    file_.write("<<\n" + documentInformation(info) + ">>\nendobj\n");
 
     const qint64 xref = file_.written();
     QByteArray table =
@@ -611,6 +621,22 @@ void PdfDocument::finish(const PdfInfo& info) {
     file_.write("trailer\n<<\n/Size " + QByteArray::number(offsets_.size() + 1) + "\n/Root " +
                 reference(catalog_) + "\n/Info " + reference(information) + "\n>>\nstartxref\n" +
                 QByteArray::number(xref) + "\n%%EOF\n");
+}
+
+QByteArray documentInformation(const PdfInfo& info, const QString& producer) {
+    QByteArray entries;
+    const std::pair<const char*, QString> fields[] = {{"/Title ", info.title},
+                                                      {"/Author ", info.author},
+                                                      {"/Subject ", info.subject},
+                                                      {"/Creator ", info.creator},
+                                                      {"/Producer ", producer}};
+    for (const auto& [key, value] : fields) {
+        if (!value.isEmpty())
+            entries += key + pdfText(value) + '\n';
+    }
+    return entries + "/CreationDate (D:" +
+           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+           "Z)\n";
 }
 
 } // namespace platform::report

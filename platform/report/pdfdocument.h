@@ -63,4 +63,8 @@ private:
     bool unembeddable_ = false;
 };
 
+// The entries of a PDF's document information: those of `info` that are given, the producer
+// where given, and the moment of writing.
+QByteArray documentInformation(const PdfInfo& info, const QString& producer = {});
+
 } // namespace platform::report

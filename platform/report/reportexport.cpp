@@ -6,7 +6,6 @@
 #include "platform/report/streamedfile.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
@@ -50,16 +49,6 @@ std::optional<Trailer> readTrailer(const QByteArray& pdf) {
                    s.captured(1).toLongLong(), x.captured(1).toLongLong()};
 }
 
-// A PDF text string: UTF-16BE with its byte order mark, as hexadecimal.
-QByteArray pdfText(const QString& text) {
-    QByteArray utf16("\xFE\xFF", 2);
-    for (const QChar ch : text) {
-        utf16.append(static_cast<char>(ch.unicode() >> 8));
-        utf16.append(static_cast<char>(ch.unicode() & 0xFF));
-    }
-    return '<' + utf16.toHex().toUpper() + '>';
-}
-
 // The incremental update after a document of `size` bytes that ends with `tail`; empty when the
 // tail holds no trailer.
 QByteArray documentInfoUpdate(const QByteArray& tail, qint64 size, const PdfInfo& info) {
@@ -70,22 +59,10 @@ QByteArray documentInfoUpdate(const QByteArray& tail, qint64 size, const PdfInfo
     if (!tail.endsWith('\n'))
         update.append('\n');
     const qint64 objectAt = size + update.size();
-    QByteArray object = trailer->info + " obj\n<<\n";
-    const std::pair<const char*, QString> entries[] = {
-        {"/Title ", info.title},
-        {"/Author ", info.author},
-        {"/Subject ", info.subject},
-        {"/Creator ", info.creator},
-        {"/Producer ", QStringLiteral("Qt ") + QString::fromLatin1(qVersion())},
-    };
-    for (const auto& [key, value] : entries) {
-        if (!value.isEmpty())
-            object += key + pdfText(value) + '\n';
-    }
-    object +=
-        "/CreationDate (D:" +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-        "Z)\n>>\nendobj\n";
+    const QByteArray object =
+        trailer->info + " obj\n<<\n" +
+        documentInformation(info, QStringLiteral("Qt ") + QString::fromLatin1(qVersion())) +
+        ">>\nendobj\n";
     update += object;
     const qint64 xrefAt = size + update.size();
     const QByteArray number = trailer->info.left(trailer->info.indexOf(' '));
