@@ -147,17 +147,21 @@ quint32 checksum(const QByteArray& table) {
 
 // The tables of a TrueType font that the subset is made from.
 struct FontTables {
-    QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep, post;
+    QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep, post, name, os2;
 
     explicit FontTables(const QRawFont& font)
         : head(font.fontTable("head")), hhea(font.fontTable("hhea")), maxp(font.fontTable("maxp")),
           hmtx(font.fontTable("hmtx")), loca(font.fontTable("loca")), glyf(font.fontTable("glyf")),
           cvt(font.fontTable("cvt ")), fpgm(font.fontTable("fpgm")), prep(font.fontTable("prep")),
-          post(font.fontTable("post")) {}
+          post(font.fontTable("post")), name(font.fontTable("name")), os2(font.fontTable("OS/2")) {}
 
+    // TrueType outlines whose maker lets them be embedded: not with "restricted license" nor
+    // "bitmaps only" in OS/2's fsType.
     bool usable() const {
+        constexpr quint16 kRestricted = 0x0002, kBitmapsOnly = 0x0200;
         return head.size() >= 54 && hhea.size() >= 36 && maxp.size() >= 6 && !loca.isEmpty() &&
-               !glyf.isEmpty() && !hmtx.isEmpty() && unitsPerEm() > 0;
+               !glyf.isEmpty() && !hmtx.isEmpty() && unitsPerEm() > 0 &&
+               !(u16(os2, 8) & (kRestricted | kBitmapsOnly));
     }
     int unitsPerEm() const { return u16(head, 18); }
     int glyphCount() const { return u16(maxp, 4); }
@@ -479,12 +483,17 @@ void PdfDocument::writeFont(Font& font) {
     std::map<QByteArray, QByteArray> sfntTables = {{"head", head}, {"hhea", hhea}, {"maxp", maxp},
                                                    {"hmtx", hmtx}, {"loca", loca}, {"glyf", glyf},
                                                    {"post", post}};
-    if (!tables.cvt.isEmpty())
-        sfntTables.emplace("cvt ", tables.cvt);
-    if (!tables.fpgm.isEmpty())
-        sfntTables.emplace("fpgm", tables.fpgm);
-    if (!tables.prep.isEmpty())
-        sfntTables.emplace("prep", tables.prep);
+    // What the font has of the rest that a reader may look for: the hinting programs, the names,
+    // the metrics for Windows.
+    const std::pair<const char*, const QByteArray*> asTheyAre[] = {{"cvt ", &tables.cvt},
+                                                                   {"fpgm", &tables.fpgm},
+                                                                   {"prep", &tables.prep},
+                                                                   {"name", &tables.name},
+                                                                   {"OS/2", &tables.os2}};
+    for (const auto& [tag, table] : asTheyAre) {
+        if (!table->isEmpty())
+            sfntTables.emplace(tag, *table);
+    }
     const auto tableCount = static_cast<quint16>(sfntTables.size());
     quint16 searchRange = 1;
     quint16 entrySelector = 0;

@@ -27,7 +27,8 @@ public:
     ~PdfDocument() override;
     Q_DISABLE_COPY(PdfDocument)
 
-    // Whether the glyphs of `font` can be set in this document: fonts with TrueType outlines can.
+    // Whether the glyphs of `font` can be set in this document: fonts with TrueType outlines
+    // that their maker lets be embedded can.
     static bool embeds(const QRawFont& font);
 
     void beginPage();

@@ -52,7 +52,8 @@ QByteArray csvDocument(const PreparedReport& report, const CsvOptions& options);
 WriteOutcome writeWhole(const QString& path, const QByteArray& bytes);
 
 // One PDF page per report page, written by PdfDocument as the pages are painted; a report whose
-// texts are set in a font without TrueType outlines goes through Qt's PDF writer instead.
+// texts are set in a font it cannot embed (no TrueType outlines, or a maker's restriction) goes
+// through Qt's PDF writer instead.
 WriteOutcome writePdf(const QString& path, const PreparedReport& report, const PdfInfo& info);
 WriteOutcome writeCsv(const QString& path, const PreparedReport& report, const CsvOptions& options);
 
