@@ -16,26 +16,33 @@ namespace platform::report {
 
 namespace {
 
-// A number as PDF writes it: at most `decimals` decimals, without trailing zeros.
+// A number as PDF writes it: rounded to `decimals` decimals (at most 6), without trailing zeros.
+// Whole numbers do the work: a page holds tens of thousands of them. What is not a number, or
+// too large to be a coordinate, is written as 0.
 void appendNumber(QByteArray& out, double value, int decimals = 2) {
-    char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) {
-        out.append('0');
+    static constexpr long long kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const long long power = kPowers[std::clamp(decimals, 0, 6)];
+    const double scaled = std::round(value * static_cast<double>(power));
+    long long units = std::abs(scaled) < 1e15 ? static_cast<long long>(scaled) : 0;
+    if (units < 0) {
+        out.append('-');
+        units = -units;
+    }
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, units / power).ptr;
+    out.append(digits, end - digits);
+    long long fraction = units % power;
+    if (fraction == 0)
         return;
+    int places = std::clamp(decimals, 0, 6);
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
     }
-    char* last = end;
-    if (decimals > 0) {
-        while (last[-1] == '0')
-            --last;
-        if (last[-1] == '.')
-            --last;
-    }
-    if (last - buffer == 2 && buffer[0] == '-' && buffer[1] == '0')
-        out.append('0');
-    else
-        out.append(buffer, last - buffer);
+    for (int i = places - 1; i >= 0; --i, fraction /= 10)
+        digits[i] = static_cast<char>('0' + fraction % 10);
+    out.append('.');
+    out.append(digits, places);
 }
 
 QByteArray number(double value, int decimals = 2) {
