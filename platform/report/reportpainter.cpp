@@ -245,11 +245,19 @@ const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QStr
         return *found;
     Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags);
     if (plan.shrinkToFit && !fits(layout.size, plan.textSize)) {
-        QFont font = plan.font;
-        const int smallest = std::max(1, font.pixelSize() / 3);
-        while (font.pixelSize() > smallest && !fits(layout.size, plan.textSize)) {
-            font.setPixelSize(std::max(smallest, font.pixelSize() * 9 / 10));
-            layout = layOut(text, font, QFontMetricsF(font, device_).leading(), plan.textSize,
+        const int smallest = std::max(1, plan.font.pixelSize() / 3);
+        for (int size = plan.font.pixelSize();
+             size > smallest && !fits(layout.size, plan.textSize);) {
+            size = std::max(smallest, size * 9 / 10);
+            // The smaller fonts are made once per cell: a column of long numbers asks for the
+            // same few sizes on every row.
+            auto [smaller, made] = plan.smallerFonts.try_emplace(size);
+            if (made) {
+                smaller->second.first = plan.font;
+                smaller->second.first.setPixelSize(size);
+                smaller->second.second = QFontMetricsF(smaller->second.first, device_).leading();
+            }
+            layout = layOut(text, smaller->second.first, smaller->second.second, plan.textSize,
                             plan.flags);
         }
     }

@@ -12,6 +12,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <map>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -59,6 +61,7 @@ private:
         QSizeF textSize;      // the rectangle inside the padding, device pixels
         int flags = 0;
         bool shrinkToFit = false;
+        std::map<int, std::pair<QFont, double>> smallerFonts; // by pixel size, with their leading
         QHash<QString, PlacedText> placed;
     };
 
