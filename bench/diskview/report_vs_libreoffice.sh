@@ -3,15 +3,13 @@
 # rows (diskview's CSV export of ARCHIVE) into a PDF, run in turns so that both meet the same load.
 # Prints the best and the median of each and how many times faster diskview is.
 #   bench/diskview/report_vs_libreoffice.sh [DISKVIEW] [ARCHIVE] [RUNS]
-# On the 2-core build machine, idle, release build, samples/full-998.bin (998 rows, 56 pages), 5
-# runs each: diskview 0.206 s best, 0.215 s median; LibreOffice 7.4 1.544 s, 1.565 s: 7.4 times
-# (best), 7.2 times (median). The same build before the decoder wrote its numbers from whole
-# numbers and the report shared its fonts: 0.23 s median (instructions 863 million, now 766).
-# Of what is left, about 56 % is Qt's PDF writer itself (a text operator per glyph, zlib at its
-# default level on every page, the font subsets' maps) and 6 % the start of the process.
-# An earlier session measured 0.150 s against LibreOffice's 1.496 s (9.9 times); a build from
-# before the report was made page by page (5c86a79) measures 0.23 s here today, as does the
-# build before this speed-up: the machine has become slower, not the program.
+# On the 2-core build machine, release build, samples/full-998.bin (998 rows, 56 pages), 7 runs
+# each, five times in one session: diskview 0.09-0.14 s best, 0.13-0.16 s median; LibreOffice 7.4
+# 1.12-1.77 s best, 1.25-1.79 s median; diskview 12.2-13.8 times faster (best), 9.2-11.6 times
+# (median; 11.0 on the last build). The machine's speed wanders by a third within minutes, and
+# both programs' runs spread with it. Instructions of one export (callgrind): 464 million, against
+# 766 million through Qt's PDF writer and 863 million before that; the PDF of our own sets a line
+# of glyphs with one operator where Qt set each glyph with its own.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 diskview=${1:-$here/build/release/diskview/diskview}
