@@ -205,6 +205,52 @@ private:
 
 } // namespace
 
+// The sizes a shrinking cell tries, from its own font down (with their leading), made when a
+// text first needs them; the step of the last text that shrank, and that text's length.
+struct ReportPainter::ShrinkSteps {
+    std::vector<std::pair<QFont, double>> fonts;
+    std::size_t lastStep = 0;
+    qsizetype lastLength = 0;
+};
+
+ReportPainter::PlacedText ReportPainter::layOutShrinking(CellPlan& plan, const QString& text) {
+    if (!plan.shrink) {
+        plan.shrink = std::make_shared<ShrinkSteps>();
+        const int smallest = std::max(1, plan.font.pixelSize() / 3);
+        plan.shrink->fonts.emplace_back(plan.font, plan.leading);
+        for (int size = plan.font.pixelSize(); size > smallest;) {
+            size = std::max(smallest, size * 9 / 10);
+            QFont font = plan.font;
+            font.setPixelSize(size);
+            plan.shrink->fonts.emplace_back(font, QFontMetricsF(font, device_).leading());
+        }
+    }
+    ShrinkSteps& steps = *plan.shrink;
+    const auto layOutAt = [&](std::size_t step) {
+        const auto& [font, leading] = steps.fonts[step];
+        return layOut(text, font, leading, plan.textSize, plan.flags);
+    };
+    const auto fitsIn = [&](const Layout& layout) { return fits(layout.size, plan.textSize); };
+    // A column of long numbers shrinks every one of them by the same steps. When a text fits in
+    // the size the last shrunk text of its length took, but not in the next larger one, that is
+    // its size too (a text never narrows as its font grows), and the sizes above need no layout.
+    if (steps.lastStep > 0 && text.size() == steps.lastLength) {
+        Layout hinted = layOutAt(steps.lastStep);
+        if (fitsIn(hinted) && !fitsIn(layOutAt(steps.lastStep - 1)))
+            return PlacedText{std::move(hinted.runs), false};
+    }
+    std::size_t step = 0;
+    Layout layout = layOutAt(step);
+    while (!fitsIn(layout) && step + 1 < steps.fonts.size())
+        layout = layOutAt(++step);
+    const bool fitting = fitsIn(layout);
+    if (step > 0 && fitting) {
+        steps.lastStep = step;
+        steps.lastLength = text.size();
+    }
+    return PlacedText{std::move(layout.runs), !fitting};
+}
+
 ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
                              const QPaintDevice* device)
     : report_(report), pixelsPerMm_(pixelsPerMm), device_(device) {
@@ -237,34 +283,22 @@ ReportPainter::ReportPainter(const PreparedReport& report, double pixelsPerMm,
 
 ReportPainter::~ReportPainter() = default;
 
-// A text too large for a shrinking cell is set in the largest font, down to a third of the cell's
-// own size, in which it fits.
+// A text too large for a shrinking cell is set in the largest font in which it fits, of the sizes
+// 100 %, 90 %, 81 %, ... (in whole pixels) down to a third of the cell's own.
 const ReportPainter::PlacedText& ReportPainter::place(CellPlan& plan, const QString& text) {
     const auto found = plan.placed.constFind(text);
     if (found != plan.placed.constEnd())
         return *found;
-    Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags);
-    if (plan.shrinkToFit && !fits(layout.size, plan.textSize)) {
-        const int smallest = std::max(1, plan.font.pixelSize() / 3);
-        for (int size = plan.font.pixelSize();
-             size > smallest && !fits(layout.size, plan.textSize);) {
-            size = std::max(smallest, size * 9 / 10);
-            // The smaller fonts are made once per cell: a column of long numbers asks for the
-            // same few sizes on every row.
-            auto [smaller, made] = plan.smallerFonts.try_emplace(size);
-            if (made) {
-                smaller->second.first = plan.font;
-                smaller->second.first.setPixelSize(size);
-                smaller->second.second = QFontMetricsF(smaller->second.first, device_).leading();
-            }
-            layout = layOut(text, smaller->second.first, smaller->second.second, plan.textSize,
-                            plan.flags);
-        }
+    PlacedText placed;
+    if (plan.shrinkToFit) {
+        placed = layOutShrinking(plan, text);
+    } else {
+        Layout layout = layOut(text, plan.font, plan.leading, plan.textSize, plan.flags);
+        placed = PlacedText{std::move(layout.runs), !fits(layout.size, plan.textSize)};
     }
-    const bool overflows = !fits(layout.size, plan.textSize);
     if (plan.placed.size() >= kMostPlacedTexts)
         plan.placed.clear();
-    return *plan.placed.emplace(text, PlacedText{std::move(layout.runs), overflows});
+    return *plan.placed.emplace(text, std::move(placed));
 }
 
 void ReportPainter::paint(QPainter& painter, const PreparedPage& page, QPointF origin) {

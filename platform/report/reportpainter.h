@@ -12,7 +12,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,6 +50,7 @@ public:
     void paint(PageCanvas& canvas, const PreparedPage& page, QPointF origin = {});
 
 private:
+    struct ShrinkSteps;
     // A text as placed in its cell: glyph runs relative to the text rectangle's top-left corner.
     struct PlacedText {
         std::vector<QGlyphRun> runs;
@@ -61,11 +62,12 @@ private:
         QSizeF textSize;      // the rectangle inside the padding, device pixels
         int flags = 0;
         bool shrinkToFit = false;
-        std::map<int, std::pair<QFont, double>> smallerFonts; // by pixel size, with their leading
+        std::shared_ptr<ShrinkSteps> shrink; // of a shrinking cell, made at its first text
         QHash<QString, PlacedText> placed;
     };
 
     const PlacedText& place(CellPlan& plan, const QString& text);
+    PlacedText layOutShrinking(CellPlan& plan, const QString& text);
 
     const PreparedReport& report_;
     double pixelsPerMm_;
