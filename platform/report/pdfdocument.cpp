@@ -311,11 +311,14 @@ void PdfDocument::beginObject(int number) {
 }
 
 void PdfDocument::writeStream(int number, const QByteArray& data, const QByteArray& dictionary) {
+    // Should zlib fail (it can only run out of memory), the stream goes in as it is.
     const QByteArray packed = compressed(data);
+    const bool plain = packed.isEmpty() && !data.isEmpty();
+    const QByteArray& bytes = plain ? data : packed;
     beginObject(number);
-    file_.write("<<\n/Length " + QByteArray::number(packed.size()) + "\n/Filter /FlateDecode\n" +
-                dictionary + ">>\nstream\n");
-    file_.write(packed);
+    file_.write("<<\n/Length " + QByteArray::number(bytes.size()) +
+                (plain ? "\n" : "\n/Filter /FlateDecode\n") + dictionary + ">>\nstream\n");
+    file_.write(bytes);
     file_.write(QByteArray("\nendstream\nendobj\n"));
 }
 
