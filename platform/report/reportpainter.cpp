@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace platform::report {
@@ -205,10 +206,10 @@ private:
 
 } // namespace
 
-// The sizes a shrinking cell tries, from its own font down (with their leading), made when a
-// text first needs them; the step of the last text that shrank, and that text's length.
+// The fonts a shrinking cell tries, from its own down, each with its leading once a text has been
+// laid out in it; the step of the last text that shrank, and that text's length.
 struct ReportPainter::ShrinkSteps {
-    std::vector<std::pair<QFont, double>> fonts;
+    std::vector<std::pair<QFont, std::optional<double>>> fonts;
     std::size_t lastStep = 0;
     qsizetype lastLength = 0;
 };
@@ -222,13 +223,15 @@ ReportPainter::PlacedText ReportPainter::layOutShrinking(CellPlan& plan, const Q
             size = std::max(smallest, size * 9 / 10);
             QFont font = plan.font;
             font.setPixelSize(size);
-            plan.shrink->fonts.emplace_back(font, QFontMetricsF(font, device_).leading());
+            plan.shrink->fonts.emplace_back(font, std::nullopt);
         }
     }
     ShrinkSteps& steps = *plan.shrink;
     const auto layOutAt = [&](std::size_t step) {
-        const auto& [font, leading] = steps.fonts[step];
-        return layOut(text, font, leading, plan.textSize, plan.flags);
+        auto& [font, leading] = steps.fonts[step];
+        if (!leading) // the font is loaded only for a text that needs it
+            leading = QFontMetricsF(font, device_).leading();
+        return layOut(text, font, *leading, plan.textSize, plan.flags);
     };
     const auto fitsIn = [&](const Layout& layout) { return fits(layout.size, plan.textSize); };
     // A column of long numbers shrinks every one of them by the same steps. When a text fits in
