@@ -8,17 +8,16 @@
 # A .xls sheet holds at most 65,536 rows: the 200,000-row table's tab is refused (exit 1), which is
 # what the program must do; its figures are those of the refusal.
 #
-# On the 2-core build machine, idle (load below 2), release build, median of 3, three runs in one
-# session (the machine's speed wanders by a third between them):
-#   100,000 rows  csv 0.46-0.60 s 76 MB, xls 0.96-1.21 s 77 MB, xlsx 2.1-2.7 s 77 MB,
-#                 pdf 3.1-3.8 s 83 MB
-#   200,000 rows  csv 0.9-1.1 s 129 MB, xlsx 4.3-5.3 s 129 MB, pdf 8.2-8.5 s 135 MB
-#   (xls refused in 0.1 s); 200,000 over 100,000: csv 1.85-2.02, xlsx 1.94-2.03, pdf 2.25-2.64 times;
-#   peak memory 1.63 to 1.7 times; comload's CSV 18.6 to 19.5 times faster than LibreOffice's.
-# The PDF grows faster than the rows because half the 200,000-row table's row numbers have six
-# digits, which its N column sets in a smaller font: three layouts of that text instead of one.
-# From 25,000 to 50,000 and 100,000 rows, all five-digit, the PDF takes 1.9 and 2.0 times as long,
-# and callgrind counts 1.97 times the instructions from 25,000 to 50,000.
+# On the 2-core build machine, idle (load below 2), release build, median of 3, the session's
+# final build, two runs:
+#   100,000 rows  csv 0.55-0.62 s 76 MB, xls 1.1-1.6 s 77 MB, xlsx 2.45-2.49 s 77 MB,
+#                 pdf 3.43-3.66 s 83 MB
+#   200,000 rows  csv 1.07 s 129 MB, xlsx 4.86-4.88 s 129 MB, pdf 7.41-7.92 s 135 MB
+#   (xls refused in 0.15 s); 200,000 over 100,000: csv 1.73-1.95, xlsx 1.96-1.98, pdf 2.16 times;
+#   peak memory 1.63 to 1.7 times; comload's CSV 16.5 to 19.1 times faster than LibreOffice's.
+# Half the 200,000-row table's row numbers have six digits, which its N column sets in a smaller
+# font; a shrinking cell starts at the size the last text of the same length took, so that these
+# cost two layouts, not three (before that the PDF took 2.25 to 2.64 times as long).
 # Through Qt's PDF writer (the session before) the PDF took 5.7 s at 100,000 rows and 11.6-13.1 s
 # at 200,000.
 # The peak is the table itself, which the dBase layer holds whole (55 MB per 100,000 rows), and

@@ -4,12 +4,13 @@
 # Prints the best and the median of each and how many times faster diskview is.
 #   bench/diskview/report_vs_libreoffice.sh [DISKVIEW] [ARCHIVE] [RUNS]
 # On the 2-core build machine, release build, samples/full-998.bin (998 rows, 56 pages), 7 runs
-# each, five times in one session: diskview 0.09-0.14 s best, 0.13-0.16 s median; LibreOffice 7.4
-# 1.12-1.77 s best, 1.25-1.79 s median; diskview 12.2-13.8 times faster (best), 9.2-11.6 times
-# (median; 11.0 on the last build). The machine's speed wanders by a third within minutes, and
-# both programs' runs spread with it. Instructions of one export (callgrind): 464 million, against
-# 766 million through Qt's PDF writer and 863 million before that; the PDF of our own sets a line
-# of glyphs with one operator where Qt set each glyph with its own.
+# each, on the final build of the session that made the PDF our own: diskview 0.137-0.155 s best,
+# 0.142-0.163 s median; LibreOffice 7.4 1.449-1.683 s best, 1.467-1.717 s median; diskview
+# 10.3-10.5 times faster (median), 10.5-10.8 times (best). The machine's speed wanders by a third
+# within minutes (the same build ran 0.10 s an hour earlier), and both programs' runs move with
+# it. Instructions of one export (callgrind): 464 million, against 766 million through Qt's PDF
+# writer and 863 million before that; the PDF of our own sets a line of glyphs with one operator
+# where Qt set each glyph with its own.
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 diskview=${1:-$here/build/release/diskview/diskview}
