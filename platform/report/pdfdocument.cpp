@@ -458,6 +458,7 @@ void PdfDocument::writeFont(Font& font) {
     const int descriptor = font.type0 + 2;
     const int fontFile = font.type0 + 3;
     const int unicodeMap = font.type0 + 4;
+    const std::size_t shown = font.glyphs.size(); // the glyphs the pages use
 
     // The outlines, numbered as in the document; parts of composite glyphs get numbers after the
     // glyphs the pages use.
@@ -536,15 +537,40 @@ void PdfDocument::writeFont(Font& font) {
     put32(sfnt, headAt + 8, 0xB1B0AFBA - checksum(sfnt));
 
     // The characters back from the glyphs: of the characters the texts held, the first (lowest)
-    // that the font sets with each glyph.
-    std::map<quint16, char32_t> characterOf;
-    for (const char32_t c : font.characters()) {
-        const QList<quint32> shaped = font.raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-        if (shaped.size() != 1)
-            continue;
-        const auto found = font.numbers.constFind(shaped[0]);
-        if (found != font.numbers.constEnd() && !characterOf.count(*found))
-            characterOf.emplace(*found, c);
+    // that the font sets with each glyph. A glyph that stands for several characters (a ligature
+    // such as "ffi") is none of them: it is looked for among the ligatures Unicode encodes, then
+    // in the whole Basic Multilingual Plane, and a ligature reads back as its letters.
+    std::map<quint16, QString> textOf;
+    const auto mapFrom = [&](const std::vector<char32_t>& candidates) {
+        QString units;
+        for (const char32_t c : candidates)
+            units += QString::fromUcs4(&c, 1);
+        const QList<quint32> shaped = font.raw.glyphIndexesForString(units);
+        if (shaped.size() != static_cast<qsizetype>(candidates.size()))
+            return;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto found = font.numbers.constFind(shaped[static_cast<qsizetype>(i)]);
+            if (found == font.numbers.constEnd() || *found == 0 || textOf.count(*found))
+                continue;
+            const char32_t c = candidates[i];
+            textOf.emplace(*found,
+                           QChar::decompositionTag(c) == QChar::Compat && c >= 0xFB00 && c <= 0xFB4F
+                               ? QChar::decomposition(c)
+                               : QString::fromUcs4(&c, 1));
+        }
+    };
+    const auto allMapped = [&] { return textOf.size() + 1 >= shown; };
+    mapFrom(font.characters());
+    for (const auto& [first, last] : {std::pair<char32_t, char32_t>{0xFB00, 0xFB4F},
+                                      std::pair<char32_t, char32_t>{0x20, 0xFFFF}}) {
+        if (allMapped())
+            break;
+        std::vector<char32_t> range;
+        for (char32_t c = first; c <= last; ++c) {
+            if (!QChar::isSurrogate(c))
+                range.push_back(c);
+        }
+        mapFrom(range);
     }
 
     const double unitsPerEm = tables.unitsPerEm();
@@ -588,7 +614,7 @@ void PdfDocument::writeFont(Font& font) {
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<quint16, char32_t>> pairs(characterOf.begin(), characterOf.end());
+    std::vector<std::pair<quint16, QString>> pairs(textOf.begin(), textOf.end());
     for (std::size_t from = 0; from < pairs.size(); from += 100) {
         const std::size_t to = std::min(pairs.size(), from + 100);
         map += QByteArray::number(to - from) + " beginbfchar\n";
@@ -596,7 +622,7 @@ void PdfDocument::writeFont(Font& font) {
             map += '<';
             appendHex(map, pairs[i].first);
             map += "> <";
-            for (const QChar unit : QString::fromUcs4(&pairs[i].second, 1))
+            for (const QChar unit : pairs[i].second)
                 appendHex(map, unit.unicode());
             map += ">\n";
         }

@@ -459,6 +459,25 @@ TEST(ReportExport, PdfGlyphsLandWhereTheLayoutPutThem) {
     EXPECT_GT(found[QStringLiteral("Жёлтый")].y(), found[QStringLiteral("МПа")].y() + 200 / 6.0);
 }
 
+// A text whose letters the font sets as one glyph (the ligatures of "ffi", "fl") reads back as
+// its letters: the PDF maps such glyphs back to the characters the font gives them.
+TEST(ReportExport, PdfTextWithLigaturesReadsBack) {
+    ReportTemplate layout;
+    layout.page = PageSetup::a4(Orientation::Portrait);
+    Band& title = layout.addBand(BandKind::ReportTitle, QStringLiteral("T"), 20);
+    for (const char* family : {"DejaVu Sans", "Liberation Sans"}) {
+        title.cells.push_back(
+            framedCell(title.cells.size() * 90.0, 90, 20, QStringLiteral("office fluffy fish")));
+        title.cells.back().font.family = QString::fromLatin1(family);
+    }
+    const PreparedReport report = prepareReport(layout, 0, listValue);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ligatures.pdf"));
+    ASSERT_TRUE(writePdf(path, report, {}));
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QStringLiteral("office fluffy fish")), 2) << text.toStdString();
+}
+
 // Texts in a font whose glyphs the PDF cannot subset (outlines other than TrueType's) still make
 // a PDF with those texts in it: Qt's writer makes it.
 TEST(ReportExport, PdfOfAFontWithoutTrueTypeOutlines) {
