@@ -152,6 +152,14 @@ quint32 checksum(const QByteArray& table) {
     return sum;
 }
 
+// The advance of `glyph` in font units, from the horizontal metrics of a font with `count` long
+// entries (glyphs past them advance as the last one).
+int advanceIn(const QByteArray& hmtx, int count, quint32 glyph) {
+    if (count <= 0)
+        return 0;
+    return u16(hmtx, std::min<quint32>(glyph, static_cast<quint32>(count - 1)) * 4);
+}
+
 // The tables of a TrueType font that the subset is made from.
 struct FontTables {
     QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep, post, name, os2;
@@ -186,13 +194,7 @@ struct FontTables {
             return {};
         return glyf.mid(from, to - from);
     }
-    int advance(quint32 glyph) const {
-        const int count = metricsCount();
-        if (count == 0)
-            return 0;
-        const quint32 entry = std::min<quint32>(glyph, static_cast<quint32>(count - 1));
-        return u16(hmtx, entry * 4);
-    }
+    int advance(quint32 glyph) const { return advanceIn(hmtx, metricsCount(), glyph); }
     int leftBearing(quint32 glyph) const {
         const quint32 count = static_cast<quint32>(metricsCount());
         if (glyph < count)
@@ -248,10 +250,8 @@ struct PdfDocument::Font {
 
     // The advance of `glyph` in thousandths of the font size, as the document states it.
     int width(quint32 glyph) const {
-        if (metricsCount == 0)
-            return 0;
-        const quint32 entry = std::min<quint32>(glyph, static_cast<quint32>(metricsCount - 1));
-        return static_cast<int>(std::lround(u16(hmtx, entry * 4) * 1000.0 / unitsPerEm));
+        return static_cast<int>(
+            std::lround(advanceIn(hmtx, metricsCount, glyph) * 1000.0 / unitsPerEm));
     }
 
     void addCharacters(const QString& text) {

@@ -186,29 +186,27 @@ QPageLayout pdfPageLayout(const PageSetup& page) {
 const QString kPdfFailed = QStringLiteral("Не удалось создать документ PDF");
 
 // The PDF through Qt's writer, for a report whose texts are set in a font that PdfDocument
-// cannot embed (one without TrueType outlines).
+// cannot embed (see PdfDocument::embeds).
 WriteOutcome writeQtPdf(const QString& path, const PreparedReport& report, const PdfInfo& info) {
-    const QString failed = kPdfFailed;
     return writeStreamed(path, [&](StreamedFile& file) -> QString {
         PdfFileDevice device(file);
         {
-            const PageSetup& page = report.layout().page;
             QPdfWriter writer(&device);
             writer.setResolution(kPdfResolution);
             writer.setTitle(info.title);
             writer.setCreator(info.creator);
-            writer.setPageLayout(pdfPageLayout(page));
+            writer.setPageLayout(pdfPageLayout(report.layout().page));
             QPainter painter;
             if (!painter.begin(&writer))
-                return failed;
+                return kPdfFailed;
             ReportPainter pages(report, dotsPerMm(kPdfResolution), &writer);
             for (int p = 0; p < report.pageCount() && !file.failed(); ++p) {
                 if (p > 0 && !writer.newPage())
-                    return failed;
+                    return kPdfFailed;
                 pages.paint(painter, report.page(p));
             }
             if (!painter.end() && !file.failed())
-                return failed;
+                return kPdfFailed;
         }
         file.write(documentInfoUpdate(device.tail(), file.written(), info));
         return QString();

@@ -13,7 +13,6 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class QPaintDevice;
