@@ -47,4 +47,17 @@ std::vector<const Series*> ChartModel::legendEntries() const {
     return entries;
 }
 
+std::vector<LegendItem> ChartModel::legendItems() const {
+    std::vector<LegendItem> items = legend.items;
+    for (const Series* series : legendEntries()) {
+        LegendItem item{series->title, series->colour};
+        if (series->kind() == Series::Kind::Line) {
+            item.swatch = LegendItem::Swatch::Line;
+            item.lineWidth = static_cast<const LineSeries*>(series)->width;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
 } // namespace platform::chart

@@ -92,11 +92,24 @@ struct Axis {
 
 enum class Edge { Top, Bottom, Left, Right };
 
+// A legend entry drawn from its own colour rather than from a series: what a colour of some bars
+// means when one series draws bars of several colours, say.
+struct LegendItem {
+    enum class Swatch { Box, Line };
+    QString title;
+    QColor colour;
+    Swatch swatch = Swatch::Box;
+    int lineWidth = 1; // of a Line swatch, in pixels
+
+    bool operator==(const LegendItem&) const = default;
+};
+
 struct Legend {
     bool visible = true;
     Edge position = Edge::Right;
     bool reversed = false; // last series first
     QFont font;
+    std::vector<LegendItem> items; // listed before the series' entries
 };
 
 struct ChartTitle {
@@ -128,6 +141,8 @@ public:
 
     // The series listed in the legend, in the legend's order.
     std::vector<const Series*> legendEntries() const;
+    // Everything the legend lists, as it is drawn: its own items, then the series' entries.
+    std::vector<LegendItem> legendItems() const;
 
     QColor background = Qt::white;
     QFont font; // default for every text that sets no font of its own

@@ -260,14 +260,14 @@ bool legendHorizontal(const Legend& legend) {
 }
 
 QSizeF legendSize(const ChartModel& model, const QFont& font) {
-    const auto entries = model.legendEntries();
+    const std::vector<LegendItem> entries = model.legendItems();
     if (!model.legend.visible || entries.empty())
         return {};
     const bool horizontal = legendHorizontal(model.legend);
     double width = 0;
     double height = 0;
-    for (const Series* series : entries) {
-        const QSizeF item = legendItemSize(font, series->title);
+    for (const LegendItem& entry : entries) {
+        const QSizeF item = legendItemSize(font, entry.title);
         if (horizontal) {
             width += item.width() + (width > 0 ? 12 : 0);
             height = std::max(height, item.height());
@@ -518,22 +518,21 @@ void paintLegend(const PaintContext& c) {
     c.painter.setFont(c.fonts.legend);
     QPointF at = legend.topLeft() + QPointF(4, 4);
     const bool horizontal = legendHorizontal(c.model.legend);
-    for (const Series* series : c.model.legendEntries()) {
-        const QSizeF item = legendItemSize(c.fonts.legend, series->title);
+    for (const LegendItem& entry : c.model.legendItems()) {
+        const QSizeF item = legendItemSize(c.fonts.legend, entry.title);
         const double middle = at.y() + item.height() / 2;
-        if (series->kind() == Series::Kind::Line) {
-            const LineSeries& line = static_cast<const LineSeries&>(*series);
-            c.painter.setPen(QPen(series->colour, std::clamp(line.width, 1, 6)));
+        if (entry.swatch == LegendItem::Swatch::Line) {
+            c.painter.setPen(QPen(entry.colour, std::clamp(entry.lineWidth, 1, 6)));
             c.painter.drawLine(QPointF(at.x(), middle), QPointF(at.x() + kSwatch, middle));
         } else {
-            c.painter.setPen(QPen(series->colour.darker(150), 1));
-            c.painter.setBrush(series->colour);
+            c.painter.setPen(QPen(entry.colour.darker(150), 1));
+            c.painter.setBrush(entry.colour);
             c.painter.drawRect(QRectF(at.x() + 2, middle - 5, kSwatch - 4, 10));
         }
         c.painter.setPen(Qt::black);
         c.painter.drawText(
             QRectF(at.x() + kSwatch + 4, at.y(), item.width() - kSwatch - 4, item.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, series->title);
+            Qt::AlignLeft | Qt::AlignVCenter, entry.title);
         if (horizontal)
             at.rx() += item.width() + 12;
         else

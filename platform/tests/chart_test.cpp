@@ -78,6 +78,38 @@ TEST(ChartModel, LegendListsTheShownSeriesInOrderOrReversed) {
     EXPECT_EQ(model.legendEntries(), (std::vector<const Series*>{&second, &first}));
 }
 
+// Items of the legend's own (bar colours of one series) come first, then the series' entries,
+// and are painted with their colours even where no series has them.
+TEST(ChartModel, LegendItemsWithoutASeriesComeFirstAndArePainted) {
+    PointsAndMean c({30, 28, 33});
+    ChartModel& m = c.chart.model();
+    m.legend.position = Edge::Bottom;
+    const QColor green(0, 170, 0);
+    const LegendItem marked{QStringLiteral("Отмеченные"), green};
+    m.legend.items = {marked};
+    EXPECT_EQ(m.legendItems(), (std::vector<LegendItem>{marked,
+                                                        {QStringLiteral("Среднее (31)"), Qt::black,
+                                                         LegendItem::Swatch::Line, 1}}));
+
+    const auto greenIn = [&](const QImage& picture) {
+        const QRect legend = ChartPainter(m).layout(QSizeF(c.chart.size())).legend.toAlignedRect();
+        int count = 0;
+        for (int y = legend.top(); y <= legend.bottom(); ++y) {
+            for (int x = legend.left(); x <= legend.right(); ++x)
+                count += picture.pixelColor(x, y) == green;
+        }
+        return count;
+    };
+    EXPECT_GT(greenIn(c.chart.picture()), 20);
+
+    // Only items, no series listed: the legend is still there.
+    c.mean.shownInLegend = false;
+    EXPECT_FALSE(ChartPainter(m).layout(QSizeF(c.chart.size())).legend.isEmpty());
+    EXPECT_GT(greenIn(c.chart.picture()), 20);
+    m.legend.items.clear();
+    EXPECT_TRUE(ChartPainter(m).layout(QSizeF(c.chart.size())).legend.isEmpty());
+}
+
 TEST(ChartLayout, BarsWithoutOriginKeepTheLowestBarVisibleAndRoomForMarks) {
     PointsAndMean c({30, 28, 33.1, 45.2});
     const ChartLayout l = ChartPainter(c.chart.model()).layout(QSizeF(c.chart.size()));
