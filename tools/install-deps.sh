@@ -10,6 +10,7 @@ packages=(
   xvfb xauth poppler-utils python3-openpyxl python3-dbfread python3-xlrd libfreexl-dev
   help2man file  # the manual pages; CPack's look at the binaries before dpkg-shlibdeps
   clang-format   # the sources' layout, checked by the tests
+  locales        # the users' locale, ru_RU.UTF-8, in which the tests run
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -20,6 +21,14 @@ done
 if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The users' locale. The tests run in it; without it generated the C library silently stays in
+# "C" and a fault of the Russian desktop (a decimal comma inside a file) never shows.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  "${sudo_cmd[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen
 fi
 
 # Access to the ЗОРБЕЛ.04's hidraw node for the user at the machine (usbload).

@@ -1,5 +1,6 @@
 #include "platform/app/application.h"
 
+#include "platform/text/numbertext.h"
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ Application::Application(int& argc, char** argv, const ProgramInfo& program, Mod
         }
     }
     app_ = std::make_unique<QApplication>(argc, argv);
+    text::keepFileNumbersLocaleIndependent();
     QCoreApplication::setApplicationName(program.name);
     QCoreApplication::setApplicationVersion(program.version);
     QCoreApplication::setOrganizationName(kOrganisation);

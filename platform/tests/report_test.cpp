@@ -264,19 +264,18 @@ TEST(ReportExport, CsvLinesInCp1251WithFallbackAndQuoting) {
     layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("Спи\u00ADсок ↑ ↗ \"x\"; y\nz");
     const PreparedReport report = prepareReport(layout, 2, listValue);
     CsvOptions options;
-    options.fallback = [](QChar ch) -> std::optional<char> {
-        if (ch == QChar(0x2191))
-            return '#';
+    options.fallback = [](QChar ch) {
         if (ch == QChar(0x2192))
-            return '"'; // a stored character that is a quote gets quoted too
-        return std::nullopt;
+            return QStringLiteral("\""); // a fallback's quote gets quoted too
+        return platform::text::directionWord(ch);
     };
     const QByteArray csv = csvDocument(report, options);
-    EXPECT_EQ(platform::text::fromCp1251(csv), QStringLiteral("\"Список # ? \"\"x\"\"; y z\"\r\n"
-                                                              "№;Значение\r\n"
-                                                              "1;знач 1\r\n"
-                                                              "2;знач 2\r\n"
-                                                              "Стр. 1 из 1\r\n"));
+    EXPECT_EQ(platform::text::fromCp1251(csv),
+              QStringLiteral("\"Список вверх вверх 45° \"\"x\"\"; y z\"\r\n"
+                             "№;Значение\r\n"
+                             "1;знач 1\r\n"
+                             "2;знач 2\r\n"
+                             "Стр. 1 из 1\r\n"));
     EXPECT_EQ(csv.left(7), QByteArray("\"\xD1\xEF\xE8\xF1\xEE\xEA")); // "Список in 1251
     layout.findCell(QStringLiteral("Memo1"))->text = QStringLiteral("→");
     EXPECT_TRUE(

@@ -58,12 +58,13 @@ TEST(Cp1251, RoundTripsCyrillicAndReplacesWhatItLacks) {
     const QString arrows = QString::fromUtf8("↑x→");
     EXPECT_FALSE(fitsCp1251(arrows));
     EXPECT_EQ(toCp1251(arrows), QByteArray("?x?"));
-    const auto symbolFont = [](QChar ch) -> std::optional<char> {
-        if (ch == QChar(0x2191))
-            return '#';
-        return std::nullopt;
+    // A fallback's text is spliced in; one that 1251 cannot hold either is a '?'.
+    const auto words = [](QChar ch) {
+        return ch == QChar(0x2192) ? QStringLiteral("⇒") : directionWord(ch);
     };
-    EXPECT_EQ(toCp1251(arrows, symbolFont), QByteArray("#x?"));
+    EXPECT_EQ(fromCp1251(toCp1251(arrows + arrows, words)), QStringLiteral("вверхx?вверхx?"));
+    EXPECT_EQ(fromCp1251(toCp1251(QString::fromUtf8("↗↘↓"), directionWord)),
+              QStringLiteral("вверх 45°вниз 45°вниз"));
 }
 
 TEST(NumberText, TwoDigits) {

@@ -41,15 +41,24 @@ std::optional<char> byteFor(QChar ch) {
 
 } // namespace
 
-// One byte per character both ways: the result is sized once and filled in place.
+// One byte per character both ways: the result is sized once and filled in place; a fallback's
+// text, the rare character that 1251 lacks, is spliced in.
 QByteArray toCp1251(const QString& text, const Cp1251Fallback& fallback) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
+    qsizetype out = 0;
     for (const QChar ch : text) {
-        std::optional<char> byte = byteFor(ch);
-        if (!byte && fallback)
-            byte = fallback(ch);
-        *out++ = byte.value_or('?');
+        if (const std::optional<char> byte = byteFor(ch)) {
+            bytes[out++] = *byte;
+            continue;
+        }
+        const QString instead = fallback ? fallback(ch) : QString();
+        if (instead.isEmpty() || !fitsCp1251(instead)) {
+            bytes[out++] = '?';
+            continue;
+        }
+        const QByteArray insert = toCp1251(instead);
+        bytes.replace(out, 1, insert);
+        out += insert.size();
     }
     return bytes;
 }
@@ -71,6 +80,23 @@ bool fitsCp1251(const QString& text) {
             return false;
     }
     return true;
+}
+
+QString directionWord(QChar arrow) {
+    switch (arrow.unicode()) {
+    case 0x2191: // ↑
+        return QStringLiteral("вверх");
+    case 0x2197: // ↗
+        return QStringLiteral("вверх 45°");
+    case 0x2192: // →
+        return QStringLiteral("горизонтально");
+    case 0x2198: // ↘
+        return QStringLiteral("вниз 45°");
+    case 0x2193: // ↓
+        return QStringLiteral("вниз");
+    default:
+        return {};
+    }
 }
 
 } // namespace platform::text

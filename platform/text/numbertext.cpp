@@ -1,9 +1,14 @@
 #include "platform/text/numbertext.h"
 
 #include <QLocale>
+#include <clocale>
 #include <cmath>
 
 namespace platform::text {
+
+void keepFileNumbersLocaleIndependent() {
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 QString decimalSeparator() {
     return QLocale().decimalPoint();

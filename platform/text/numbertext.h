@@ -8,6 +8,13 @@
 
 namespace platform::text {
 
+// Sets the C library's numeric locale to "C", once the application object exists (Qt has set
+// it from the environment then). The libraries that write our files (the .xlsx writer above all)
+// format numbers with printf, which writes "44,6" on a Russian desktop: a number no reader of the
+// file takes. Qt's texts follow QLocale, which reads the environment itself, so the numbers shown
+// to the user keep their decimal comma.
+void keepFileNumbersLocaleIndependent();
+
 // The decimal separator of the current locale ("," or ".").
 QString decimalSeparator();
 

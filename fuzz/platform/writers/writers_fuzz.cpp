@@ -47,19 +47,18 @@ void check(bool condition) {
         std::abort();
 }
 
-// Arrows as the programs write them in 1251, among them the separator and the quote.
-std::optional<char> arrowFallback(QChar ch) {
+// Arrows written in 1251 as the programs write them (words), and others as the separator, the
+// quote and a character of the upper half.
+QString arrowFallback(QChar ch) {
     switch (ch.unicode()) {
-    case 0x2191: // ↑
-        return '^';
     case 0x2193: // ↓
-        return '"';
+        return QStringLiteral("\"");
     case 0x2192: // →
-        return ';';
-    case 0x2190:       // ←
-        return '\xAB'; // «
+        return QStringLiteral(";");
+    case 0x2190: // ←
+        return QStringLiteral("«");
     default:
-        return std::nullopt;
+        return platform::text::directionWord(ch);
     }
 }
 
@@ -104,8 +103,8 @@ QString csvText(const QString& text) {
             out += QLatin1Char(' ');
         else if (platform::text::fitsCp1251(QString(ch)))
             out += ch;
-        else if (const std::optional<char> byte = arrowFallback(ch))
-            out += platform::text::fromCp1251(QByteArray(1, *byte));
+        else if (const QString instead = arrowFallback(ch); !instead.isEmpty())
+            out += instead;
         else
             out += QLatin1Char('?');
     }
