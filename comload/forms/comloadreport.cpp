@@ -312,21 +312,7 @@ ReportExports reportExports(int tab) {
                                         QStringLiteral("comload")};
     exports.settings.sheetName = instrumentOf(tab);
     // Code page 1251 has no arrows: the CSV keeps the direction character the table stores.
-    // (Asked for the arrow of every row: the pairs are found once.)
-    static const std::vector<std::pair<QChar, char>> storedByArrow = [] {
-        std::vector<std::pair<QChar, char>> pairs;
-        for (const QChar stored : QStringLiteral("бдажв"))
-            pairs.emplace_back(directionArrow(QString(stored)).at(0),
-                               platform::text::toCp1251(QString(stored)).at(0));
-        return pairs;
-    }();
-    exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
-        for (const auto& [arrow, stored] : storedByArrow) {
-            if (arrow == ch)
-                return stored;
-        }
-        return std::nullopt;
-    };
+    exports.settings.csv.fallback = platform::text::directionWord; // 1251 has no arrows
     return exports;
 }
 

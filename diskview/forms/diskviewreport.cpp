@@ -145,7 +145,7 @@ ReportExports frxReport1Exports() {
     ReportExports exports{QStringLiteral("diskview"), {pdf, csv}, {}};
     exports.settings.document =
         PdfInfo{QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar"), {}, QStringLiteral("diskview")};
-    exports.settings.csv.fallback = [](QChar ch) { return DirectionSymbol(ch); };
+    exports.settings.csv.fallback = platform::text::directionWord; // 1251 has no arrows
     return exports;
 }
 

@@ -176,23 +176,7 @@ ReportExports frxReport1Exports() {
     exports.settings.document =
         PdfInfo{kTitle, QStringLiteral("Velmar"), {}, QStringLiteral("usbload")};
     exports.settings.sheetName = kTitle;
-    // Code page 1251 has no arrows: each direction gets a character that still points its way.
-    exports.settings.csv.fallback = [](QChar ch) -> std::optional<char> {
-        switch (ch.unicode()) {
-        case 0x2191: // ↑
-            return '^';
-        case 0x2197: // ↗
-            return '/';
-        case 0x2192: // →
-            return '>';
-        case 0x2198: // ↘
-            return '\\';
-        case 0x2193: // ↓
-            return 'v';
-        default:
-            return std::nullopt;
-        }
-    };
+    exports.settings.csv.fallback = platform::text::directionWord; // 1251 has no arrows
     exports.askOverwrite = false;
     exports.failureText = QStringLiteral("Не удалось записать файл %1\n%2");
     return exports;
