@@ -112,12 +112,16 @@ struct SampleReport {
 };
 
 // The CSV stand-ins of the arrows, which code page 1251 lacks.
+// Code page 1251 has no arrows: the CSV names the direction in words.
 QString csvText(QString text) {
     text = fileText(text);
-    const std::pair<char16_t, char> arrows[] = {
-        {u'↑', '^'}, {u'↗', '/'}, {u'→', '>'}, {u'↘', '\\'}, {u'↓', 'v'}};
-    for (const auto& [arrow, ascii] : arrows)
-        text.replace(QChar(arrow), QLatin1Char(ascii));
+    const std::pair<char16_t, const char*> arrows[] = {{u'↑', "вверх"},
+                                                       {u'↗', "вверх 45°"},
+                                                       {u'→', "горизонтально"},
+                                                       {u'↘', "вниз 45°"},
+                                                       {u'↓', "вниз"}};
+    for (const auto& [arrow, word] : arrows)
+        text.replace(QChar(arrow), QString::fromUtf8(word));
     return text;
 }
 
