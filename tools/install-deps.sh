@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu
   xvfb xauth poppler-utils python3-openpyxl python3-dbfread python3-xlrd libfreexl-dev
+  libreoffice-calc-nogui  # reads the workbooks back as a user's spreadsheet program does
   help2man file  # the manual pages; CPack's look at the binaries before dpkg-shlibdeps
   clang-format   # the sources' layout, checked by the tests
   locales        # the users' locale, ru_RU.UTF-8, in which the tests run

@@ -15,13 +15,14 @@ namespace platform::testing {
 
 namespace {
 
-// The environment of a user of the comma locale on a machine without extra system locales.
-QProcessEnvironment commandLineEnvironment(const QString& home) {
+// The environment of a user of the comma locale (or of `locale`), with nothing else of this one's.
+QProcessEnvironment commandLineEnvironment(const QString& home,
+                                           const QString& locale = QStringLiteral("ru_RU.UTF-8")) {
     const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment env;
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
                                 QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("TZ")}) {
@@ -62,7 +63,33 @@ int firstDifferentLine(const QByteArray& a, const QByteArray& b) {
     return int(i) + 1;
 }
 
+// Runs the program as a user would; false, and a test failure, when it does not exit 0.
+bool runAsUser(const QString& program, const QStringList& arguments, const QString& home,
+               const QString& locale = QStringLiteral("ru_RU.UTF-8")) {
+    QProcess process;
+    process.setProcessEnvironment(commandLineEnvironment(home, locale));
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(120000);
+    const bool ok =
+        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    EXPECT_TRUE(ok) << program.toStdString() << " "
+                    << arguments.join(QLatin1Char(' ')).toStdString()
+                    << " failed: " << process.readAllStandardError().toStdString();
+    return ok;
+}
+
 } // namespace
+
+void expectWorkbookReadAlike(const QString& program, const QStringList& arguments,
+                             const QString& output) {
+    const QTemporaryDir home;
+    const QString locale = qEnvironmentVariable("LC_ALL", QStringLiteral("ru_RU.UTF-8"));
+    ASSERT_TRUE(runAsUser(program, arguments, home.path(), locale));
+    EXPECT_EQ(workbookNumbersWithComma(output), "") << "in " << locale.toStdString();
+    const std::vector<QStringList> rows = workbookRows(output);
+    ASSERT_FALSE(rows.empty()) << output.toStdString();
+    EXPECT_EQ(workbookRowsByLibreOffice(output), rows) << "in " << locale.toStdString();
+}
 
 void expectGoldenOutput(const QString& program, const QStringList& arguments, const QString& output,
                         const QString& golden, GoldenOutput kind) {
@@ -72,15 +99,10 @@ void expectGoldenOutput(const QString& program, const QStringList& arguments, co
         << golden.toStdString() << " is missing: write it with ZORB_WRITE_GOLDEN=1";
 
     const QTemporaryDir home;
-    QProcess process;
-    process.setProcessEnvironment(commandLineEnvironment(home.path()));
     const QDate before = QDate::currentDate();
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(120000);
+    const bool ran = runAsUser(program, arguments, home.path());
     const QDate after = QDate::currentDate();
-    ASSERT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << " " << arguments.join(QLatin1Char(' ')).toStdString()
-        << " failed: " << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(ran);
 
     QByteArray actual = kind == GoldenOutput::Workbook ? workbookText(output) : readFile(output);
     if (kind != GoldenOutput::Plain) {

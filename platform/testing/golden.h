@@ -22,4 +22,11 @@ enum class GoldenOutput {
 void expectGoldenOutput(const QString& program, const QStringList& arguments, const QString& output,
                         const QString& golden, GoldenOutput kind);
 
+// Runs `program` with `arguments` as expectGoldenOutput does, but in the locale of this test (its
+// LC_ALL), and checks the .xlsx written at `output` as a user's spreadsheet would read it: its XML
+// holds no number with a decimal comma, and LibreOffice Calc reads the same cells, numbers and
+// texts, as openpyxl.
+void expectWorkbookReadAlike(const QString& program, const QStringList& arguments,
+                             const QString& output);
+
 } // namespace platform::testing

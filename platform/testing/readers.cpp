@@ -1,9 +1,12 @@
 #include "platform/testing/readers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
@@ -68,6 +71,38 @@ std::vector<QStringList> workbookRows(const QString& path) {
                                      "    rows.append(cells)\n"
                                      "print(json.dumps(rows))"),
                       path);
+}
+
+std::vector<QStringList> workbookRowsByLibreOffice(const QString& path) {
+    QTemporaryDir dir; // Calc's profile and its copy of the workbook
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    runTool(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+             QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+             QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), path});
+    const QString copy =
+        dir.filePath(QStringLiteral("out/") + QFileInfo(path).completeBaseName() + ".xlsx");
+    if (!QFileInfo::exists(copy)) {
+        ADD_FAILURE() << "LibreOffice did not read " << path.toStdString();
+        return {};
+    }
+    return workbookRows(copy);
+}
+
+std::string workbookNumbersWithComma(const QString& path) {
+    const std::vector<QStringList> found = pythonRows(
+        QStringLiteral(
+            "import json, re, sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "number = re.compile(r'(<v>|(?:width|ht|val)=\")(-?[0-9]+,[0-9]+)')\n"
+            "bad = [[n + ': ' + m.group(0)] for n in z.namelist() if n.endswith('.xml')\n"
+            "       for m in number.finditer(z.read(n).decode('utf-8'))]\n"
+            "print(json.dumps(bad))"),
+        path);
+    QStringList texts;
+    for (const QStringList& row : found)
+        texts += row;
+    return texts.join(QLatin1Char('\n')).toStdString();
 }
 
 std::vector<QStringList> dbfRows(const QString& path, bool deleted) {

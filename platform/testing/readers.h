@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 namespace platform::testing {
@@ -21,6 +22,15 @@ std::vector<QStringList> csvRows(const QString& path);
 // The workbook's rows as openpyxl reads them, each cell "n:<number>" or "s:<text>", blank cells
 // "", trailing blanks left out.
 std::vector<QStringList> workbookRows(const QString& path);
+
+// The workbook as LibreOffice Calc reads it: Calc opens it and saves it again as .xlsx, and
+// workbookRows reads that copy, so each number is the value Calc took from the file.
+std::vector<QStringList> workbookRowsByLibreOffice(const QString& path);
+
+// The numbers of a .xlsx's own XML that are no number outside a locale with a decimal point (cell
+// values, column widths, row heights, font sizes: "44,6"), a line "part: text" each; empty when
+// none is.
+std::string workbookNumbersWithComma(const QString& path);
 
 // The dBase table as python3-dbfread reads it (code page from the language byte): the field names,
 // then one row per record, each value as Python prints it ("25.3", "4"), None as "". `deleted`
