@@ -1,6 +1,10 @@
 #include "diskview/core/archivebuffer.h"
 
+#include "platform/files/fileerror.h"
 #include "platform/files/inputfile.h"
+
+#include <QDir>
+#include <cerrno>
 
 #include <QFile>
 #include <algorithm>
@@ -8,15 +12,22 @@
 
 namespace diskview {
 
-bool ArchiveBuffer::ReadFile(const QString& path) {
+bool ArchiveBuffer::ReadFile(const QString& path, QString* failure) {
     QFile file(path);
-    if (!platform::files::openRegularFile(file, QIODevice::ReadOnly).isEmpty())
+    if (const QString refused = platform::files::openRegularFile(file, QIODevice::ReadOnly);
+        !refused.isEmpty()) {
+        if (failure)
+            *failure = OpenFailureText(path, refused);
         return false;
+    }
     // Read aside first: a read that fails half way leaves the buffer as it was.
     std::vector<std::uint8_t> bytes(kCapacity);
     const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), kCapacity);
-    if (read < 0)
+    if (read < 0) {
+        if (failure)
+            *failure = platform::files::readFailure(path, platform::files::reasonText(file, errno));
         return false;
+    }
     Assign({bytes.data(), static_cast<std::size_t>(read)});
     input_.hold(path);
     return true;
@@ -46,8 +57,9 @@ std::size_t ArchiveBuffer::RecordCount() const {
     return std::min((size_ - layout::kHeaderSize) / layout::kRecordSize, layout::kMaxRecords);
 }
 
-QString ReadFailureText(const QString& path) {
-    return QStringLiteral("Не удалось прочитать файл \"%1\".").arg(path);
+QString OpenFailureText(const QString& path, const QString& reason) {
+    return QStringLiteral("Не удалось открыть файл %1: %2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace diskview

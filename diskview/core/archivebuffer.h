@@ -19,9 +19,10 @@ public:
 
     // Reads the file from its start. Only a regular file is read (a folder, a pipe or a device
     // never is: a pipe would wait for a writer, a device never end). False when the file cannot
-    // be read whole; the buffer then keeps the bytes it had. The file read last is the
-    // program's input: no file the program writes replaces it.
-    bool ReadFile(const QString& path);
+    // be read whole, with the message that names the file and the cause in `failure`; the buffer
+    // then keeps the bytes it had. The file read last is the program's input: no file the
+    // program writes replaces it.
+    bool ReadFile(const QString& path, QString* failure = nullptr);
     // Takes bytes as if they were a file of that size.
     void Assign(std::span<const std::uint8_t> file);
 
@@ -42,7 +43,8 @@ private:
     platform::files::HeldInput input_;
 };
 
-// The message for a file that ReadFile refused, naming the file.
-QString ReadFailureText(const QString& path);
+// "Не удалось открыть файл PATH: REASON", in the words usbload and comload use for a file they
+// cannot open (missing, a folder, no access).
+QString OpenFailureText(const QString& path, const QString& reason);
 
 } // namespace diskview

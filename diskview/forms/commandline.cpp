@@ -53,8 +53,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
 
 int RunSaveAs(const QString& archivePath, const QString& out) {
     auto buffer = std::make_unique<ArchiveBuffer>();
-    if (!buffer->ReadFile(archivePath)) {
-        std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
+    if (QString failure; !buffer->ReadFile(archivePath, &failure)) {
+        std::fprintf(stderr, "diskview: %s\n", qPrintable(failure));
         return 1;
     }
     if (const platform::files::WriteResult written =

@@ -123,8 +123,8 @@ namespace {
 // nothing, and the reason on stderr, when the file cannot be read.
 std::optional<PreparedReport> mainTableReport(const QString& archivePath, ResultTableModel& table) {
     auto buffer = std::make_unique<ArchiveBuffer>();
-    if (!buffer->ReadFile(archivePath)) {
-        std::fprintf(stderr, "diskview: %s\n", qPrintable(ReadFailureText(archivePath)));
+    if (QString failure; !buffer->ReadFile(archivePath, &failure)) {
+        std::fprintf(stderr, "diskview: %s\n", qPrintable(failure));
         return std::nullopt;
     }
     table.setRows(DecodeArchive(*buffer).rows);

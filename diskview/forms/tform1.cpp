@@ -25,6 +25,7 @@ namespace diskview {
 
 namespace {
 
+const QString kCaption = QStringLiteral("ЗОРБЕЛ");
 const QString kProgramSettings = QStringLiteral("diskview");
 const QString kStartValue = QStringLiteral("Start");
 const QString kHelpDocument = QStringLiteral("ЗОРБЕЛ.05.docx");
@@ -55,7 +56,7 @@ QWidget* tabPage(QTableView* view) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), buffer_(std::make_unique<ArchiveBuffer>()) {
-    setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
+    setWindowTitle(kCaption);
     // Tahoma, or where it is missing a font of its width (not the wider one fontconfig would
     // pick), so that dates and times fit the widths "Выровнить ячейки" gives them.
     QFont font;
@@ -122,6 +123,7 @@ void TForm1::buildMenu() {
 
     MenuHelp = menuBar()->addMenu(QStringLiteral("По&мощь"));
     HelpContents1 = action(MenuHelp, QStringLiteral("&Справка"), &TForm1::HelpContents1Execute);
+    HelpContents1->setShortcut(QKeySequence(Qt::Key_F1));
     N12 = action(MenuHelp, QStringLiteral("&О программе"), &TForm1::N12Click);
 
     Report = new QAction(QStringLiteral("Report"), this);
@@ -197,9 +199,9 @@ QTableView& TForm1::activeView() {
 }
 
 bool TForm1::LoadArchive(const QString& path) {
-    if (!buffer_->ReadFile(path)) {
+    if (QString failure; !buffer_->ReadFile(path, &failure)) {
         // Nothing was read: the window stays as it was, its tabs, rows and commands alike.
-        platform::ui::fail(this, ReadFailureText(path));
+        platform::ui::fail(this, failure);
         return false;
     }
     DecodedArchive archive = DecodeArchive(*buffer_);
@@ -209,21 +211,42 @@ bool TForm1::LoadArchive(const QString& path) {
     platform::table::showColumns(*NextGrid62, shown);
     PageControl1->setTabVisible(0, true);
     PageControl1->setCurrentIndex(0);
+    setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(path).fileName());
     StatusPanel0->clear();
+    StatusPanel0->setToolTip({});
     ProgressBar1->setValue(0);
     N9Click();
     EnableDataCommands();
     return true;
 }
 
+// The drives are looked at off the window's thread: one that does not answer (a stalled mount)
+// would otherwise freeze the window for good. The command waits for the search's outcome.
 void TForm1::N8Click() {
-    const QString path = FindOnDrives(kArchiveFileName);
-    if (path.isEmpty()) {
-        platform::ui::inform(this,
-                             QStringLiteral("Архивы не найдены! Проверьте подключение прибора!"));
+    QStringList roots;
+    ListDrives(roots);
+    N8->setEnabled(false);
+    StatusPanel0->setText(QStringLiteral("Поиск архива на приборе..."));
+    FindOnDrives(this, kArchiveFileName, roots,
+                 [this](const DriveSearch& search) { ArchiveSearchDone(search); });
+}
+
+void TForm1::ArchiveSearchDone(const DriveSearch& search) {
+    N8->setEnabled(true);
+    StatusPanel0->clear();
+    const QString silent = SilentDrivesText(search.silent);
+    if (search.path.isEmpty()) {
+        QString text = QStringLiteral("Архивы не найдены! Проверьте подключение прибора!");
+        if (!silent.isEmpty())
+            text += QLatin1Char('\n') + silent;
+        platform::ui::inform(this, text);
         return;
     }
-    LoadArchive(path);
+    // The instrument answered: a drive that did not is only noted.
+    if (LoadArchive(search.path) && !silent.isEmpty()) {
+        StatusPanel0->setText(silent);
+        StatusPanel0->setToolTip(silent);
+    }
 }
 
 void TForm1::FileOpen1Execute() {
@@ -238,11 +261,8 @@ void TForm1::FileOpen1Execute() {
         FileOpen1Accept(*path);
 }
 
+// A name that names no file is told as LoadArchive tells every file it cannot open.
 void TForm1::FileOpen1Accept(const QString& path) {
-    if (!QFileInfo::exists(path)) {
-        platform::ui::showMessage(this, QStringLiteral("Файл не существует"));
-        return;
-    }
     LoadArchive(path);
 }
 
@@ -278,6 +298,8 @@ void TForm1::FileCloseExecute() {
     const int page = activePageIndex();
     if (page == 0 || page == 1)
         PageControl1->setTabVisible(page, false);
+    if (page == 0) // the archive's table is closed
+        setWindowTitle(kCaption);
     if (!PageControl1->isTabVisible(0) && !PageControl1->isTabVisible(1))
         DisableDataCommands();
 }

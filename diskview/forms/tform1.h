@@ -2,6 +2,7 @@
 // The main window of diskview: the two result tables on two tabs, the menu and the status bar.
 
 #include "diskview/core/archivebuffer.h"
+#include "diskview/core/archivesearch.h"
 #include "diskview/forms/resulttablemodel.h"
 
 #include <QMainWindow>
@@ -67,7 +68,7 @@ public:
     QAction* Report = nullptr; // enabled with the data commands; no control triggers it
 
     // Commands.
-    void N8Click();          // "Открыть архив на приборе"
+    void N8Click(); // "Открыть архив на приборе"; off while its search runs
     void FileOpen1Execute(); // "&Открыть файл..."
     void FileOpen1Accept(const QString& path);
     void FileSaveAs1Execute(); // "Сохранить как..."
@@ -92,6 +93,7 @@ public:
 
 private:
     void FormCreate();
+    void ArchiveSearchDone(const DriveSearch& search);
     void buildTables();
     void buildMenu();
     void buildStatusBar();

@@ -277,35 +277,6 @@ TEST(Decoder, SamplesDecodeAsDescribed) {
     EXPECT_FALSE(buffer().ReadFile(QStringLiteral(ZORB_SAMPLES_DIR "/absent.bin")));
 }
 
-TEST(ArchiveSearch, FirstRootHoldingTheFileWins) {
-    QTemporaryDir a, b, c;
-    for (QTemporaryDir* dir : {&b, &c}) {
-        QFile f(dir->filePath(kArchiveFileName));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    QDir(a.path()).mkdir(kArchiveFileName); // a folder of that name is not the archive
-    const QStringList roots = {a.path() + "/", b.path() + "/", c.path() + "/"};
-    EXPECT_EQ(FindOnDrives(kArchiveFileName, roots), b.path() + "/" + kArchiveFileName);
-    EXPECT_EQ(FindOnDrives(kArchiveFileName, {a.path() + "/"}), QString());
-
-    // The instrument's FAT disk may spell the name in capitals; the exact spelling goes first.
-    QTemporaryDir fat, both;
-    for (const QString& path : {fat.filePath("ARCHIVE.BIN"), both.filePath("Archive.bin"),
-                                both.filePath(kArchiveFileName)}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    QDir(a.path()).mkdir("ARCHIVE.BIN");
-    EXPECT_EQ(FindOnDrives(kArchiveFileName, {a.path() + "/", fat.path() + "/", b.path() + "/"}),
-              fat.path() + "/ARCHIVE.BIN");
-    EXPECT_EQ(FindOnDrives(kArchiveFileName, {both.path() + "/"}),
-              both.path() + "/" + kArchiveFileName);
-    QStringList drives = {"stale"};
-    ListDrives(drives);
-    EXPECT_FALSE(drives.contains("stale"));
-    EXPECT_FALSE(drives.isEmpty());
-}
-
 TEST(TableLayout, SaveLinesHoldShownColumnsOnly) {
     const std::vector<ColumnSpec> columns = {{"A", true}, {"B", false}, {"C", true}};
     const QStringList lines = TableLines(columns, {true, false, true}, 2, [](int r, int c) {

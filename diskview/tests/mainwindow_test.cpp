@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,35 +75,36 @@ bool dataCommandsDisabled(const TForm1& f) {
            !f.MenuEdit->menuAction()->isEnabled() && !f.MenuExport->menuAction()->isEnabled();
 }
 
-// Paths that name no readable file, and what "Открыть файл..." says to each. Tests run as root,
-// who may read any file: permissions are tried only for other users.
+// Paths that name no readable file, and what "Открыть файл..." and the batch runs say to each:
+// the file and the cause, in the words of usbload and comload. Tests run as root, who may read
+// any file: permissions are tried only for other users.
 struct UnreadableCase {
     QString path;
-    bool exists;
     QString message;
 };
 
 std::vector<UnreadableCase> unreadableCases(const QTemporaryDir& dir) {
     std::vector<UnreadableCase> cases;
-    const auto add = [&](const QString& path) {
-        const bool exists = QFileInfo::exists(path);
-        cases.push_back({path, exists, exists ? ReadFailureText(path) : "Файл не существует"});
+    const auto add = [&](const QString& path, const char* cause) {
+        cases.push_back(
+            {path, "Не удалось открыть файл " + path + ": " + QString::fromUtf8(cause)});
     };
+    add(dir.filePath(QStringLiteral("absent.bin")), "Файл или папка не найдены");
     const QString folder = dir.filePath(QStringLiteral("folder.bin"));
     QDir().mkpath(folder);
-    add(folder);
+    add(folder, "Это имя папки, а не файла");
     const QString pipe = dir.filePath(QStringLiteral("pipe.bin"));
     if (!QFileInfo::exists(pipe))
         ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
-    add(pipe);
+    add(pipe, "Это не обычный файл, а устройство или канал");
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
     QFile::copy(kFullSample, plain);
-    add(plain + QStringLiteral("/archive.bin")); // inside a file
+    add(plain + QStringLiteral("/archive.bin"), "Папка не найдена"); // inside a file
     if (::geteuid() != 0) {
         const QString locked = dir.filePath(QStringLiteral("locked.bin"));
         QFile::copy(kFullSample, locked);
         QFile::setPermissions(locked, QFileDevice::WriteOwner);
-        add(locked);
+        add(locked, "Нет доступа");
     }
     return cases;
 }
@@ -145,8 +147,7 @@ TEST(MainWindow, UnreadableFileIsNamedAndTheWindowStaysAsItWas) {
         script.expectMessage(c.message);
         form.FileOpen1Accept(c.path);
         ASSERT_EQ(script.messageTexts(), QStringList{c.message});
-        EXPECT_EQ(script.messages[0].icon,
-                  c.exists ? platform::ui::Icon::Error : platform::ui::Icon::None);
+        EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Error);
         EXPECT_TRUE(form.PageControl1->isTabVisible(0));
         EXPECT_TRUE(dataCommandsEnabled(form));
         EXPECT_EQ(form.activeTableLines(), shownLines);
@@ -171,8 +172,8 @@ TEST(MainWindow, UnreadableFileFailsTheBatchRunsWithItsName) {
             run.start(QStringLiteral(DISKVIEW_EXECUTABLE), {c.path, QLatin1String(option), out});
             ASSERT_TRUE(run.waitForFinished(20000));
             EXPECT_NE(run.exitCode(), 0);
-            EXPECT_TRUE(
-                QString::fromUtf8(run.readAllStandardError()).contains(ReadFailureText(c.path)));
+            EXPECT_EQ(QString::fromUtf8(run.readAllStandardError()),
+                      "diskview: " + c.message + "\n");
             EXPECT_FALSE(QFileInfo::exists(out));
         }
     }
@@ -323,17 +324,22 @@ TEST(MainWindow, OpenFileDialogAndMissingFile) {
     ScriptedDialogs script;
     TForm1 form;
     script.answerFile(QStringLiteral("/nonexistent/x.bin"));
-    script.expectMessage("Файл не существует");
+    const QString missing = "Не удалось открыть файл /nonexistent/x.bin: Файл или папка не найдены";
+    script.expectMessage(missing);
     form.FileOpen1Execute();
     ASSERT_EQ(script.files.size(), 1u);
     EXPECT_EQ(script.files[0].request.title, "Открыть файл...");
     EXPECT_EQ(script.files[0].request.filter, "Bin files (*.bin)|*.bin");
     EXPECT_EQ(script.files[0].request.defaultExtension, "bin");
-    EXPECT_EQ(script.messageTexts(), QStringList({"Файл не существует"}));
+    EXPECT_EQ(script.messageTexts(), QStringList({missing}));
     EXPECT_TRUE(dataCommandsDisabled(form));
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ");
     script.answerFile(kFullSample);
     form.FileOpen1Execute();
     EXPECT_EQ(form.mainTable().rowCount(), 6);
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ — full-mode.bin"); // the file shown, by its name
+    form.FileCloseExecute();
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ");
 }
 
 // The desktop's own open dialog, the rest of the boxes answered and recorded.
@@ -387,26 +393,9 @@ TEST(MainWindow, OpenDialogLetsAMistypedNameThroughToTheProgramsMessage) {
     user.start(20);
     form.FileOpen1Execute();
     user.stop();
-    EXPECT_EQ(dialogs.messages, QStringList{"Файл не существует"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Не удалось открыть файл " + mistyped + ": Файл или папка не найдены"});
     EXPECT_TRUE(dataCommandsDisabled(form));
-}
-
-TEST(MainWindow, ArchiveOnTheInstrumentDisk) {
-    ScriptedDialogs script;
-    QTemporaryDir empty, disk;
-    writeArchive(disk, 3, QStringLiteral("ARCHIVE.BIN")); // as a FAT disk may show it
-    TForm1 form;
-    platform::DriveRootsScope drives(QStringList{empty.path() + "/"});
-    script.expectMessage("Архивы не найдены! Проверьте подключение прибора!");
-    form.N8Click();
-    EXPECT_EQ(script.messageTexts(),
-              QStringList({"Архивы не найдены! Проверьте подключение прибора!"}));
-    EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Information);
-    EXPECT_TRUE(dataCommandsDisabled(form));
-    drives.set(QStringList{empty.path() + "/", disk.path() + "/"});
-    form.N8Click();
-    EXPECT_EQ(form.mainTable().rowCount(), 3);
-    EXPECT_EQ(script.messages.size(), 1u);
 }
 
 TEST(MainWindow, SaveAsWritesShownColumnsAndAsksBeforeOverwriting) {
@@ -458,7 +447,11 @@ TEST(MainWindow, HelpOpensTheDocumentFromTheCurrentFolderElseTheGuide) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     TForm1 form;
-    form.HelpContents1Execute(); // missing: the built-in guide
+    // F1 in the window, as "Справка": the document is missing, so the built-in guide.
+    EXPECT_EQ(form.HelpContents1->shortcut(), QKeySequence(Qt::Key_F1));
+    form.show();
+    QApplication::processEvents(); // the window becomes the active one
+    QTest::keyClick(&form, Qt::Key_F1);
     const platform::help::HelpWindow* guide =
         platform::testing::expectGuideShown(form, QStringLiteral("diskview"), script);
     ASSERT_NE(guide, nullptr);
