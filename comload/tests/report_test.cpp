@@ -349,6 +349,20 @@ TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
     ASSERT_GT(expected.size(), 320u); // the title, the 320 basic rows, headers and footers
     EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByXlrd(xls)), expected);
     EXPECT_EQ(withoutBlanks(platform::testing::xlsRowsByFreexl(xls)), expected);
+    // The direction is the arrow the rows stand for (↗), never the character the table stores
+    // nor what a symbol font's character turns into elsewhere.
+    const auto directions = [](const std::vector<QStringList>& rows) {
+        QStringList cells;
+        for (const QStringList& row : rows) {
+            for (const QString& cell : row) {
+                if (QStringList({"s:↗", "s:д", "s:#", "s:&", "s:\""}).contains(cell))
+                    cells << cell;
+            }
+        }
+        cells.removeDuplicates();
+        return cells;
+    };
+    EXPECT_EQ(directions(platform::testing::xlsRowsByXlrd(xls)), QStringList({"s:↗"}));
 
     // The second filter writes the newer workbook, with its extension when the name has none;
     // a name typed with the other filter's extension is written in that one's format.
@@ -356,6 +370,7 @@ TEST_F(Reports, ExcelExportWritesTheReportThatTheReadersFindAndOpensIt) {
     dialogs_.answerFile(dir_.filePath("отчет"), 2);
     form_.exp2excel();
     EXPECT_EQ(withoutBlanks(platform::testing::workbookRows(xlsx)), expected);
+    EXPECT_EQ(directions(platform::testing::workbookRows(xlsx)), QStringList({"s:↗"}));
     const QString typed = dir_.filePath("набрано.xlsx");
     dialogs_.answerFile(typed, 1);
     form_.exp2excel();
@@ -483,7 +498,8 @@ TEST_F(Reports, TheCommandLineExportsATabWithoutAWindow) {
     EXPECT_EQ(csvRows.at(0), QStringList({"ЗОРБЕЛ.03", "Архив индивидуальных зависимостей"}));
     EXPECT_EQ(csvRows.at(2).mid(0, 10),
               QStringList({"5", "05.03.2021", "10:30:05", "", "10,4", "B25", "12,5", "4",
-                           "тяж. бетон на граните", "д"})); // the direction as the table stores it
+                           "тяж. бетон на граните",
+                           "вверх 45°"})); // 1251 has no arrows: the direction in words
 
     // A damaged table: its message, a failure and no file.
     const QString damaged = dir_.filePath("damaged.db");
