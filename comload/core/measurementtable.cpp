@@ -1,5 +1,7 @@
 #include "comload/core/measurementtable.h"
 
+#include <utility>
+
 namespace comload {
 
 using platform::dbf::Field;
@@ -71,6 +73,22 @@ platform::dbf::Row toTableRow(const MeasurementRow& row) {
     out[column::TYPE] = row.TYPE;
     out[column::V_135] = number(row.V_135);
     return out;
+}
+
+std::optional<QChar> groupLetter(QChar typed) {
+    static const std::pair<QChar, char> kCyrillicTwins[] = {
+        {u'А', 'A'}, {u'В', 'B'}, {u'С', 'C'}, {u'Е', 'E'}, {u'Н', 'H'}, {u'К', 'K'},
+        {u'М', 'M'}, {u'О', 'O'}, {u'Р', 'P'}, {u'Т', 'T'}, {u'Х', 'X'}};
+    if (typed >= u'a' && typed <= u'z')
+        return QChar(typed.unicode() - u'a' + u'A');
+    if (typed >= u'A' && typed <= u'Z')
+        return typed;
+    const QChar upper = typed.toUpper();
+    for (const auto& [cyrillic, latin] : kCyrillicTwins) {
+        if (upper == cyrillic)
+            return QLatin1Char(latin);
+    }
+    return std::nullopt;
 }
 
 QString newestStoredStamp(const platform::dbf::Table& table, std::optional<int> mode) {

@@ -68,6 +68,11 @@ struct MeasurementRow {
 
 platform::dbf::Row toTableRow(const MeasurementRow& row);
 
+// The letter GROUP stores for a typed character: a Latin letter in either case as its capital, and
+// the Cyrillic letters that look like Latin ones (А В С Е Н К М О Р Т Х, either case) as their
+// Latin twins, since a Russian keyboard layout types those. None for any other character.
+std::optional<QChar> groupLetter(QChar typed);
+
 // The newest stored row's date and time ("DD.MM.YYYYHH:MM:SS"): the last live row of the file whose
 // MODE is `mode` (any mode when empty); "00.00.000000:00:00" when there is none.
 QString newestStoredStamp(const platform::dbf::Table& table, std::optional<int> mode);

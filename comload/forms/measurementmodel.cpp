@@ -279,12 +279,14 @@ bool MeasurementModel::setData(const QModelIndex& index, const QVariant& value, 
     const QString text = value.toString().trimmed();
     platform::dbf::Value stored;
     if (c.field == column::GROUP) {
-        if (!text.isEmpty() && (text.size() != 1 || text[0] < u'A' || text[0] > u'Z')) {
+        const std::optional<QChar> letter =
+            text.size() == 1 ? groupLetter(text[0]) : std::optional<QChar>();
+        if (!text.isEmpty() && !letter) {
             emit refused(refusal(c.title, QStringLiteral("одна буква от A до Z")));
             return false;
         }
-        if (!text.isEmpty())
-            stored = text;
+        if (letter)
+            stored = QString(*letter);
     } else if (field.type == platform::dbf::FieldType::Numeric) {
         if (!text.isEmpty()) {
             std::optional<double> number = platform::text::parseLocaleNumber(text);

@@ -4,6 +4,7 @@
 #include "comload/core/measurementtable.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
+#include "comload/forms/griddelegates.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
 #include "comload/forms/tform3.h"
@@ -27,6 +28,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -48,6 +50,20 @@ const QString kProgramTitle = QStringLiteral("ЗОРБЕЛ");
 const QString kDefaultDir = QStringLiteral("Default_dir");
 const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблицах ?");
 const QString kHelpFile = QStringLiteral("zorb.hlp");
+constexpr int kHintMilliseconds = 10000;
+
+// "1 строку", "3 строки", "5 строк": a count of rows as the object of a question.
+QString rowsText(std::size_t count) {
+    const std::size_t tens = count % 100, units = count % 10;
+    const char* word = "строк";
+    if (tens < 11 || tens > 14) {
+        if (units == 1)
+            word = "строку";
+        else if (units >= 2 && units <= 4)
+            word = "строки";
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
 
 // A file dialog's request for `filter`, opening in `folder` (that of the last table opened).
 platform::ui::FileRequest fileRequest(const QString& folder, const QString& filter,
@@ -171,6 +187,19 @@ void TForm1::buildCommands() {
     PopupMenu1->addSeparator();
     popupItem(QStringLiteral("Уд&алить"), N36);
 
+    // Ctrl+Tab and Ctrl+PgDn show the next tab of the table, Ctrl+Shift+Tab and Ctrl+PgUp the
+    // previous one, wherever the focus is in the window.
+    const auto tabKeys = [this](QKeySequence::StandardKey standard, Qt::Key page, int step) {
+        auto* keys = new QAction(this);
+        QList<QKeySequence> sequences = QKeySequence::keyBindings(standard);
+        sequences << QKeySequence(Qt::CTRL | page);
+        keys->setShortcuts(sequences);
+        connect(keys, &QAction::triggered, this, [this, step] { showNeighbourTab(step); });
+        addAction(keys);
+    };
+    tabKeys(QKeySequence::NextChild, Qt::Key_PageDown, 1);
+    tabKeys(QKeySequence::PreviousChild, Qt::Key_PageUp, -1);
+
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar1->setMovable(false);
@@ -203,7 +232,13 @@ void TForm1::buildTabs() {
         DBGridPro[tab - 1] = grid;
         platform::table::setUpGrid(*grid, look, tabModel);
         grid->setAlternatingRowColors(false);
-        auto* delegate = new platform::table::GridDelegate(grid);
+        auto* delegate = new MeasurementDelegate(grid);
+        delegate->onHint([this](const QString& hint) {
+            if (hint.isEmpty())
+                statusBar()->clearMessage();
+            else
+                statusBar()->showMessage(hint, kHintMilliseconds);
+        });
         for (int c = 0; c < tabModel->columnCount(); ++c) {
             const TabColumn& column = tabModel->columns()[static_cast<std::size_t>(c)];
             if (column.field == column::GROUP)
@@ -214,6 +249,9 @@ void TForm1::buildTabs() {
         }
         if (tab == 2 || tab == 6)
             delegate->onEditStart([this] { DBGridPro2InitEdit(); });
+        // A finished edit is in the file already (or was refused): nothing is left unsaved.
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this] { setModified(false); });
         grid->setItemDelegate(delegate);
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
@@ -303,7 +341,8 @@ void TForm1::N31Click() {
         fit_columns(tab);
 }
 
-// "Удалить строки": the selected rows leave the file at once (packed), without a question.
+// "Удалить строки": the selected rows leave the file at once (packed), so the user is asked
+// first; the close question cannot bring them back, so nothing is marked unsaved.
 void TForm1::N36Click() {
     const int tab = currentTab();
     if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
@@ -313,6 +352,9 @@ void TForm1::N36Click() {
     if (selected.empty())
         return;
     platform::table::commitOpenEditor(*grid);
+    if (!confirmed(QStringLiteral("Удалить %1 из таблицы %2 ?\nОтменить это будет нельзя.")
+                       .arg(rowsText(selected.size()), tableFileName())))
+        return;
     std::vector<std::int64_t> rows;
     for (int row : selected)
         rows.push_back(model(tab).tableRow(row));
@@ -320,7 +362,6 @@ void TForm1::N36Click() {
         platform::ui::fail(this, status.text, kErrorCaption);
     refreshViews();
     grid->clearSelection();
-    setModified(true);
 }
 
 // "Задать цвет": the background of the current column of the shown grid.
@@ -444,6 +485,13 @@ void TForm1::N37Click() {
     if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
         return;
     MeasurementModel& m = model(tab);
+    if (m.rowCount() == 0 ||
+        !confirmed(QStringLiteral("Перенумеровать %1 вкладки «%2» таблицы %3 по порядку, в котором "
+                                  "они показаны (1, 2, 3 …) ?\nПрежние номера будут заменены. "
+                                  "Отменить это будет нельзя.")
+                       .arg(rowsText(static_cast<std::size_t>(m.rowCount())),
+                            PageControl1->tabText(tab - 1), tableFileName())))
+        return;
     std::vector<platform::dbf::Table::Change> numbers;
     for (int row = 0; row < m.rowCount(); ++row)
         numbers.push_back({m.tableRow(row), column::N, double(row + 1)});
@@ -483,6 +531,38 @@ void TForm1::setTableLook(bool open) {
 void TForm1::setCaption(const QString& title) {
     platform::ui::setApplicationTitle(title);
     setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+// The open table's file name without folder and extension, and whether it is read-only.
+void TForm1::showTableCaption(const QString& fileName) {
+    setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle +
+               (Dbf1.isReadOnly() ? QStringLiteral(" (только чтение)") : QString()));
+}
+
+QString TForm1::tableFileName() const {
+    return QFileInfo(Dbf1.path()).fileName();
+}
+
+bool TForm1::confirmed(const QString& question) {
+    return platform::ui::dialogs().message(
+               this, {question, kProgramTitle, platform::ui::Icon::Question,
+                      platform::ui::Button::Yes | platform::ui::Button::No}) ==
+           platform::ui::Button::Yes;
+}
+
+void TForm1::showNeighbourTab(int step) {
+    const int count = PageControl1->count();
+    if (PageControl1->isHidden() || count == 0)
+        return;
+    int index = PageControl1->currentIndex();
+    for (int i = 0; i < count; ++i) {
+        index = (index + step + count) % count;
+        if (PageControl1->isTabVisible(index)) {
+            PageControl1->setCurrentIndex(index);
+            DBGridPro.at(static_cast<std::size_t>(index))->setFocus();
+            return;
+        }
+    }
 }
 
 void TForm1::setModified(bool modified) {
@@ -566,26 +646,22 @@ bool TForm1::runDownload() {
 
 // A new table replaces an existing file only when the user says so.
 bool TForm1::mayReplace(const QString& fileName) {
-    if (!nameTaken(fileName))
-        return true;
-    return platform::ui::dialogs().message(
-               this, {QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
-                          .arg(QDir::toNativeSeparators(fileName)),
-                      kProgramTitle, platform::ui::Icon::Question,
-                      platform::ui::Button::Yes | platform::ui::Button::No}) ==
-           platform::ui::Button::Yes;
+    return !nameTaken(fileName) ||
+           confirmed(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                         .arg(QDir::toNativeSeparators(fileName)));
 }
 
 // "Создать"
 void TForm1::N2Click() {
-    if (Dbf1.isOpen())
-        Close_DB();
     const auto fileName = platform::ui::saveFileName(
         this, fileRequest(defaultDir_, QStringLiteral("Файлы данных|*.db"), QStringLiteral("db")));
     if (!fileName || fileName->isEmpty() || !mayReplace(*fileName))
         return;
     if (!runDownload())
         return;
+    // The open table stays until the new one is really being made.
+    if (Dbf1.isOpen())
+        Close_DB();
     InstrumentType = image_->InstrumentType;
     Create_DB(*fileName);
 }
@@ -610,6 +686,7 @@ bool TForm1::Create_DB(const QString& fileName) {
     setTableLook(true);
     en_but();
     tab_vis_en();
+    showTableCaption(fileName);
     setModified(false);
     return true;
 }
@@ -644,8 +721,7 @@ bool TForm1::Open_DB(const QString& fileName) {
     en_but();
     tab_vis_en();
     load_layout_all();
-    setCaption(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - ") + kProgramTitle +
-               (Dbf1.isReadOnly() ? QStringLiteral(" (только чтение)") : QString()));
+    showTableCaption(fileName);
     setModified(false);
     return true;
 }
@@ -717,8 +793,6 @@ void TForm1::Close_DB() {
 
 // "Загрузить bin файл"
 void TForm1::bin1Click() {
-    if (Dbf1.isOpen())
-        Close_DB();
     const auto imageName = platform::ui::dialogs().openFile(
         this,
         fileRequest(defaultDir_, QStringLiteral("Двоичные файлы|*.bin"), QStringLiteral("bin")));
@@ -729,13 +803,16 @@ void TForm1::bin1Click() {
         platform::ui::fail(this, file.error, kErrorCaption);
         return;
     }
-    loadedImage_.assign(file.bytes.begin(), file.bytes.end());
-    imageFromFile_ = true;
-    InstrumentType = kImageFileCode;
     const auto tableName = platform::ui::saveFileName(
         this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
     if (!tableName || tableName->isEmpty() || !mayReplace(*tableName))
         return;
+    // The open table stays until the new one is really being made.
+    if (Dbf1.isOpen())
+        Close_DB();
+    loadedImage_.assign(file.bytes.begin(), file.bytes.end());
+    imageFromFile_ = true;
+    InstrumentType = kImageFileCode;
     Create_DB(*tableName);
 }
 

@@ -139,6 +139,12 @@ private:
     void buildTabs();
     void setTableLook(bool open);
     void setCaption(const QString& title);
+    void showTableCaption(const QString& fileName);
+    QString tableFileName() const; // the open table's file name, without its folder
+    // A question with "Да" and "Нет"; true for "Да".
+    bool confirmed(const QString& question);
+    // The next (1) or previous (-1) tab shown, round the end.
+    void showNeighbourTab(int step);
     void refreshViews();
     void TabSheetShow(int tab); // TabSheet1Show … TabSheet6Show
     void showSortMark(int tab);

@@ -121,25 +121,46 @@ TEST_F(MainWindow, CreateDecodesTheDownloadIntoANewTable) {
     EXPECT_TRUE(dialogs_.files.at(0).save);
     EXPECT_EQ(visibleTabs(), QStringList({"1", "2"}));
     EXPECT_EQ(enabledTableCommands(), kAllTableCommands);
-    EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]"); // "Создать" leaves the title as it was
-    EXPECT_EQ(form_.defaultDir(), QDir::currentPath()); // and the default folder
+    EXPECT_EQ(form_.windowTitle(), "new - ЗОРБЕЛ[*]"); // the new table's name, as after "Открыть"
+    EXPECT_EQ(form_.defaultDir(), QDir::currentPath()); // "Создать" leaves the default folder
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(platform::testing::dbfRows(path("new.db")).size(), 1u + 7u);
 }
 
 TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
-    // A table is open; "Создать" closes it, then the download is cancelled.
+    // A table is open; "Создать" keeps it open until a new table is really made: a cancelled
+    // file dialog, "Нет" to replacing a file and a cancelled download leave it as it was.
     ASSERT_TRUE(
         createTableFromImage(path("open.db"), bytesOf(golden("zorb01")), 1, Zorb03Layout::Current)
             .ok());
+    ASSERT_TRUE(createTableFromImage(path("taken.db"), {}, 0, Zorb03Layout::Current).ok());
     ASSERT_TRUE(form_.Open_DB(path("open.db")));
+    const QStringList commandsOfTheOpenTable = enabledTableCommands();
+    const auto stillOpen = [&](const char* step) {
+        EXPECT_TRUE(form_.tableOpen()) << step;
+        EXPECT_EQ(form_.windowTitle(), "open - ЗОРБЕЛ[*]") << step;
+        EXPECT_EQ(visibleTabs(), QStringList({"3", "4"})) << step;
+        EXPECT_EQ(enabledTableCommands(), commandsOfTheOpenTable) << step;
+        EXPECT_EQ(form_.instrumentType(), 1) << step;
+    };
+    dialogs_.answerFile(std::nullopt);
+    form_.N2Click();
+    stillOpen("no file name");
+    dialogs_.answerFile(path("taken.db"));
+    dialogs_.answerMessage(Button::No);
+    form_.N2Click();
+    stillOpen("the file is not replaced");
+    EXPECT_EQ(downloads_, 0);
     dialogs_.answerFile(path("new.db"));
     downloadGives(std::nullopt);
     form_.N2Click();
     EXPECT_EQ(downloads_, 1);
     EXPECT_FALSE(QFile::exists(path("new.db")));
-    EXPECT_FALSE(form_.tableOpen());
-    EXPECT_EQ(form_.windowTitle(), "ЗОРБЕЛ[*]");
+    stillOpen("the download cancelled");
+    // The open table is still the program's: another one is refused it.
+    platform::dbf::Table other;
+    EXPECT_FALSE(other.open(path("open.db")));
+    dialogs_.messages.clear();
 
     // An image whose counts run past its end: a message, no file, no table.
     QByteArray damaged = golden("zorb03-current");
@@ -159,6 +180,16 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     dialogs_.answerFile(std::nullopt);
     form_.N2Click();
     EXPECT_EQ(downloads_, 2);
+
+    // A download that comes in closes the open table and shows the new one in its place.
+    ASSERT_TRUE(form_.Open_DB(path("open.db")));
+    dialogs_.answerFile(path("new.db"));
+    downloadGives(Download{golden("zorb03-current"), 3});
+    form_.N2Click();
+    EXPECT_TRUE(form_.tableOpen());
+    EXPECT_EQ(form_.windowTitle(), "new - ЗОРБЕЛ[*]");
+    EXPECT_EQ(visibleTabs(), QStringList({"1", "2"}));
+    EXPECT_TRUE(other.open(path("open.db"))); // closed by the window
 }
 
 TEST_F(MainWindow, OpenSetsTheInstrumentTypeCaptionAndDefaultFolder) {

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -242,7 +243,20 @@ TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     clickTitle(1, "Дата");
     EXPECT_EQ(cells(1, "N"), QStringList({"2", "3", "4", "5", "1"}));
 
-    form_.N37Click(); // "Перенумировать" in date order; the individual rows keep their numbers
+    // "Перенумировать" asks first, for it cannot be undone; "Нет" leaves every number.
+    const QString question = "Перенумеровать 5 строк вкладки «Базовые» таблицы table.db по "
+                             "порядку, в котором они показаны (1, 2, 3 …) ?\nПрежние номера "
+                             "будут заменены. Отменить это будет нельзя.";
+    const auto fileBefore = dbfRows(path());
+    dialogs_.expectMessage(question, platform::ui::Button::No);
+    form_.N37Click();
+    EXPECT_EQ(dbfRows(path()), fileBefore);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::ui::Icon::Question);
+    EXPECT_EQ(dialogs_.messages[0].buttons, platform::ui::Button::Yes | platform::ui::Button::No);
+    dialogs_.expectMessage(question, platform::ui::Button::Yes);
+    form_.N37Click(); // in date order; the individual rows keep their numbers
     EXPECT_EQ(cells(1, "N"), QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(fileColumn("N"), QStringList({"5.0", "1.0", "2.0", "3.0", "4.0", "7.0", "8.0"}));
     EXPECT_FALSE(form_.modified());
@@ -271,11 +285,22 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     const QStringList individualBefore = cells(2, "N");
     const auto fileRows = dbfRows(path()).size();
 
-    form_.N36Click(); // nothing selected: nothing deleted
+    form_.N36Click(); // nothing selected: nothing deleted, nothing asked
     EXPECT_EQ(dbfRows(path()).size(), fileRows);
     EXPECT_FALSE(form_.modified());
+    EXPECT_TRUE(dialogs_.messages.empty());
 
+    // The rows leave the file at once, so the user is asked first; "Нет" keeps them.
     selectRows(1, {0, 2});
+    const QString question = "Удалить 2 строки из таблицы table.db ?\nОтменить это будет нельзя.";
+    dialogs_.expectMessage(question, platform::ui::Button::No);
+    form_.N36Click();
+    EXPECT_EQ(cells(1, "N"), basicBefore);
+    EXPECT_EQ(dbfRows(path()).size(), fileRows);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
+    EXPECT_EQ(dialogs_.messages[0].buttons, platform::ui::Button::Yes | platform::ui::Button::No);
+    dialogs_.expectMessage(question, platform::ui::Button::Yes);
     form_.N36Click();
     QStringList expected = basicBefore;
     expected.removeAt(2);
@@ -284,8 +309,21 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     EXPECT_EQ(cells(2, "N"), individualBefore);
     EXPECT_EQ(dbfRows(path()).size(), fileRows - 2);
     EXPECT_EQ(dbfRows(path(), true).size(), 1u); // packed: no deleted record left, only the names
-    EXPECT_TRUE(form_.modified());
-    EXPECT_TRUE(dialogs_.messages.empty()); // no question asked
+    // What is in the file already is not marked unsaved: closing asks nothing that could make
+    // the user believe "Нет" brings the rows back.
+    EXPECT_FALSE(form_.modified());
+    EXPECT_EQ(form_.windowTitle(), "table - ЗОРБЕЛ[*]");
+    form_.N6Click();
+    EXPECT_EQ(dialogs_.messages.size(), 2u);
+
+    // The count is told in Russian: one row, a few rows, many rows.
+    create("zorb03-current", 3);
+    show(1);
+    dialogs_.expectMessage("Удалить 1 строку из таблицы table.db ?\nОтменить это будет нельзя.",
+                           platform::ui::Button::Yes);
+    selectRows(1, {0});
+    form_.N36Click();
+    EXPECT_EQ(dbfRows(path()).size(), fileRows - 1);
 }
 
 TEST_F(Views, ACellStillBeingTypedIsWrittenBySaveAndClose) {
@@ -345,6 +383,59 @@ TEST_F(Views, UpAndDownInTheLetterEditorMoveToTheNextRowWithWhatWasTyped) {
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
+// The letters a Russian keyboard layout types: those that look like Latin letters are taken as
+// their Latin twins, in either case; any other character gets a hint in the status bar.
+TEST_F(Views, RussianLookAlikeLettersAreTakenAndOtherKeysGetAHint) {
+    create("zorb03-current", 3);
+    show(1);
+    const int column = columnOf(1, "Участок (Конструкция)");
+    const auto typeIn = [&](int row, const QString& text) {
+        grid(1).setFocus();
+        grid(1).setCurrentIndex(grid(1).model()->index(row, column));
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(&grid(1), &typed);
+        auto* editor = qobject_cast<QComboBox*>(grid(1).indexWidget(grid(1).currentIndex()));
+        if (!editor)
+            return;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"С", "C"}, {"р", "P"}, {"Н", "H"}, {"х", "X"}, {"b", "B"}, {"Z", "Z"}};
+    const int rows = grid(1).model()->rowCount();
+    ASSERT_GE(rows, 2);
+    int row = 0;
+    for (const auto& c : cases) {
+        row = (row + 1) % rows;
+        typeIn(row, QString::fromUtf8(c.typed));
+        EXPECT_EQ(cells(1, "Участок (Конструкция)").at(row), QString::fromUtf8(c.stored))
+            << c.typed;
+        EXPECT_EQ(fileColumn("GROUP").at(form_.model(1).tableRow(row)), QString::fromUtf8(c.stored))
+            << c.typed;
+        EXPECT_TRUE(form_.statusBar()->currentMessage().isEmpty()) << c.typed;
+    }
+    // "Ж" has no Latin twin, "5" is no letter: the cell stays as it was and the user is told why.
+    const QString before = cells(1, "Участок (Конструкция)").at(1);
+    for (const char* typed : {"Ж", "5"}) {
+        typeIn(1, QString::fromUtf8(typed));
+        EXPECT_EQ(cells(1, "Участок (Конструкция)").at(1), before) << typed;
+        EXPECT_EQ(form_.statusBar()->currentMessage(),
+                  QString::fromUtf8("«%1» — не буква участка. Участок обозначается латинской "
+                                    "буквой от A до Z; русские А, В, С, Е, Н, К, М, О, Р, Т, Х "
+                                    "принимаются как латинские.")
+                      .arg(QString::fromUtf8(typed)))
+            << typed;
+    }
+    EXPECT_TRUE(dialogs_.messages.empty()); // a hint, not a box
+    // A value given to the cell some other way is read alike.
+    QAbstractItemModel* model = grid(1).model();
+    EXPECT_TRUE(model->setData(model->index(0, column), QString::fromUtf8("к")));
+    EXPECT_EQ(fileColumn("GROUP").at(form_.model(1).tableRow(0)), "K");
+}
+
 TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     create("zorb03-current", 3);
     show(1);
@@ -386,4 +477,16 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     grid(2).setCurrentIndex(individualComment);
     grid(2).edit(individualComment);
     EXPECT_TRUE(form_.modified());
+    EXPECT_TRUE(form_.isWindowModified());
+    // Finished, the edit is in the file: nothing is left for the close question to save.
+    auto* editor = qobject_cast<QLineEdit*>(grid(2).indexWidget(individualComment));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("на вкладке 2");
+    QKeyEvent finish(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &finish);
+    QApplication::processEvents();
+    EXPECT_EQ(fileColumn("COMMENT").at(form_.model(2).tableRow(0)), "на вкладке 2");
+    EXPECT_FALSE(form_.modified());
+    form_.N6Click();
+    EXPECT_EQ(dialogs_.messages.size(), 2u); // the two refusals above; no close question
 }

@@ -1,0 +1,39 @@
+#include "comload/forms/griddelegates.h"
+
+#include "comload/core/measurementtable.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+
+namespace comload {
+
+QString groupLetterHint(QChar typed) {
+    return QStringLiteral("«%1» — не буква участка. Участок обозначается латинской буквой от A "
+                          "до Z; русские А, В, С, Е, Н, К, М, О, Р, Т, Х принимаются как "
+                          "латинские.")
+        .arg(typed);
+}
+
+bool MeasurementDelegate::eventFilter(QObject* object, QEvent* event) {
+    // The only drop-down of these grids is the letter list of GROUP.
+    auto* letters = qobject_cast<QComboBox*>(object);
+    if (letters && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool typed = text.size() == 1 && text[0].isPrint() && !text[0].isSpace() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typed) {
+            if (const std::optional<QChar> letter = groupLetter(text[0])) {
+                letters->setCurrentIndex(letters->findText(QString(*letter)));
+                if (hint_)
+                    hint_({});
+            } else if (hint_) {
+                hint_(groupLetterHint(text[0]));
+            }
+            return true;
+        }
+    }
+    return GridDelegate::eventFilter(object, event);
+}
+
+} // namespace comload

@@ -1,0 +1,31 @@
+#pragma once
+// The cell editing of the main window's grids: the platform's editors, with the letter column's
+// drop-down taking what a Russian keyboard types. A Cyrillic letter that looks like a Latin one
+// (С, Р, Н …) chooses its Latin twin; any other character is no group letter and gets a hint
+// instead of being dropped without a word.
+
+#include "platform/table/griddelegate.h"
+
+#include <functional>
+
+namespace comload {
+
+// The hint for a typed character that no group letter stands for.
+QString groupLetterHint(QChar typed);
+
+class MeasurementDelegate final : public platform::table::GridDelegate {
+    Q_OBJECT
+public:
+    using GridDelegate::GridDelegate;
+
+    // `handler(text)` with a hint for the user; an empty text when a letter was taken.
+    void onHint(std::function<void(const QString&)> handler) { hint_ = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    std::function<void(const QString&)> hint_;
+};
+
+} // namespace comload
