@@ -104,7 +104,7 @@ ReceiveEvent ReceiveState::Identify() {
         std::copy(buffer_.begin() + after, buffer_.begin() + received_, buffer_.begin());
         received_ -= after;
         if (received_ == 0)
-            return ReceiveEvent::Noise; // the answer follows; nothing unanswered yet
+            return ReceiveEvent::ArchiveEnded; // what was asked meanwhile may have been lost
     }
     // Inside an archive, any nine characters may look like an answer: wait for its "P".
     if (inArchive_ ||

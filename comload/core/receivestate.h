@@ -12,8 +12,9 @@
 //
 // While identifying, characters that are no answer are noise, not a failure: an instrument whose
 // download was cancelled goes on sending its archive and answers after that archive's "P". Once
-// noise is heard, nothing counts as an answer before the "P". Whether only noise came in the
-// answer time the caller decides.
+// noise is heard, nothing counts as an answer before the "P"; once that "P" has come, the
+// instrument is free and may be asked again. Whether only noise came in the answer time the
+// caller decides.
 
 #include "comload/core/imagelayout.h"
 #include "comload/core/instrumentimage.h"
@@ -43,12 +44,13 @@ struct ReceiveSection {
 
 // What a chunk asks of the caller.
 enum class ReceiveEvent {
-    None,       // keep waiting
-    Restart,    // a "Z" came: everything so far is discarded; send "V" again
-    Noise,      // identifying: characters that are no answer; the instrument is still talking
-    Identified, // a valid answer: show type and version, send "N"
-    Complete,   // "P" came and the image is assembled
-    Refused,    // the stream cannot be an image: failure() says why; nothing was assembled
+    None,         // keep waiting
+    Restart,      // a "Z" came: everything so far is discarded; send "V" again
+    Noise,        // identifying: characters that are no answer; the instrument is still talking
+    ArchiveEnded, // identifying: an earlier archive ended with its "P" and nothing followed yet
+    Identified,   // a valid answer: show type and version, send "N"
+    Complete,     // "P" came and the image is assembled
+    Refused,      // the stream cannot be an image: failure() says why; nothing was assembled
 };
 
 struct ChunkOutcome {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace comload {
 
@@ -30,7 +31,7 @@ TForm2::TForm2(QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Подождите, идет прием данных ..."), this);
+    Label1 = new QLabel(QStringLiteral("Подождите, идет поиск прибора ..."), this);
     QFont bold = Label1->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -135,6 +136,15 @@ void TForm2::ShowSearch(const QString& text) {
 void TForm2::ShowProgress(int bar, int position) {
     QProgressBar* bars[] = {ProgressBar1, ProgressBar2, ProgressBar3};
     bars[bar]->setValue(position);
+}
+
+void TForm2::ShowBars(int count) {
+    const std::pair<QLabel*, QProgressBar*> bars[] = {
+        {Label2, ProgressBar1}, {Label3, ProgressBar2}, {Label4, ProgressBar3}};
+    for (int i = 0; i < kSectionCount; ++i) {
+        bars[i].first->setVisible(i < count);
+        bars[i].second->setVisible(i < count);
+    }
 }
 
 void TForm2::ShowInstrument(const QString& type, const QString& version) {

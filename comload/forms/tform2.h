@@ -64,6 +64,7 @@ private:
     void ShowStatus(const QString& text) override;
     void ShowSearch(const QString& text) override;
     void ShowProgress(int bar, int position) override;
+    void ShowBars(int count) override;
     void ShowInstrument(const QString& type, const QString& version) override;
     void ShowCount(const QString& text) override;
     void ShowError(const QString& text, const QString& caption) override;

@@ -36,6 +36,7 @@ public:
             PrintLine(QStringLiteral("%1: %2%").arg(kSectionTitles[bar]).arg(step));
         }
     }
+    void ShowBars(int) override {} // only the sections that arrive are printed
     void ShowInstrument(const QString& type, const QString& version) override {
         if (version.isEmpty())
             return;
@@ -70,7 +71,9 @@ bool ReceiveImage(const QString& port, InstrumentImage& image, int idleLimitMs) 
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleLimitMs);
+    // The limit counts from the last character, or from the last question asked.
     QObject::connect(&session, &ReceiveSession::ChunkArrived, &idle, qOverload<>(&QTimer::start));
+    QObject::connect(&session, &ReceiveSession::Asked, &idle, qOverload<>(&QTimer::start));
     QObject::connect(&idle, &QTimer::timeout, &session, [&] {
         PrintLine(QStringLiteral("Прибор не отвечает: за %1 с не принято ни одного символа. "
                                  "Данные не приняты.")

@@ -12,6 +12,7 @@ const QString kNotFound =
     QStringLiteral("Прибор не обнаружен! Проверте правильность подключения согласно инструкции!");
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kPortSetting = QStringLiteral("ComPort");
+const QString kSearching = QStringLiteral("Подождите, идет поиск прибора ...");
 
 // The ports this user may not open, and what gives access to them.
 QString NoAccessText(const QStringList& ports) {
@@ -77,12 +78,14 @@ void ReceiveSession::Start() {
     CommPortDriver1.Disconnect();
     CommPortDriver1.SetPortName(StartPort());
     state_->StartIdentification();
+    view_.ShowBars(kSectionCount);
     for (int bar = 0; bar < kSectionCount; ++bar)
         view_.ShowProgress(bar, 0);
     view_.ShowCount({});
     view_.ShowInstrument({}, {});
     view_.ShowSearch({});
-    view_.ShowStatus(QStringLiteral("Подождите, идет прием данных ..."));
+    // Nothing is received before the instrument has answered: the status says what is going on.
+    view_.ShowStatus(kSearching);
     if (!CommPortDriver1.Connect() && !fixedPort_.isEmpty()) {
         // The port the user named is the only one: what keeps it shut is told at once.
         switch (platform::CheckNodeAccess(fixedPort_)) {
@@ -103,8 +106,13 @@ void ReceiveSession::Start() {
     }
     // An instrument whose download was cancelled goes on sending that archive, and may not hear a
     // "V" meanwhile: ask only once the line has been quiet.
-    CommPortDriver1.DiscardInput();
     unanswered_ = 0;
+    archiveEnded_ = false;
+    AskWhenQuiet();
+}
+
+void ReceiveSession::AskWhenQuiet() {
+    CommPortDriver1.DiscardInput();
     settling_ = true;
     quiet_.start();
 }
@@ -114,6 +122,8 @@ void ReceiveSession::AskIdentification() {
     // instrument went on sending after a Cancel, say. It is no answer.
     CommPortDriver1.DiscardInput();
     state_->StartIdentification();
+    ++asked_;
+    emit Asked();
     // The timer runs before the "V" leaves: its answer may be handled while the byte is sent.
     Timer1.start();
     CommPortDriver1.SendByte('V');
@@ -131,6 +141,12 @@ void ReceiveSession::Timer1Timer() {
     if (CommPortDriver1.Connect()) {
         // Something answered in the answer time, but not as an instrument does.
         if (state_->HeardNoAnswer())
+            NotFound();
+        // An instrument that has just sent out an earlier archive is asked a few times more; a
+        // port that was silent from the start waits (the user has Cancel).
+        else if (archiveEnded_ && asked_ < kAsksAfterArchive)
+            AskIdentification();
+        else if (archiveEnded_)
             NotFound();
         return;
     }
@@ -191,6 +207,14 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
     case ReceiveEvent::Restart:
         AskIdentification();
         return;
+    case ReceiveEvent::ArchiveEnded:
+        // The "V" came while the instrument was still sending: it may be lost. Ask again once the
+        // line is quiet.
+        Timer1.stop();
+        archiveEnded_ = true;
+        asked_ = 0;
+        AskWhenQuiet();
+        return;
     case ReceiveEvent::Noise:
         // The instrument is still talking: its answer gets the whole answer time after it.
         if (tooLong())
@@ -208,6 +232,7 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         platform::ProgramSettings(kSettingsProgram)
             .setText(kPortSetting, CommPortDriver1.PortName());
         view_.ShowInstrument(state_->TypeName(), image().VersionText);
+        view_.ShowBars(state_->Layout().sectionCount);
         view_.ShowStatus(QStringLiteral("Передача данных..."));
         CommPortDriver1.SendByte('N');
         return;

@@ -6,10 +6,13 @@
 // The first "V" leaves once the opened port has been quiet for 200 ms: what comes before it (the
 // rest of an archive the instrument goes on sending after a Cancel) is dropped. Every "V" runs the
 // 3000 ms answer timer; characters that are no answer start it again. When it expires with the
-// port open after such characters, the instrument is not found; after silence nothing limits the
-// wait (the user has Cancel). A port that fails while open (hang-up, adapter removed) ends the
-// download. A named port that is missing, or that this user may not open, ends it at once with
-// that reason; a search whose every port was closed to this user says so instead of "not found".
+// port open after such characters, the instrument is not found. An instrument that answers a "V"
+// with the end of an earlier archive has not heard it: once the line is quiet after that "P" it
+// is asked again, up to three times, each with the answer time, before it is not found. After
+// silence from the start nothing limits the wait (the user has Cancel). A port that fails while
+// open (hang-up, adapter removed) ends the download. A named port that is missing, or that this
+// user may not open, ends it at once with that reason; a search whose every port was closed to this
+// user says so instead of "not found".
 
 #include "comload/core/receivestate.h"
 #include "platform/serial/commport.h"
@@ -28,6 +31,8 @@ public:
     virtual void ShowStatus(const QString& text) = 0;
     virtual void ShowSearch(const QString& text) = 0; // seen at once, before the probe blocks
     virtual void ShowProgress(int bar, int position) = 0;
+    // Only the first `count` bars belong to the instrument's image (a ЗОРБЕЛ.02 has one section).
+    virtual void ShowBars(int count) = 0;
     virtual void ShowInstrument(const QString& type, const QString& version) = 0;
     virtual void ShowCount(const QString& text) = 0;
     virtual void ShowError(const QString& text, const QString& caption) = 0;
@@ -39,7 +44,8 @@ class ReceiveSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int kAnswerTimeoutMs = 3000;
-    static constexpr int kQuietMs = 200; // a running archive never pauses this long
+    static constexpr int kQuietMs = 200;        // a running archive never pauses this long
+    static constexpr int kAsksAfterArchive = 3; // "V"s after an earlier archive ended
 
     explicit ReceiveSession(ReceiveView& view, QObject* parent = nullptr);
     ~ReceiveSession() override;
@@ -69,9 +75,11 @@ public:
 
 signals:
     void ChunkArrived();
+    void Asked(); // a "V" is sent
 
 private:
     void AskIdentification(); // "V" with the answer timer, on a port cleared of what came before
+    void AskWhenQuiet();      // AskIdentification once the line has been quiet for kQuietMs
     void NotFound();
     void PortLost();
     void ShowSections();
@@ -86,6 +94,8 @@ private:
     QTimer quiet_;               // the line has been quiet since the port opened: ask
     bool settling_ = false;      // waiting for that
     std::size_t unanswered_ = 0; // characters received since the port opened, no answer among them
+    bool archiveEnded_ = false;  // an earlier archive ended while identifying
+    int asked_ = 0;              // "V"s sent since then
 };
 
 } // namespace comload

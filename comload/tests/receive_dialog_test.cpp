@@ -100,16 +100,18 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         comsim::SectionCounts counts;
         QString type;
         QString count;
-        std::array<int, 3> bars;
+        std::array<int, 3> bars; // -1: hidden
     };
     // Software 20.11.03: a ЗОРБЕЛ.03 of it has the earlier 46-byte basic records. A ЗОРБЕЛ.02
-    // has one section: the other bars stay empty.
+    // has one section: the other bars and their titles are hidden.
     const Case cases[] = {
         {'1', {12, 4, 1}, "ЗОРЕБЛ.01", "12/4", {100, 100, 100}},
         {'3', {30, 0, 2}, "ЗОРЕБЛ.03", "30/0", {100, 100, 100}},
-        {'5', {7, 0, 0}, "ЗОРЕБЛ.02", "7", {100, 0, 0}},
+        {'5', {7, 0, 0}, "ЗОРЕБЛ.02", "7", {100, -1, -1}},
         {'2', {0, 5, 3}, "", "0/5", {100, 100, 100}},
     };
+    // The bars of one dialog: a generation with three sections after one with one shows all.
+    TForm2 dialog;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.digit);
         InstrumentConfig config;
@@ -118,7 +120,6 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         config.version = {3, 11, 20};
         InstrumentThread instrument(config);
         ASSERT_TRUE(instrument.opened());
-        TForm2 dialog;
         dialog.session.SetFixedPort(instrument.portPath());
         ASSERT_EQ(Run(dialog), QDialog::Accepted);
         EXPECT_EQ(dialog.Label8->text(), c.type);
@@ -126,9 +127,16 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
         EXPECT_EQ(dialog.image().VersionNumber, "031120");
         EXPECT_EQ(dialog.Label10->text(), c.count);
         EXPECT_EQ(dialog.Label1->text(), "Передача данных...");
-        EXPECT_EQ(dialog.ProgressBar1->value(), c.bars[0]);
-        EXPECT_EQ(dialog.ProgressBar2->value(), c.bars[1]);
-        EXPECT_EQ(dialog.ProgressBar3->value(), c.bars[2]);
+        const std::pair<QLabel*, QProgressBar*> bars[] = {{dialog.Label2, dialog.ProgressBar1},
+                                                          {dialog.Label3, dialog.ProgressBar2},
+                                                          {dialog.Label4, dialog.ProgressBar3}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bars[i].first->isHidden(), c.bars[i] < 0);
+            EXPECT_EQ(bars[i].second->isHidden(), c.bars[i] < 0);
+            if (c.bars[i] >= 0)
+                EXPECT_EQ(bars[i].second->value(), c.bars[i]);
+        }
         EXPECT_EQ(dialog.image().InstrumentType, c.digit - '0');
         EXPECT_EQ(Downloaded(dialog), instrument.image());
         EXPECT_EQ(instrument.received(), "VN");
@@ -208,6 +216,83 @@ TEST_F(ReceiveDialog, DownloadAgainRightAfterCancelSucceeds) {
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_EQ(again.Label10->text(), "20/5");
         EXPECT_EQ(Downloaded(again), instrument.image());
+    }
+}
+
+// An instrument still finishing an earlier transfer: the line is quiet, and the first "V" is
+// answered by the rest of that archive, "P" at its end, and is lost. The dialog asks again once
+// the archive has passed; an instrument that still does not answer is not found. Until an answer
+// came, nothing says that data is being received.
+TEST_F(ReceiveDialog, AfterTheRestOfAnEarlierArchiveTheInstrumentIsAskedAgain) {
+    struct Case {
+        Fault fault;
+        int result;
+        QByteArray sent; // what the instrument heard
+    };
+    const Case cases[] = {
+        {Fault::EarlierTail, QDialog::Accepted, "VVN"},
+        {Fault::TailThenSilent, QDialog::Rejected, "VVVV"}, // the lost one and three more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        dialogs.messages.clear();
+        InstrumentConfig config;
+        config.fault = c.fault;
+        config.paced = true;
+        config.counts = {12, 4, 2};
+        InstrumentThread instrument(config);
+        TForm2 dialog;
+        dialog.session.SetFixedPort(instrument.portPath());
+        QStringList statusBeforeAnswer;
+        QObject::connect(&dialog.session, &comload::ReceiveSession::ChunkArrived, &dialog, [&] {
+            if (dialog.Label9->text().isEmpty())
+                statusBeforeAnswer << dialog.Label1->text();
+        });
+        if (c.result == QDialog::Rejected)
+            dialogs.expectMessage(kNotFound);
+        ASSERT_EQ(Run(dialog), c.result);
+        EXPECT_EQ(instrument.received(), c.sent);
+        statusBeforeAnswer.removeDuplicates();
+        EXPECT_EQ(statusBeforeAnswer, QStringList{"Подождите, идет поиск прибора ..."});
+        if (c.result == QDialog::Accepted) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(dialog.Label8->text(), "ЗОРЕБЛ.03");
+            EXPECT_EQ(dialog.Label10->text(), "12/4");
+            EXPECT_EQ(Downloaded(dialog), instrument.image());
+        } else {
+            ASSERT_EQ(dialogs.messageTexts(), QStringList{kNotFound});
+            EXPECT_EQ(dialog.image().ImageLength, 0);
+        }
+    }
+}
+
+// The same without a window, as a user types it: --receive writes the image after the earlier
+// archive has passed; an instrument that then stays silent is not found, and nothing is written.
+TEST_F(ReceiveDialog, HeadlessRunsAskAgainAfterTheRestOfAnEarlierArchive) {
+    QTemporaryDir dir;
+    for (const Fault fault : {Fault::EarlierTail, Fault::TailThenSilent}) {
+        SCOPED_TRACE(int(fault));
+        InstrumentConfig config;
+        config.fault = fault;
+        InstrumentThread instrument(config);
+        const QString image = dir.filePath(fault == Fault::EarlierTail ? "ok.bin" : "none.bin");
+        const platform::testing::ProgramRun run = platform::testing::RunProgram(
+            COMLOAD_EXECUTABLE, {"--receive", image, "--port", instrument.portPath()});
+        EXPECT_FALSE(run.err.contains("идет прием данных")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Прибор не отвечает")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("Подождите, идет поиск прибора ...\n"))
+            << run.err.toStdString();
+        if (fault == Fault::EarlierTail) {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("Тип прибора: ЗОРЕБЛ.03\n")) << run.err.toStdString();
+            EXPECT_EQ(platform::testing::readFile(image), instrument.image());
+            EXPECT_EQ(instrument.received(), "VVN");
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.endsWith(kNotFound + "\n")) << run.err.toStdString();
+            EXPECT_FALSE(QFile::exists(image));
+            EXPECT_EQ(instrument.received(), "VVVV");
+        }
     }
 }
 

@@ -109,6 +109,25 @@ TEST(ReceiveState, RestOfAnEarlierArchiveIsNoise) {
         EXPECT_EQ(state.Layout().sections[0].recordSize, 9u);
     }
 }
+// The end of an earlier archive with nothing after it: the instrument is free, and a "V" sent
+// while it was busy may have been lost. Only the answer to the next "V" counts.
+TEST(ReceiveState, EndOfAnEarlierArchiveSaysSo) {
+    const QByteArray data = comsim::EncodeBytes(comsim::GenerateImage(3, {6, 2, 1}));
+    for (const QByteArray& rest : {data.mid(300) + "P", QByteArray("P"), "S" + data + "P"}) {
+        SCOPED_TRACE(rest.size());
+        ReceiveState state;
+        state.StartIdentification();
+        const ReceiveEvent before = state.Receive(Chars(rest.chopped(1))).event;
+        EXPECT_TRUE(before == ReceiveEvent::Noise || before == ReceiveEvent::None);
+        EXPECT_EQ(state.Receive(Chars("P")).event, ReceiveEvent::ArchiveEnded);
+        EXPECT_FALSE(state.HeardNoAnswer());
+        state.StartIdentification();
+        EXPECT_EQ(state.Receive(Chars(comsim::IdentificationAnswer(0x10, '5', {1, 2, 3}))).event,
+                  ReceiveEvent::Identified);
+        EXPECT_EQ(state.Layout().sectionCount, 1);
+    }
+}
+
 TEST(ReceiveState, ImageAssembledFromAnyChunking) {
     const QByteArray image = comsim::GenerateImage(3, {4, 2, 1});
     const QByteArray stream = Stream(image);

@@ -16,13 +16,23 @@ namespace {
 struct FaultName {
     Fault fault;
     const char* name;
+    const char* description;
 };
 constexpr FaultName kFaultNames[] = {
-    {Fault::None, "none"},          {Fault::Silent, "silent"},
-    {Fault::WrongCheck, "check"},   {Fault::BadGeneration, "generation"},
-    {Fault::ZMidStream, "restart"}, {Fault::HangUp, "hangup"},
-    {Fault::OddData, "odd"},        {Fault::BadCharacter, "character"},
-    {Fault::Overlong, "overlong"},
+    {Fault::None, "none", "answers as the instrument does"},
+    {Fault::Silent, "silent", "answers nothing at all"},
+    {Fault::WrongCheck, "check", "identifies with check byte 0x11 instead of 0x10"},
+    {Fault::BadGeneration, "generation", "identifies with generation code 6"},
+    {Fault::ZMidStream, "restart",
+     "breaks the first archive off with \"Z\" halfway; the next one is whole"},
+    {Fault::HangUp, "hangup", "closes the port halfway through the archive"},
+    {Fault::OddData, "odd", "sends one data character too many before \"P\""},
+    {Fault::BadCharacter, "character", "sends a character outside \"0\"...\"?\" in the data"},
+    {Fault::Overlong, "overlong", "sends an archive longer than comload's receive buffer"},
+    {Fault::EarlierTail, "tail",
+     "is quiet at first and loses the first \"V\": it sends the rest of an earlier archive "
+     "(ending in \"P\") instead; later \"V\"s are answered"},
+    {Fault::TailThenSilent, "tail-silent", "as tail, then answers nothing"},
 };
 
 constexpr int kPaceTickMs = 10;
@@ -41,6 +51,14 @@ QStringList FaultNames() {
     for (const FaultName& entry : kFaultNames)
         names << QLatin1String(entry.name);
     return names;
+}
+
+QStringList FaultDescriptions() {
+    QStringList lines;
+    for (const FaultName& entry : kFaultNames)
+        lines << QStringLiteral("%1: %2").arg(QLatin1String(entry.name),
+                                              QLatin1String(entry.description));
+    return lines;
 }
 
 Instrument::Instrument(InstrumentConfig config) : config_(std::move(config)) {
@@ -106,13 +124,21 @@ void Instrument::ReadCommands() {
 }
 
 void Instrument::Answer(char command) {
-    if (config_.fault == Fault::Silent || master_ < 0)
+    if (config_.fault == Fault::Silent || master_ < 0 ||
+        (config_.fault == Fault::TailThenSilent && tailSent_))
         return;
     switch (command) {
     case 'Z':
         Queue("Z");
         break;
     case 'V':
+        // Still busy with an archive the program no longer waits for: this "V" goes unheard.
+        if ((config_.fault == Fault::EarlierTail || config_.fault == Fault::TailThenSilent) &&
+            !std::exchange(tailSent_, true)) {
+            const QByteArray data = EncodeBytes(image_);
+            Queue(data.mid((data.size() / 4) * 2) + "P");
+            break;
+        }
         // An archive being sent is sent to its end, whoever listens; the answer follows it.
         if (pending_.isEmpty())
             Identify();

@@ -30,18 +30,22 @@ namespace comsim {
 
 enum class Fault {
     None,
-    Silent,        // answers nothing at all
-    WrongCheck,    // identification check byte 0x11 instead of 0x10
-    BadGeneration, // generation code 6
-    ZMidStream,    // the first archive stream breaks off with "Z" halfway; the next one is whole
-    HangUp,        // the pseudo-terminal is closed halfway through the archive stream
-    OddData,       // one data character too many before "P"
-    BadCharacter,  // a character outside "0" … "?" in the data
-    Overlong,      // a stream longer than the program's receive buffer
+    Silent,         // answers nothing at all
+    WrongCheck,     // identification check byte 0x11 instead of 0x10
+    BadGeneration,  // generation code 6
+    ZMidStream,     // the first archive stream breaks off with "Z" halfway; the next one is whole
+    HangUp,         // the pseudo-terminal is closed halfway through the archive stream
+    OddData,        // one data character too many before "P"
+    BadCharacter,   // a character outside "0" … "?" in the data
+    Overlong,       // a stream longer than the program's receive buffer
+    EarlierTail,    // quiet at first; the first "V" is lost: the rest of an earlier archive comes
+    TailThenSilent, // as EarlierTail, then answers nothing
 };
 
 std::optional<Fault> FaultFromName(const QString& name);
 QStringList FaultNames();
+// "name: what it does" for each fault, for --help.
+QStringList FaultDescriptions();
 
 struct InstrumentConfig {
     char generationDigit = '3'; // "0" + generation code: 1 ЗОРБЕЛ.01, 5 ЗОРБЕЛ.02, 3 ЗОРБЕЛ.03
@@ -93,6 +97,7 @@ private:
     bool hangUpWhenSent_ = false;
     bool identifyWhenSent_ = false;
     bool streamBroken_ = false; // the one broken stream of ZMidStream was sent
+    bool tailSent_ = false;     // the one earlier archive's rest of EarlierTail was sent
     mutable QMutex mutex_;
     QByteArray received_;
 };

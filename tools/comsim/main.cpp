@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         QStringLiteral("text"), QStringLiteral("19.02.07"));
     const QCommandLineOption records(
         QStringLiteral("records"),
-        QStringLiteral("record counts of the basic, individual and deviations sections (a "
-                       "ZORBEL.02 has one section of n1 records)"),
+        QStringLiteral("record counts of the basic, individual and deviations sections; a "
+                       "ZORBEL.02 has one section of measurements of both methods: one count n1"),
         QStringLiteral("n1,n2,n3"), QStringLiteral("5,3,2"));
     const QCommandLineOption image(
         QStringLiteral("image"),
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         QStringLiteral("paced"),
         QStringLiteral("send at the 960 characters per second of 9600 baud"));
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("one of: ") +
-                                       comsim::FaultNames().join(QStringLiteral(", ")),
+                                   QStringLiteral("how the instrument misbehaves, one of:\n") +
+                                       comsim::FaultDescriptions().join(QLatin1Char('\n')),
                                    QStringLiteral("name"), QStringLiteral("none"));
     parser.addOptions({generation, version, records, image, paced, fault});
     parser.process(app);
@@ -82,12 +82,18 @@ int main(int argc, char** argv) {
     config.generationDigit = static_cast<char>('0' + given->code);
     if (!ParseVersion(parser.value(version), config.version))
         return Fail(QStringLiteral("version must be C.B.A with numbers 0-255"));
+    // Three counts; a ЗОРБЕЛ.02, whose image has one section, takes one (or three, of which the
+    // first is sent).
     const QStringList counts = parser.value(records).split(QLatin1Char(','));
+    const int sections = given->layout(comload::Zorb03Layout::Current).sectionCount;
+    if (counts.size() != 3 && counts.size() != sections)
+        return Fail(sections == 1 ? QStringLiteral("records must be one count n1 (or n1,n2,n3)")
+                                  : QStringLiteral("records must be three counts n1,n2,n3"));
     for (int i = 0; i < 3; ++i) {
-        bool ok = counts.size() == 3;
-        config.counts[i] = ok ? counts[i].toInt(&ok) : 0;
+        bool ok = i >= counts.size();
+        config.counts[i] = ok ? 0 : counts[i].toInt(&ok);
         if (!ok || config.counts[i] < 0 || config.counts[i] > 65535)
-            return Fail(QStringLiteral("records must be three counts n1,n2,n3"));
+            return Fail(QStringLiteral("a record count must be a number 0-65535"));
     }
     if (parser.isSet(image)) {
         QFile file(parser.value(image));
