@@ -2,9 +2,11 @@
 
 #include "comload/core/generations.h"
 #include "comload/core/measurementtable.h"
+#include "comload/core/vocabulary.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,9 @@ double StatsTable::S_T(std::int64_t row) const {
 QString StatsTable::ARTICLE(std::int64_t row) const {
     return text(row, column::ARTICLE);
 }
+int StatsTable::MODE(std::int64_t row) const {
+    return static_cast<int>(table_.number(row, column::MODE).value_or(0));
+}
 int StatsTable::TYPE(std::int64_t row) const {
     return static_cast<int>(table_.number(row, column::TYPE).value_or(0));
 }
@@ -115,7 +120,8 @@ OfferedLetters offeredLetters(const StatsTable& table, int tabMode) {
         const QString reference = table.ARTICLE(rows.front());
         for (std::int64_t row : rows) {
             if (table.ARTICLE(row) != reference) {
-                offered.error = kDifferentDependencies;
+                offered.error =
+                    kDifferentDependencies + QLatin1Char('\n') + mixedGroupText(table, letter);
                 offered.failedLetter = letter;
                 return offered;
             }
@@ -123,6 +129,45 @@ OfferedLetters offeredLetters(const StatsTable& table, int tabMode) {
         offered.letters.append(letter);
     }
     return offered;
+}
+
+QString mixedGroupText(const StatsTable& table, QChar letter) {
+    // ARTICLE holds the dependency number on an individual row and the product on a basic one.
+    struct Value {
+        QString text;
+        std::size_t rows = 0;
+    };
+    std::vector<Value> values;
+    for (std::int64_t row : table.group(letter)) {
+        const QString article = table.ARTICLE(row).trimmed();
+        QString text;
+        if (table.MODE(row) == 1)
+            text = article.isEmpty() ? QStringLiteral("зависимость не указана")
+                                     : QStringLiteral("зависимость №") + article;
+        else
+            text = article.isEmpty() ? QStringLiteral("изделие не указано")
+                                     : QStringLiteral("изделие «%1»").arg(article);
+        const auto found = std::find_if(values.begin(), values.end(),
+                                        [&text](const Value& v) { return v.text == text; });
+        if (found == values.end())
+            values.push_back({text, 1});
+        else
+            ++found->rows;
+    }
+    constexpr std::size_t kNamed = 5; // the rest are counted
+    QStringList named;
+    for (std::size_t i = 0; i < values.size() && i < kNamed; ++i)
+        named << values[i].text + QStringLiteral(" — ") +
+                     vocabulary::counted(values[i].rows, "измерение", "измерения", "измерений");
+    if (values.size() > kNamed)
+        named << QStringLiteral("и еще %1")
+                     .arg(vocabulary::counted(values.size() - kNamed, "значение", "значения",
+                                              "значений"));
+    return QStringLiteral("Буква %1 в столбце «Участок (Конструкция)» стоит у измерений: %2. Для "
+                          "расчета у измерений одной буквы должна быть одна зависимость (одно "
+                          "изделие).")
+        .arg(letter)
+        .arg(named.join(QStringLiteral(", ")));
 }
 
 std::optional<double> parseCommaNumber(const QString& text) {

@@ -72,6 +72,7 @@ public:
     double R(std::int64_t row) const;   // a blank R reads 0
     double S_T(std::int64_t row) const; // a blank S_T reads 0
     QString ARTICLE(std::int64_t row) const;
+    int MODE(std::int64_t row) const; // 0 for a blank field
     int TYPE(std::int64_t row) const; // 0 for a blank field
     const std::vector<std::int64_t>& rows() const { return rows_; }
 
@@ -83,12 +84,15 @@ private:
 
 // The letters offered on a tab: "A".."Z" in order, each with a row under the tab's filter and a
 // group of more than 3 rows. A group of more than 3 rows whose ARTICLE texts differ ends the scan
-// with kDifferentDependencies (the letters found before it are still listed).
+// with kDifferentDependencies (the letters found before it are still listed), followed by a line
+// that names the letter and the dependencies (or products) it mixes, with their counts.
 struct OfferedLetters {
     QString letters;
     QString error;
     QChar failedLetter;
 };
+// The line after kDifferentDependencies: what the rows of a letter's group hold in ARTICLE.
+QString mixedGroupText(const StatsTable& table, QChar letter);
 OfferedLetters offeredLetters(const StatsTable& table, int tabMode);
 
 // A number as the boxes hold it: decimal comma only (no point), optional sign and exponent,

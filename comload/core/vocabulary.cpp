@@ -99,4 +99,16 @@ std::span<const double> ClassValues() {
     return kClassValues;
 }
 
+QString counted(std::size_t count, const char* one, const char* few, const char* many) {
+    const std::size_t tens = count % 100, units = count % 10;
+    const char* noun = many;
+    if (tens < 11 || tens > 14) {
+        if (units == 1)
+            noun = one;
+        else if (units >= 2 && units <= 4)
+            noun = few;
+    }
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(noun);
+}
+
 } // namespace comload::vocabulary

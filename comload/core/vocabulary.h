@@ -22,4 +22,8 @@ QString ClassNameForCode(std::size_t code);
 // The class values in MPa, ascending (the first two entries are both 3.5).
 std::span<const double> ClassValues();
 
+// A count with its noun in the form Russian gives it: counted(1, "строку", "строки", "строк") is
+// "1 строку", 3 gives "3 строки", 5, 11 and 12 give "… строк", 21 "21 строку".
+QString counted(std::size_t count, const char* one, const char* few, const char* many);
+
 } // namespace comload::vocabulary

@@ -4,6 +4,7 @@
 #include "comload/core/measurementtable.h"
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
+#include "comload/core/vocabulary.h"
 #include "comload/forms/griddelegates.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
@@ -54,15 +55,7 @@ constexpr int kHintMilliseconds = 10000;
 
 // "1 строку", "3 строки", "5 строк": a count of rows as the object of a question.
 QString rowsText(std::size_t count) {
-    const std::size_t tens = count % 100, units = count % 10;
-    const char* word = "строк";
-    if (tens < 11 || tens > 14) {
-        if (units == 1)
-            word = "строку";
-        else if (units >= 2 && units <= 4)
-            word = "строки";
-    }
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+    return vocabulary::counted(count, "строку", "строки", "строк");
 }
 
 // A file dialog's request for `filter`, opening in `folder` (that of the last table opened).

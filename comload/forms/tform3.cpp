@@ -102,6 +102,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm3::CheckBox1Click);
     connect(CheckListBox1, &QListWidget::itemChanged, this, &TForm3::CheckListBox1ClickCheck);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    // A changed r or St (typed, or taken from the table) is not what the results were made of.
+    for (QLineEdit* box : {Edit1, Edit2})
+        connect(box, &QLineEdit::textChanged, this, &TForm3::clearResults);
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
 }
@@ -151,6 +154,7 @@ void TForm3::hideEvent(QHideEvent* event) {
 // Opening: the letters of the tab, the mode and the boxes from the settings.
 void TForm3::FormShow() {
     saved_filter = tabFilter(tab_);
+    clearResults(); // another tab, other letters: the last results do not apply
     Button1->setEnabled(false);
     st_valid = false;
     kp_valid = false;
@@ -238,8 +242,14 @@ void TForm3::setAllItemsEnabled(bool enabled, bool keepChecked) {
     }
 }
 
+void TForm3::clearResults() {
+    Label5->setText(QStringLiteral("="));
+    Label6->setText(QStringLiteral("="));
+}
+
 // "Участок"
 void TForm3::RadioButton1Click() {
+    clearResults();
     if (multipleChoice_) {
         multipleChoice_ = false;
         cl_check();
@@ -252,6 +262,7 @@ void TForm3::RadioButton1Click() {
 
 // "Конструкция"
 void TForm3::RadioButton2Click() {
+    clearResults();
     if (!multipleChoice_) {
         multipleChoice_ = true;
         cl_check();
@@ -266,14 +277,14 @@ void TForm3::RadioButton2Click() {
 
 // "Задать в ручную"
 void TForm3::CheckBox1Click() {
+    clearResults();
     koeff_vis();
     platform::ProgramSettings settings(kSettingsProgram);
     settings.setFlag(sectionMode() ? kKpMan : kStMan, manualEntry());
 }
 
 void TForm3::CheckListBox1ClickCheck() {
-    Label5->setText(QStringLiteral("="));
-    Label6->setText(QStringLiteral("="));
+    clearResults();
     if (sectionMode()) {
         // At most one letter in section mode: the others are locked while one is checked.
         setAllItemsEnabled(single_locked, true);
@@ -314,8 +325,7 @@ void TForm3::check_kp() {
 
 // "Расчитать": results of an earlier calculation never stay beside a refused one.
 void TForm3::Button1Click() {
-    Label5->setText(QStringLiteral("="));
-    Label6->setText(QStringLiteral("="));
+    clearResults();
     if (!session_)
         return;
     const StatsSession::Calculation calculation =

@@ -87,6 +87,8 @@ private:
     QString checkedLetters() const;
     void setAllItemsEnabled(bool enabled, bool keepChecked);
     void setManualEntry(bool on);
+    // Sm and Vm back to "=": what is shown never belongs to other letters, boxes or a tab.
+    void clearResults();
     void showError(const QString& text, const QString& caption);
     // The session with the mode and manual entry the dialog shows.
     StatsSession& session();

@@ -106,9 +106,35 @@ TEST(StrengthStats, DifferentDependenciesInAGroupEndTheScan) {
         concat({groupRows("A", {1, 2, 3, 4}, 1, 0, "1"), groupRows("B", {1, 2, 3}, 1, 0, "2"),
                 groupRows("B", {4}, 1, 0, "3"), groupRows("C", {1, 2, 3, 4}, 1, 0, "1")}));
     const OfferedLetters offered = offeredLetters(StatsTable(t.table), 1);
-    EXPECT_EQ(offered.error, kDifferentDependencies);
+    EXPECT_TRUE(offered.error.startsWith(kDifferentDependencies + "\nБуква B "));
     EXPECT_EQ(offered.failedLetter, QChar('B'));
     EXPECT_EQ(offered.letters, "A");
+}
+
+// The values a mixed letter holds, in the order of their first rows, with Russian counts; the
+// dependencies of individual rows and the products of basic ones; a long list ends in a count.
+TEST(StrengthStats, AMixedLetterNamesWhatItMixes) {
+    const auto mixed = [](const std::vector<StatsRow>& rows) {
+        OpenTable t(rows);
+        const QString text = mixedGroupText(StatsTable(t.table), 'A');
+        const qsizetype from = text.indexOf(": ") + 2;
+        return text.mid(from, text.indexOf(". Для") - from);
+    };
+    EXPECT_EQ(
+        mixed(concat({groupRows("A", {1}, 1, 0, "3"), groupRows("A", {1, 2, 3, 4, 5}, 1, 0, "1")})),
+        "зависимость №3 — 1 измерение, зависимость №1 — 5 измерений");
+    EXPECT_EQ(mixed(concat({groupRows("A", std::vector<double>(21, 1.0), 0, 0, "колонна"),
+                            groupRows("A", {1, 2}, 0, 0, ""), groupRows("A", {1}, 1, 0, "")})),
+              "изделие «колонна» — 21 измерение, изделие не указано — 2 измерения, зависимость не "
+              "указана — 1 измерение");
+    std::vector<StatsRow> many;
+    for (int dependency = 1; dependency <= 7; ++dependency)
+        for (const StatsRow& row : groupRows("A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 1, 0,
+                                             QString::number(dependency)))
+            many.push_back(row);
+    EXPECT_EQ(mixed(many), "зависимость №1 — 12 измерений, зависимость №2 — 12 измерений, "
+                           "зависимость №3 — 12 измерений, зависимость №4 — 12 измерений, "
+                           "зависимость №5 — 12 измерений, и еще 2 значения");
 }
 
 TEST(StrengthStats, DeletedRowsAndTheCallersOrderCount) {

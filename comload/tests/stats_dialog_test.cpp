@@ -171,6 +171,60 @@ TEST_F(StatsDialog, SectionOnABasicTabWithTheSingleLetterLock) {
     EXPECT_EQ(results(), "= =");
 }
 
+// Sm and Vm shown belong to the letters, boxes and tab on screen: anything that changes what a
+// calculation would take puts "=" back until the next "Расчитать".
+TEST_F(StatsDialog, ResultsNeverOutliveWhatTheyWereComputedFrom) {
+    openTable(concat({groupRows("A", {10, 20, 30, 40}, 0, 5), groupRows("B", {1, 2, 3, 4}, 1, 2)}));
+    const auto computed = [this](int tab, const QString& letter) {
+        show(tab);
+        form_.RadioButton1->click();
+        if (form_.CheckBox1->isChecked())
+            form_.CheckBox1->click();
+        toggle(letter);
+        calculate();
+        EXPECT_NE(results(), "= =") << letter.toStdString();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"reopened on the other tab",
+         [this] {
+             hide();
+             show(2);
+         }},
+        {"reopened on the same tab",
+         [this] {
+             hide();
+             show(1);
+         }},
+        {"construction chosen", [this] { form_.RadioButton2->click(); }},
+        {"manual entry switched", [this] { form_.CheckBox1->click(); }},
+    };
+    for (const auto& [change, step] : changes) {
+        computed(1, "A");
+        step();
+        EXPECT_EQ(results(), "= =") << change;
+        hide();
+    }
+    // With manual entry, a typed r or St is not what the results were made of.
+    for (QLineEdit* box : {form_.Edit2, form_.Edit1}) {
+        show(1);
+        form_.RadioButton1->click();
+        if (!form_.CheckBox1->isChecked())
+            form_.CheckBox1->click();
+        toggle("A");
+        calculate();
+        ASSERT_NE(results(), "= =");
+        type(box, "0,8");
+        EXPECT_EQ(results(), "= =") << (box == form_.Edit1 ? "St" : "r");
+        hide();
+    }
+    // The letters of the other tab, computed there, are not shown on the first one.
+    computed(2, "B");
+    hide();
+    show(1);
+    EXPECT_EQ(results(), "= =");
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(StatsDialog, ConstructionOnAnIndividualTabFromFourLetters) {
     openTable(comload::testing::constructionRows());
     show(2);
@@ -312,7 +366,8 @@ TEST_F(StatsDialog, SettingsWrittenAtOnceAndKeptOnReopening) {
     EXPECT_TRUE(form_.CheckBox1->isChecked());
     EXPECT_EQ(form_.Edit1->text(), "2,5");
     EXPECT_EQ(form_.Edit2->text(), "0,7");
-    EXPECT_EQ(results(), sectionResults); // the last results stay until a mark changes
+    EXPECT_NE(sectionResults, "= =");
+    EXPECT_EQ(results(), "= ="); // the last opening's results are not shown again
     form_.RadioButton1->click();
     EXPECT_FALSE(form_.CheckBox1->isChecked()); // section mode has its own flag
     hide();
@@ -321,17 +376,22 @@ TEST_F(StatsDialog, SettingsWrittenAtOnceAndKeptOnReopening) {
 TEST_F(StatsDialog, DifferentDependenciesCloseTheDialog) {
     openTable(concat({groupRows("A", {1, 2, 3, 4}, 1, 0, "1"), groupRows("B", {1, 2}, 1, 0, "2"),
                       groupRows("B", {3, 4}, 1, 0, "3")}));
-    dialogs_.expectMessage("Измерения проведены с разными индивидуальными зависимостями");
+    // The system's refusal, then which letter mixes which dependencies, so that the user knows
+    // what to put right.
+    const QString refusal = "Измерения проведены с разными индивидуальными зависимостями\n"
+                            "Буква B в столбце «Участок (Конструкция)» стоит у измерений: "
+                            "зависимость №2 — 2 измерения, зависимость №3 — 2 измерения. Для "
+                            "расчета у измерений одной буквы должна быть одна зависимость (одно "
+                            "изделие).";
+    dialogs_.expectMessage(refusal);
     show(2);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].text,
-              "Измерения проведены с разными индивидуальными зависимостями");
+    EXPECT_EQ(dialogs_.messages[0].text, refusal);
     EXPECT_EQ(dialogs_.messages[0].icon, Icon::Error);
     EXPECT_FALSE(form_.isVisible());
     EXPECT_EQ(form_.savedFilter(), "MODE=1");
     EXPECT_EQ(form_.currentRow(), 0);
-    EXPECT_EQ(commandLine("section", "A"),
-              "1||Измерения проведены с разными индивидуальными зависимостями");
+    EXPECT_EQ(commandLine("section", "A"), "1||" + refusal);
 }
 
 TEST_F(StatsDialog, ZeroMeanStrengthShowsSmAndAMessageInPlaceOfVm) {
@@ -480,11 +540,16 @@ TEST_F(StatsFromTheMainWindow, ALetterIsComputedOverBothTabsAsTheCommandLineDoes
 // the window refuses as the command line does instead of computing over the basic rows alone.
 TEST_F(StatsFromTheMainWindow, DifferentDependenciesAcrossTheTabsAreRefused) {
     open(concat({groupRows("A", {10, 20, 30, 40}), groupRows("A", {25}, 1, 0, "1")}));
+    const QString refusal = kDifferentDependencies +
+                            "\nБуква A в столбце «Участок (Конструкция)» стоит у измерений: "
+                            "изделие «Стена» — 4 измерения, зависимость №1 — 1 измерение. Для "
+                            "расчета у измерений одной буквы должна быть одна зависимость (одно "
+                            "изделие).";
     for (int tab : {1, 2}) {
-        dialogs_.expectMessage(kDifferentDependencies);
+        dialogs_.expectMessage(refusal);
         EXPECT_EQ(run(tab, [](TForm3&) {}), QStringList()) << tab;
-        ASSERT_EQ(dialogs_.messageTexts(), QStringList({kDifferentDependencies})) << tab;
+        ASSERT_EQ(dialogs_.messageTexts(), QStringList({refusal})) << tab;
         dialogs_.messages.clear();
-        EXPECT_EQ(commandLine(tab, "A"), "1||" + kDifferentDependencies) << tab;
+        EXPECT_EQ(commandLine(tab, "A"), "1||" + refusal) << tab;
     }
 }
