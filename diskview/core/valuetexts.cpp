@@ -146,12 +146,4 @@ QString DirectionArrow(const QString& stored) {
     return stored;
 }
 
-std::optional<char> DirectionSymbol(QChar arrow) {
-    for (const DirectionGlyph& g : kDirectionGlyphs) {
-        if (arrow == QChar(g.shown) && g.shown != u'-')
-            return g.stored;
-    }
-    return std::nullopt;
-}
-
 } // namespace diskview

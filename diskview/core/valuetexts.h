@@ -7,7 +7,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace diskview {
 
@@ -25,7 +24,5 @@ QString HardeningConditionsText(std::uint32_t type, std::uint32_t age);
 // The arrow a person sees for a stored "Wingdings 3" direction character (0x2D shows "-");
 // any other text is returned as it is.
 QString DirectionArrow(const QString& stored);
-// The stored character for an arrow, or nothing when the character is not an arrow.
-std::optional<char> DirectionSymbol(QChar arrow);
 
 } // namespace diskview

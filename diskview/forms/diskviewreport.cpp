@@ -23,6 +23,9 @@ constexpr double kMargin = 10.0;
 constexpr double kTitleHeight = 9.0;
 constexpr double kHeaderHeight = 9.26;
 constexpr double kDataHeight = 10.06;
+constexpr double kFooterHeight = 6.0;
+constexpr double kPrintableWidth = 277.0;
+constexpr double kPageNumberWidth = 60.0;
 constexpr double kFontPixels = 13.0;
 
 // The 14 columns of the header and data bands, left to right (mm from the printable area's left
@@ -73,6 +76,7 @@ ReportTemplate buildTemplate() {
                                    arial, Qt::AlignRight | Qt::AlignVCenter, Frame::None));
 
     Band& header = layout.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), kHeaderHeight);
+    header.reprintOnNewPage = true; // a long table keeps its column titles on every page
     Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
         const ReportColumn& c = kColumns[i];
@@ -84,6 +88,16 @@ ReportTemplate buildTemplate() {
                                       i == kDirectionCell ? arrows : arial, Qt::AlignCenter,
                                       Frame::All));
     }
+
+    // The page number, as comload's reports give it.
+    Band& footer =
+        layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
+    Cell pages =
+        textCell(QStringLiteral("Memo41"), kPrintableWidth - kPageNumberWidth, kPageNumberWidth,
+                 kFooterHeight, QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"), arial,
+                 Qt::AlignRight | Qt::AlignBottom, Frame::None);
+    pages.expressions = true;
+    footer.cells.push_back(std::move(pages));
     return layout;
 }
 

@@ -260,8 +260,6 @@ TEST(Decoder, DirectionArrows) {
         EXPECT_EQ(DirectionText(code), QString(QLatin1Char(stored[code])));
         EXPECT_EQ(DirectionArrow(DirectionText(code)), QString(shown[code]));
     }
-    EXPECT_EQ(DirectionSymbol(shown[1]), '&');
-    EXPECT_EQ(DirectionSymbol(QLatin1Char('x')), std::nullopt);
 }
 
 TEST(Decoder, SamplesDecodeAsDescribed) {

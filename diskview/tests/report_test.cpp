@@ -7,6 +7,7 @@
 #include "tools/archivewriter/archivebuilder.h"
 
 #include "platform/testing/testsupport.h"
+#include "platform/text/cp1251.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +81,28 @@ QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
     return texts;
 }
 
+// The lines of the report of `table`, page by page: the title, then on every page the column
+// titles, its rows (16 on the first page, 17 on the others) and its number. In the CSV the
+// direction is written in words.
+std::vector<QStringList> reportLines(const ResultTableModel& table, bool csv) {
+    const int rows = table.rowCount();
+    const int pages = rows <= 16 ? 1 : 1 + (rows - 16 + 16) / 17;
+    std::vector<QStringList> lines = {{"ЗОРБЕЛ", printedDate()}};
+    int r = 0;
+    for (int p = 0; p < pages; ++p) {
+        lines.push_back(kHeaderTexts);
+        for (const int last = std::min(rows, r + (p == 0 ? 16 : 17)); r < last; ++r) {
+            QStringList texts = rowTexts(table, r, true);
+            if (const QString word = platform::text::directionWord(texts[8].front());
+                csv && !word.isEmpty())
+                texts[8] = word;
+            lines.push_back(texts);
+        }
+        lines.push_back({QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages)});
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(DiskviewReport, ValueEventAnswersCell1ToCell14) {
@@ -103,15 +126,18 @@ TEST(DiskviewReport, ValueEventAnswersCell1ToCell14) {
     EXPECT_FALSE(report.frxReport1GetValue(QStringLiteral("Cell1"), 1).isValid()); // no such row
 }
 
-TEST(DiskviewReport, FiveRowsOnOnePageAnd998RowsOnceEachInOrder) {
+// Every page opens with the column titles (the first under the report's title) and ends with
+// its number; every row comes once, in order.
+TEST(DiskviewReport, EveryPageHasTheColumnTitlesAndItsNumberAndEveryRowOnce) {
     struct Case {
         QString archive;
         int rows;
         int pages;
     };
     QTemporaryDir dir;
-    // 190 mm of printable height: 17 rows of 10.06 mm under title and header, then 18 a page.
-    const Case cases[] = {{writeFiveRows(dir), 5, 1}, {k998Sample, 998, 56}};
+    // 190 mm of printable height less the 6 mm footer: 16 rows of 10.06 mm under the title and the
+    // column titles, then 17 a page under the column titles.
+    const Case cases[] = {{writeFiveRows(dir), 5, 1}, {k998Sample, 998, 59}};
     for (const Case& c : cases) {
         auto buffer = std::make_unique<ArchiveBuffer>();
         ASSERT_TRUE(buffer->ReadFile(c.archive));
@@ -121,17 +147,31 @@ TEST(DiskviewReport, FiveRowsOnOnePageAnd998RowsOnceEachInOrder) {
         DiskviewReport report;
         report.PrepareDataSet(table, QDate(2030, 1, 2));
         const PreparedReport prepared = report.PrepareReport();
-        EXPECT_EQ(prepared.pageCount(), c.pages);
+        ASSERT_EQ(prepared.pageCount(), c.pages);
 
-        std::vector<PreparedLine> lines;
-        prepared.forEachLine([&](const PreparedLine& line) { lines.push_back(line); });
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.rows + 2)); // the header prints once
-        EXPECT_EQ(lines[0].texts(), QStringList({"ЗОРБЕЛ", "02.01.2030"}));
-        EXPECT_EQ(lines[1].texts(), kHeaderTexts);
-        for (int r = 0; r < c.rows; ++r) {
-            EXPECT_EQ(lines[r + 2].row, r);
-            EXPECT_EQ(lines[r + 2].texts(), rowTexts(table, r, true)) << r;
+        int nextRow = 0;
+        for (int p = 0; p < c.pages; ++p) {
+            SCOPED_TRACE(p);
+            const std::vector<PreparedLine>& lines = prepared.page(p).lines;
+            ASSERT_GE(lines.size(), 3u);
+            std::size_t i = 0;
+            if (p == 0) {
+                EXPECT_EQ(lines[i++].texts(), QStringList({"ЗОРБЕЛ", "02.01.2030"}));
+            }
+            EXPECT_EQ(lines[i++].texts(), kHeaderTexts);
+            const int firstRow = nextRow;
+            for (; i + 1 < lines.size(); ++i, ++nextRow) {
+                EXPECT_EQ(lines[i].row, nextRow);
+                EXPECT_EQ(lines[i].texts(), rowTexts(table, nextRow, true));
+            }
+            if (p + 1 < c.pages) {
+                EXPECT_EQ(nextRow - firstRow, p == 0 ? 16 : 17);
+            }
+            EXPECT_EQ(lines.back().texts(),
+                      QStringList{QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(c.pages)});
+            EXPECT_DOUBLE_EQ(lines.back().top, 210.0 - 10.0 - 6.0); // at the foot of the page
         }
+        EXPECT_EQ(nextRow, c.rows);
     }
 }
 
@@ -202,7 +242,7 @@ TEST(DiskviewReport, PreviewFollowsTheTableAfterASecondArchiveIsOpened) {
     const QString csv = dir.filePath(QStringLiteral("exported.csv"));
     script.answerFile(csv);
     preview->exportActions()[1]->trigger();
-    EXPECT_EQ(csvRows(csv).size(), 2u + 6u);
+    EXPECT_EQ(csvRows(csv).size(), 2u + 6u + 1u); // title, column titles, rows, page number
 
     form.NextGrid62->selectRow(0);
     form.N11Click(); // "Удалить строки"
@@ -243,12 +283,11 @@ TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
     EXPECT_EQ(script.files[1].request.title, QStringLiteral("Сохранить в CSV"));
     EXPECT_EQ(script.files[1].request.filter, QStringLiteral("Excel files (*.csv)|*.csv"));
     EXPECT_EQ(script.files[1].request.defaultExtension, QStringLiteral("csv"));
-    // The direction is the stored "Wingdings 3" character; '"' (→) comes back whole.
-    expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
-    for (int r = 0; r < table.rowCount(); ++r)
-        expected.push_back(rowTexts(table, r, false));
+    // Code page 1251 has no arrows: the direction is written in words.
+    expected = reportLines(table, true);
+    ASSERT_EQ(expected.size(), 1u + 1u + 6u + 1u);
     EXPECT_EQ(csvRows(csv), expected);
-    EXPECT_TRUE(readFile(csv).contains(";\"\"\"\";")); // → quoted, so that readers keep the line
+    EXPECT_TRUE(readFile(csv).contains(platform::text::toCp1251(";горизонтально;")));
     EXPECT_TRUE(script.messages.empty());
 }
 
@@ -300,7 +339,7 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
     }
 }
 
-TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
+TEST(DiskviewReport, EmptyTableExportsTitleHeaderAndPageNumberOnly) {
     const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
@@ -311,7 +350,8 @@ TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
     form.CSV1Click();
     script.answerFile(pdf);
     form.PDF1Click();
-    const std::vector<QStringList> expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
+    const std::vector<QStringList> expected = {
+        {"ЗОРБЕЛ", printedDate()}, kHeaderTexts, {"Стр. 1 из 1"}};
     EXPECT_EQ(csvRows(csv), expected);
     EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
     EXPECT_TRUE(script.messages.empty());
@@ -331,7 +371,7 @@ TEST(DiskviewReport, PreviewButtonsExportAndPrint) {
     preview->exportActions()[1]->trigger();
     ASSERT_EQ(script.files.size(), 1u);
     EXPECT_EQ(script.files[0].request.title, QStringLiteral("Сохранить в CSV"));
-    EXPECT_EQ(csvRows(csv).size(), 2u + 6u);
+    EXPECT_EQ(csvRows(csv).size(), 2u + 6u + 1u); // title, column titles, rows, page number
 
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     script.answerPrinterSetup(true, printed);
@@ -352,14 +392,10 @@ TEST(DiskviewReport, CommandLineExport) {
     ASSERT_TRUE(buffer->ReadFile(k998Sample));
     ResultTableModel table(MainColumns(), Column::Direction);
     table.setRows(DecodeArchive(*buffer).rows);
-    std::vector<QStringList> shown = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
-    std::vector<QStringList> stored = shown;
-    for (int r = 0; r < table.rowCount(); ++r) {
-        shown.push_back(rowTexts(table, r, true));
-        stored.push_back(rowTexts(table, r, false));
-    }
-    EXPECT_TRUE(containsInOrder(pdfText(pdf), shown));
-    EXPECT_EQ(csvRows(csv), stored);
+    EXPECT_TRUE(containsInOrder(pdfText(pdf), reportLines(table, false)));
+    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+59\n"))));
+    EXPECT_EQ(csvRows(csv), reportLines(table, true));
 
     EXPECT_EQ(RunExport(dir.filePath(QStringLiteral("missing.bin")), csv), 1);
     EXPECT_EQ(RunExport(k998Sample, dir.filePath(QStringLiteral("all.txt"))), 1);
