@@ -106,15 +106,53 @@ TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int 
     return {{}, std::move(decoded.reports), notice};
 }
 
+namespace {
+
+// An archive file of the ЗОРБЕЛ.04's program, which also proposes the extension .db. It has no
+// magic number: protocol major 1 or 2, minor, a u16 record count of at most 999, the records (42
+// bytes each for major 1, 54 for major 2) and a u16 CRC, and nothing more.
+namespace usbarchive {
+constexpr qint64 kHeader = 4;
+constexpr qint64 kCrc = 2;
+constexpr qint64 kMaxRecords = 999;
+constexpr qint64 kRecordV1 = 42;
+constexpr qint64 kRecordV2 = 54;
+} // namespace usbarchive
+
+bool isUsbArchive(const QString& path) {
+    QFile file(path);
+    if (!platform::files::openRegularFile(file, QIODevice::ReadOnly).isEmpty())
+        return false;
+    const QByteArray head = file.read(usbarchive::kHeader);
+    if (head.size() < usbarchive::kHeader)
+        return false;
+    const auto major = static_cast<std::uint8_t>(head[0]);
+    const qint64 count =
+        static_cast<std::uint8_t>(head[2]) | (qint64(static_cast<std::uint8_t>(head[3])) << 8);
+    if ((major != 1 && major != 2) || count > usbarchive::kMaxRecords)
+        return false;
+    const qint64 record = major == 1 ? usbarchive::kRecordV1 : usbarchive::kRecordV2;
+    return file.size() == usbarchive::kHeader + count * record + usbarchive::kCrc;
+}
+
+} // namespace
+
 Status openMeasurementTable(Table& table, const QString& path) {
-    if (Status opened = table.open(path); !opened)
-        return opened;
-    if (!hasMeasurementSchema(table)) {
+    Status opened = table.open(path);
+    if (opened && !hasMeasurementSchema(table)) {
         table.close();
-        return Status::fail(Status::Kind::Damaged,
-                            QStringLiteral("Файл %1 не является таблицей измерений").arg(path));
+        opened = Status::fail(Status::Kind::Damaged,
+                              QStringLiteral("Файл %1 не является таблицей измерений").arg(path));
     }
-    return {};
+    if (opened.kind == Status::Kind::Damaged && isUsbArchive(path))
+        return Status::fail(Status::Kind::Invalid, usbArchiveRefusal(path));
+    return opened;
+}
+
+QString usbArchiveRefusal(const QString& path) {
+    return QStringLiteral("Файл %1 — архив прибора ЗОРБЕЛ.04 (программа usbload), а не таблица "
+                          "измерений ЗОРБЕЛ.01, .02, .03. Откройте его в usbload.")
+        .arg(path);
 }
 
 QString openFailureText(const Status& status) {

@@ -53,8 +53,9 @@ TableOutcome appendImage(platform::dbf::Table& table, std::span<const std::uint8
 platform::dbf::Status openMeasurementTable(platform::dbf::Table& table, const QString& path);
 // What a user is told when a table cannot be opened: "База данных повреждена !" for a file that
 // is no table of ours, else the reason with the file's name (not found, held by another program,
-// no access).
+// no access, an archive of the ЗОРБЕЛ.04's program: usbArchiveRefusal).
 QString openFailureText(const platform::dbf::Status& status);
+QString usbArchiveRefusal(const QString& path);
 // Whether a file (or a link, even a dangling one) already has this name.
 bool nameTaken(const QString& path);
 // A new table is never written over an existing file: the text that refuses it, or empty.

@@ -260,6 +260,37 @@ TEST_F(MainWindow, DamagedTablesGiveTheSystemMessageAndNoTable) {
         EXPECT_TRUE(form_.PageControl1->isHidden());
         EXPECT_TRUE(enabledTableCommands().isEmpty());
     }
+    // An archive of the ЗОРБЕЛ.04's program has the same extension: it is named for what it is,
+    // in the window and without one, and stays as it was.
+    for (const char* archive : {"usbload-v1.db", "usbload-v2.db"}) {
+        const QString file = path(archive);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(COMLOAD_TEST_DATA "/") + archive, file));
+        const QByteArray before = readFile(file);
+        const QString text = "Файл " + file +
+                             " — архив прибора ЗОРБЕЛ.04 (программа usbload), а не таблица "
+                             "измерений ЗОРБЕЛ.01, .02, .03. Откройте его в usbload.";
+        dialogs_.answerFile(file);
+        dialogs_.expectMessage(text);
+        form_.N3Click();
+        EXPECT_FALSE(form_.tableOpen());
+        EXPECT_EQ(dialogs_.messages.back().text, text);
+        EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport(file, path("out.csv"), {}), 1);
+        EXPECT_EQ(QString::fromStdString(::testing::internal::GetCapturedStderr()).trimmed(), text);
+        EXPECT_FALSE(QFile::exists(path("out.csv")));
+        EXPECT_EQ(readFile(file), before);
+        // One byte more and the length no longer fits: a damaged file, not an archive.
+        QFile grown(file);
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write("x", 1);
+        grown.close();
+        dialogs_.answerFile(file);
+        dialogs_.expectMessage("База данных повреждена !");
+        form_.N3Click();
+        EXPECT_EQ(dialogs_.messages.back().text, "База данных повреждена !");
+    }
+
     // A file that is a good table but cannot be opened now is not called damaged: the message
     // names the file and the cause.
     platform::dbf::Table other;

@@ -9,3 +9,5 @@ cd "$(dirname "$0")"
 for d in zorb03-current zorb03-earlier zorb01 zorb02; do
   "$writer" "$d.txt" "$d.bin"
 done
+# usbload-v1.db and usbload-v2.db are archive files of the ЗОРБЕЛ.04's program (copies of
+# usbload/tests/data/sample-v1.db and sample-v2.db): files a user may choose by their extension.
