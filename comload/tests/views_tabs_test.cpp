@@ -5,6 +5,7 @@
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
+#include "platform/testing/menus.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/testsupport.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace comload;
@@ -381,6 +384,49 @@ TEST_F(Views, UpAndDownInTheLetterEditorMoveToTheNextRowWithWhatWasTyped) {
     EXPECT_EQ(cells(1, "Участок (Конструкция)").mid(0, 3), QStringList({"A", "", "C"}));
     EXPECT_EQ(fileColumn("GROUP").mid(0, 3), QStringList({"A", "", "C"}));
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+// The tabs change from the keyboard wherever the focus is, round the tabs shown and never onto a
+// tab the table does not show; F1 opens the guide.
+TEST_F(Views, CtrlTabAndCtrlPageKeysSwitchTheTabsAndF1OpensTheGuide) {
+    create("zorb03-current", 3); // tabs 1 and 2 of the six
+    show(1);
+    QApplication::setActiveWindow(&form_);
+    grid(1).setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Tab, Qt::ControlModifier, 1}, // round the end, past the hidden tabs 3 to 6
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageDown, Qt::ControlModifier, 1},
+    };
+    for (const auto& step : steps) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, step.key, step.modifiers);
+        EXPECT_EQ(form_.currentTab(), step.tab)
+            << QKeySequence(step.key | step.modifiers).toString().toStdString();
+        EXPECT_TRUE(grid(step.tab).hasFocus()) << step.tab;
+    }
+
+    // A table with one tab stays on it.
+    form_.N6Click();
+    open({row(1, 0, 20, "05.03.2021")});
+    QApplication::setActiveWindow(&form_);
+    grid(1).setFocus();
+    QTest::keyClick(&grid(1), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form_.currentTab(), 1);
+
+    // F1: the built-in guide, as "Помощь" opens it.
+    QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath("zorb.hlp"));
+    QTest::keyClick(&grid(1), Qt::Key_F1);
+    EXPECT_NE(platform::testing::expectGuideShown(form_, QStringLiteral("comload"), dialogs_),
+              nullptr);
 }
 
 // The letters a Russian keyboard layout types: those that look like Latin letters are taken as
