@@ -44,21 +44,27 @@ TForm3::TForm3(TForm1& form1) : QDialog(&form1), form1_(form1) {
 
     platform::chart::ChartModel& chart = Chart1->model();
     chart.background = Qt::white;
-    chart.legend.visible = false;
     chart.title.visible = false;
     chart.bottomAxis.increment = 1;
     chart.bottomAxis.labelsVisible = false;
-    // The bars grow from the bottom of the value axis, not from 0: the axis shows the scale they
-    // are read against.
+    // The bars stand on 0 against the value scale beside them, so that their heights compare
+    // as the values do.
     chart.leftAxis.visible = true;
     chart.leftAxis.labelsVisible = true;
     chart.leftAxis.gridVisible = false;
     chart.topAxis.visible = false;
+    // What the colours mean: one series draws the bars in two colours.
+    chart.legend.visible = true;
+    chart.legend.position = platform::chart::Edge::Bottom;
+    chart.legend.items = {{QStringLiteral("Единичные значения R, МПа"), kPlainBar},
+                          {QStringLiteral("Отмеченные значения"), kMarkedBar}};
 
     Series1 = &chart.addBarSeries();
     Series1->marks.visible = true;
     Series1->marks.framed = false;
-    Series1->hasOrigin = false;
+    Series1->hasOrigin = true;
+    Series1->origin = 0;
+    Series1->shownInLegend = false;
 
     Series2 = &chart.addLineSeries();
     Series2->colour = kMeanLine;
@@ -106,6 +112,8 @@ void TForm3::FormShow() {
         mean = readNumber(this, table.text(SelectedRow, Column::MeanStrength), mean);
         Series2->add(mean);
     }
+    Series2->title =
+        QStringLiteral("Среднее Rср = %1 МПа").arg(table.text(SelectedRow, Column::MeanStrength));
     setWindowTitle(QStringLiteral("Диаграмма единичных значений R, измерение № ") +
                    table.text(SelectedRow, Column::Number));
     Chart1->show();

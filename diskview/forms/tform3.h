@@ -1,6 +1,7 @@
 #pragma once
-// The diagram of the single strength values of one measurement: a bar per value (blue, black for
-// a marked one) and the mean as a red line across them.
+// The diagram of the single strength values of one measurement: a bar per value standing on 0
+// (blue, black for a marked one), the mean as a red line across them, and a legend that says
+// what the colours mean.
 
 #include "platform/chart/chart.h"
 

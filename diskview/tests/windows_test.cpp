@@ -136,9 +136,22 @@ TEST(Diagram, BlueAndBlackBarsAndTheRedMeanUnderEitherDecimalSeparator) {
         for (const auto& point : mean.points)
             EXPECT_DOUBLE_EQ(point.y, 31.25);
         EXPECT_EQ(mean.colour, QColor(Qt::red));
-        // Unlike a bar chart's default, the bars stand on no fixed origin: values of 25 to 37
-        // fill the chart's height.
-        EXPECT_FALSE(bars.hasOrigin);
+
+        // The legend says what the colours mean; the mean as the table writes it.
+        using platform::chart::LegendItem;
+        const QString meanText = locale.decimalPoint() == "," ? "31,25" : "31.25";
+        const platform::chart::ChartModel& chart = w.form3.Chart1->model();
+        EXPECT_TRUE(chart.legend.visible);
+        EXPECT_EQ(chart.legendItems(),
+                  (std::vector<LegendItem>{{"Единичные значения R, МПа", Qt::blue},
+                                           {"Отмеченные значения", Qt::black},
+                                           {"Среднее Rср = " + meanText + " МПа", Qt::red,
+                                            LegendItem::Swatch::Line, 5}}));
+        // Values of 25,5 to 36,5 are read against a scale from 0.
+        const platform::chart::ChartLayout layout =
+            platform::chart::ChartPainter(chart).layout(QSizeF(824, 505));
+        EXPECT_EQ(layout.values.min, 0);
+        EXPECT_FALSE(layout.legend.isEmpty());
     }
 }
 
@@ -204,8 +217,8 @@ int darkPixelsLeftOfPlot(const TForm3& form3, QSize size) {
 
 } // namespace
 
-// The bars stand on no fixed origin, but a larger value never draws a shorter bar, a 0 among
-// values of 15 and 16 included, and the value axis shows the scale they are read on.
+// The bars stand on 0: each bar's painted height is in proportion to its value (a 0 among values
+// of 15 and 16 included), and the value axis shows the scale they are read on.
 TEST(Diagram, LargerValuesDrawTallerBarsOnAShownScale) {
     const std::vector<QString> values = {"15", "16", "0", "15,5", "16,5", "15"};
     Windows w;
@@ -227,15 +240,10 @@ TEST(Diagram, LargerValuesDrawTallerBarsOnAShownScale) {
     const std::vector<int> heights = paintedBarHeights(w.form3, size);
     const auto& bars = w.form3.Series1->bars;
     ASSERT_EQ(heights.size(), values.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        for (std::size_t j = 0; j < bars.size(); ++j) {
-            if (bars[i].value < bars[j].value) {
-                EXPECT_LT(heights[i], heights[j]) << bars[i].value << " against " << bars[j].value;
-            } else if (bars[i].value == bars[j].value) {
-                EXPECT_EQ(heights[i], heights[j]) << bars[i].value;
-            }
-        }
-    }
+    const double pixelsPerMpa = heights[0] / bars[0].value;
+    EXPECT_GT(pixelsPerMpa, 10);
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_NEAR(heights[i], bars[i].value * pixelsPerMpa, 2) << bars[i].value;
     EXPECT_GT(darkPixelsLeftOfPlot(w.form3, size), 50) << "no value scale beside the bars";
 }
 
