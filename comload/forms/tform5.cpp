@@ -25,6 +25,9 @@ constexpr std::int64_t kValueBits = 0x7FFF;
 const QColor kPlainBar = Qt::blue;
 const QColor kFlaggedBar = Qt::red;
 const QColor kMeanLine = Qt::black;
+// The legend says what the bars' colours mean, for each colour the diagram shows.
+const QString kPlainBarTitle = QStringLiteral("Удар");
+const QString kFlaggedBarTitle = QStringLiteral("Удар, отмеченный прибором");
 
 // Arial where it is installed, else its metric twin.
 QFont arial(int points) {
@@ -125,6 +128,7 @@ void TForm5::FormShow() {
     Series1->clear();
     Series2->clear();
     Label1->clear();
+    bool plain = false, flagged = false;
     double mean = 0;
     if (table_ && table_->isOpen() && row_ >= 0 && row_ < table_->rowCount()) {
         Label1->setText(table_->text(row_, column::DATE) + QLatin1Char(' ') +
@@ -137,8 +141,15 @@ void TForm5::FormShow() {
             const DiagramBar bar = diagramBar(numberOr0(*table_, row_, column::M1 + k - 1));
             Series1->addXY(k, bar.height, bar.flagged ? kFlaggedBar : kPlainBar);
             Series2->addXY(k, mean);
+            (bar.flagged ? flagged : plain) = true;
         }
     }
+    std::vector<platform::chart::LegendItem>& colours = Chart1->model().legend.items;
+    colours.clear();
+    if (plain)
+        colours.push_back({kPlainBarTitle, kPlainBar});
+    if (flagged)
+        colours.push_back({kFlaggedBarTitle, kFlaggedBar});
     Series2->title =
         QStringLiteral("Av (") + platform::text::formatGeneral(mean) + QLatin1Char(')');
     Chart1->show();

@@ -1,7 +1,8 @@
 #pragma once
 // The diagram of one measurement, "График": the single values of a table row as bars with their
-// values (red for a flagged impact, blue otherwise), the row's strength R as a mean line across
-// them and the row's date and time above. "Печать" opens the chart's print preview, "Export to
+// values (red for an impact the instrument marked, blue otherwise), the row's strength R as a mean
+// line across them and the row's date and time above; the legend names each colour shown and the
+// mean. "Печать" opens the chart's print preview, "Export to
 // bmp" saves the chart as a bitmap.
 
 #include "platform/chart/chart.h"

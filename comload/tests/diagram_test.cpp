@@ -59,8 +59,9 @@ Shown read(const TForm5& form) {
         shown.bars.emplace_back(bar.value, bar.colour);
     for (const platform::chart::LinePoint& point : form.Series2->points)
         shown.mean.push_back(point.y);
-    for (const platform::chart::Series* entry : form.Chart1->model().legendEntries())
-        shown.legend << entry->title;
+    // Each entry as the legend draws it, with the colour of its swatch.
+    for (const platform::chart::LegendItem& entry : form.Chart1->model().legendItems())
+        shown.legend << entry.title + " " + entry.colour.name();
     shown.modal = form.isModal();
     shown.zoomed = form.Chart1->model().zoom.zoomed();
     return shown;
@@ -82,6 +83,7 @@ protected:
         QTimer::singleShot(0, form_.Form5, [&] {
             if (form_.Form5->isVisible()) {
                 shown = read(*form_.Form5);
+                tests::screenshot(form_.Form5, QStringLiteral("diagram-%1").arg(++shots_));
                 form_.Form5->reject();
             }
         });
@@ -89,6 +91,7 @@ protected:
         QCoreApplication::processEvents(); // the check above, when no window opened
         return shown;
     }
+    int shots_ = 0;
 };
 
 const QColor kRed = Qt::red;
@@ -108,7 +111,9 @@ TEST_F(Diagram, TheFocusedRowShowsItsFlaggedValuesAndMean) {
     using Bars = std::vector<std::pair<double, QColor>>;
     EXPECT_EQ(shown->bars, (Bars{{35.5, kBlue}, {35.5, kRed}, {0, kRed}, {12.3, kBlue}}));
     EXPECT_EQ(shown->mean, (std::vector<double>{30.25, 30.25, 30.25, 30.25}));
-    EXPECT_EQ(shown->legend, QStringList{"Av (30,25)"});
+    // The legend tells what the bars' colours mean, then names the mean line.
+    EXPECT_EQ(shown->legend, QStringList({"Удар #0000ff", "Удар, отмеченный прибором #ff0000",
+                                          "Av (30,25) #000000"}));
 
     // Sorted by R downwards the first grid row is the second table row; the window is refilled
     // and shows the whole chart again after a zoom.
@@ -126,7 +131,7 @@ TEST_F(Diagram, TheFocusedRowShowsItsFlaggedValuesAndMean) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->text, "02.03.2024 10:22:00");
     EXPECT_EQ(shown->bars, (Bars{{40, kBlue}}));
-    EXPECT_EQ(shown->legend, QStringList{"Av (40)"});
+    EXPECT_EQ(shown->legend, QStringList({"Удар #0000ff", "Av (40) #000000"})); // no red bar
     EXPECT_FALSE(shown->zoomed);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
@@ -158,7 +163,11 @@ TEST_F(Diagram, TheCountDecidesHowManyValuesAreDrawn) {
         const Shown shown = read(window);
         EXPECT_EQ(shown.bars.size(), cases[i].bars) << i;
         EXPECT_EQ(shown.mean.size(), cases[i].bars) << i;
-        EXPECT_EQ(shown.legend, QStringList{"Av (22,5)"}) << i;
+        EXPECT_EQ(shown.legend,
+                  cases[i].bars ? QStringList({"Удар #0000ff", "Удар, отмеченный прибором #ff0000",
+                                               "Av (22,5) #000000"})
+                                : QStringList({"Av (22,5) #000000"}))
+            << i;
         if (cases[i].bars == 15) {
             EXPECT_EQ(shown.bars.back(), std::make_pair(2.5, kRed));
         }

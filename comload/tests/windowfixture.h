@@ -15,11 +15,19 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace comload::tests {
+
+// With ZORB_SCREENSHOTS set to a folder, a window's look is saved there for a person to check.
+inline void screenshot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZORB_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 // A golden image of comload/tests/data ("zorb03-current"), empty when it cannot be read.
 inline QByteArray golden(const char* name) {
