@@ -48,6 +48,7 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 
 const QString kPrintFailed = QStringLiteral("Не удалось напечатать отчет.");
+const QString kCloseCaption = QStringLiteral("Закрыть");
 
 } // namespace
 
@@ -142,6 +143,11 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) 
         if (!findBox->text().isEmpty() && !findText(findBox->text()))
             ui::inform(this, QStringLiteral("Текст \"%1\" не найден.").arg(findBox->text()));
     });
+
+    closeAction_ = toolBar_->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                       kCloseCaption, this, &QWidget::close);
+    closeAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeAction_->setToolTip(QStringLiteral("Закрыть (Esc)"));
 
     pageView_ = new PreviewPage(this);
     scroll_ = new QScrollArea(this);
@@ -336,7 +342,12 @@ bool PreviewWindow::findText(const QString& text) {
 
 QAction* PreviewWindow::addCommand(const QString& caption, const QIcon& icon,
                                    std::function<void()> run) {
-    return toolBar_->addAction(icon, caption, this, std::move(run));
+    if (caption == kCloseCaption)
+        return closeAction_;
+    auto* action = new QAction(icon, caption, this);
+    connect(action, &QAction::triggered, this, std::move(run));
+    toolBar_->insertAction(closeAction_, action);
+    return action;
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {

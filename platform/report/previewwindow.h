@@ -1,6 +1,7 @@
 #pragma once
 // The preview window of a prepared report: one page at a time, page navigation, zoom, print
-// (through the printer dialog of platform/ui) and one button per exporter the program adds.
+// (through the printer dialog of platform/ui), one button per exporter the program adds, and
+// "Закрыть" at the end of the tool bar; Esc closes it too.
 // A page is made when it is shown, and it is the only one the window keeps.
 // It is an ordinary top-level window: the program's other windows stay usable while it is open.
 
@@ -88,11 +89,13 @@ public:
     // False, and the page stays, when no cell holds it.
     bool findText(const QString& text);
 
-    // A button of the program's own at the end of the tool bar ("Помощь", "Закрыть").
+    // A button of the program's own at the end of the tool bar, before "Закрыть" ("Помощь").
+    // Asked for "Закрыть", it gives the window's own.
     QAction* addCommand(const QString& caption, const QIcon& icon, std::function<void()> run);
 
     QAction* printAction() const { return printAction_; }
-    QAction* findAction() const { return findAction_; } // of the box "Найти"
+    QAction* findAction() const { return findAction_; }   // of the box "Найти"
+    QAction* closeAction() const { return closeAction_; } // "Закрыть", Esc
     const std::vector<QAction*>& exportActions() const { return exportActions_; }
 
 protected:
@@ -130,6 +133,7 @@ private:
     QAction* lastAction_ = nullptr;
     QAction* exportSeparator_ = nullptr;
     QAction* findAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
     QString lastFound_;
     QToolBar* toolBar_ = nullptr;
     std::vector<QAction*> exportActions_;

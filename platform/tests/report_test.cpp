@@ -951,3 +951,47 @@ TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
     EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {onDefault, QStringLiteral("-")})
                     .contains(QStringLiteral("знач 1")));
 }
+
+#include <QApplication>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+
+// Esc closes the preview, wherever the focus is in it, and so does "Закрыть", the last button of
+// its tool bar; a program's own buttons come before it, and a program that asks for a "Закрыть"
+// of its own gets that one.
+TEST(ReportPreview, EscAndTheCloseButtonCloseIt) {
+    PreviewWindow preview;
+    preview.setReport(prepareReport(listTemplate(), 60, listValue));
+    int helped = 0;
+    QAction* help = preview.addCommand(QStringLiteral("Помощь"), QIcon(), [&] { ++helped; });
+    EXPECT_EQ(preview.addCommand(QStringLiteral("Закрыть"), QIcon(), [] {}), preview.closeAction());
+    const QList<QAction*> buttons = preview.findChild<QToolBar*>()->actions();
+    ASSERT_GE(buttons.size(), 2);
+    EXPECT_EQ(buttons.last(), preview.closeAction());
+    EXPECT_EQ(buttons[buttons.size() - 2], help);
+    EXPECT_EQ(preview.closeAction()->text(), QStringLiteral("Закрыть"));
+    help->trigger();
+    EXPECT_EQ(helped, 1);
+
+    const auto shown = [&] {
+        preview.show();
+        QApplication::setActiveWindow(&preview);
+        QApplication::processEvents();
+        return preview.isVisible();
+    };
+    ASSERT_TRUE(shown());
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+
+    ASSERT_TRUE(shown());
+    auto* pageBox = preview.findChild<QSpinBox*>();
+    ASSERT_NE(pageBox, nullptr);
+    pageBox->setFocus();
+    QTest::keyClick(pageBox, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+
+    ASSERT_TRUE(shown());
+    preview.closeAction()->trigger();
+    EXPECT_FALSE(preview.isVisible());
+}
