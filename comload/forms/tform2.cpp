@@ -1,7 +1,7 @@
 #include "comload/forms/tform2.h"
 
+#include "comload/core/imageorigin.h"
 #include "platform/app/application.h"
-#include "platform/files/safewrite.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCheckBox>
@@ -182,11 +182,8 @@ bool TForm2::SaveImage() {
     const std::optional<QString> path = platform::ui::saveFileName(this, request);
     if (!path)
         return true;
-    const auto bytes = image().bytes();
-    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    if (const platform::files::WriteResult written = platform::files::writeWhole(*path, raw);
-        !written) {
-        platform::ui::fail(this, written.message(*path));
+    if (const QString failed = writeReceivedImage(*path, image()); !failed.isEmpty()) {
+        platform::ui::fail(this, failed);
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #include "comload/session/receiveheadless.h"
 
+#include "comload/core/imageorigin.h"
 #include "comload/session/receivesession.h"
-#include "platform/files/safewrite.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -93,19 +93,15 @@ bool ReceiveImage(const QString& port, InstrumentImage& image, int idleLimitMs) 
 
 int RunReceive(const QString& imagePath, const QString& port, int idleLimitMs) {
     // Checked before anybody waits for the instrument.
-    if (const platform::files::WriteResult possible = platform::files::canWrite(imagePath);
-        !possible) {
-        PrintLine(possible.message(imagePath));
+    if (const QString refused = checkReceivedImageWritable(imagePath); !refused.isEmpty()) {
+        PrintLine(refused);
         return 1;
     }
     auto image = std::make_unique<InstrumentImage>();
     if (!ReceiveImage(port, *image, idleLimitMs))
         return 1;
-    const auto bytes = image->bytes();
-    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    if (const platform::files::WriteResult written = platform::files::writeWhole(imagePath, raw);
-        !written) {
-        PrintLine(written.message(imagePath));
+    if (const QString failed = writeReceivedImage(imagePath, *image); !failed.isEmpty()) {
+        PrintLine(failed);
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The download without a window: identifies the instrument (searching the ports unless one is
-// named), receives the image and writes it raw, as the dialog's hidden save would. Progress and
-// messages go to stderr. Nobody can press Cancel here: 10 seconds without a character end it.
-// Nothing is written unless the download completed.
+// named), receives the image and writes it raw, as the dialog's hidden save would, with its origin
+// file beside it (imageorigin.h). Progress and messages go to stderr. Nobody can press Cancel here:
+// 10 seconds without a character end it. Nothing is written unless the download completed.
 
 #include "comload/core/instrumentimage.h"
 

@@ -1,6 +1,7 @@
 #include "comload/session/tablebatch.h"
 
 #include "comload/core/generations.h"
+#include "comload/core/imageorigin.h"
 #include "comload/core/tablecommands.h"
 #include "platform/files/safewrite.h"
 
@@ -34,6 +35,84 @@ QString checkTableBatch(const TableBatch& batch) {
     return {};
 }
 
+namespace {
+
+struct ImageReading {
+    int instrumentType = kImageFileCode;
+    Zorb03Layout layout = Zorb03Layout::Current;
+    QString error; // the image file is not decoded
+};
+
+// How an image file is decoded: as the options say, else as its origin file (written by
+// --receive) says, else as a ЗОРБЕЛ.03 of the current layout. Where an option and the origin file
+// disagree the option wins, and `err` says so.
+ImageReading readingOfImage(const TableBatch& batch, std::span<const std::uint8_t> bytes,
+                            QTextStream& err) {
+    const ImageOrigin origin = readImageOrigin(batch.image, bytes);
+    const QString originPath = imageOriginPath(batch.image);
+    const QString generationValues =
+        generationOptions(QStringLiteral(", "), QStringLiteral(" или "));
+    const Generation* given = generationOfOption(batch.generation);
+    const bool known = origin.state == ImageOrigin::State::Known;
+    if (origin.state == ImageOrigin::State::Unusable) {
+        const QString why = QStringLiteral("Файл %1 не подходит к образу %2: %3.")
+                                .arg(originPath, batch.image, origin.error);
+        if (!given)
+            return {kImageFileCode, Zorb03Layout::Current,
+                    why + QStringLiteral(" Укажите прибор параметром --generation (%1), для "
+                                         "ЗОРБЕЛ.03 и --software-version.")
+                              .arg(generationValues)};
+        err << why << QStringLiteral(" Образ читается по заданным параметрам.") << Qt::endl;
+    }
+    ImageReading reading;
+    reading.instrumentType = given ? given->code : known ? origin.instrumentType : kImageFileCode;
+    if (known && given && given->code != origin.instrumentType)
+        err << QStringLiteral("Внимание: по файлу %1 образ принят с прибора %2, а задан "
+                              "--generation %3: образ читается как образ %4.")
+                   .arg(originPath, instrumentName(origin.instrumentType), batch.generation,
+                        given->name)
+            << Qt::endl;
+    const bool versionGiven = !batch.softwareVersion.isEmpty();
+    if (known && versionGiven && batch.softwareVersion != origin.versionNumber)
+        err << QStringLiteral("Внимание: по файлу %1 версия ПО прибора %2, а задана "
+                              "--software-version %3: образ читается по версии %3.")
+                   .arg(originPath, origin.versionNumber, batch.softwareVersion)
+            << Qt::endl;
+    reading.layout = layoutForVersion(versionGiven ? batch.softwareVersion
+                                      : known      ? origin.versionNumber
+                                                   : QString());
+    if (given || known)
+        return reading;
+    const DecodedImage asDefault = decodeImage(bytes, kImageFileCode, reading.layout, std::nullopt);
+    if (asDefault.ok())
+        return reading;
+    // Nothing names the generation and the default does not fit: say so, and which one fits.
+    QStringList fitting;
+    for (const Generation& other : generations())
+        if (other.code != kImageFileCode &&
+            decodeImage(bytes, other.code, Zorb03Layout::Current, std::nullopt).ok())
+            fitting << QStringLiteral(" Как образ %1 он читается: --generation %2.")
+                           .arg(other.name, other.option);
+    const QString unknown =
+        QStringLiteral("По файлу %1 не узнать, с какого прибора принят образ: рядом нет файла %2, "
+                       "который пишет comload --receive.")
+            .arg(batch.image, originPath);
+    // An image no generation reads is damaged, whatever it came from.
+    reading.error = fitting.isEmpty()
+                        ? asDefault.error + QStringLiteral(". ") + unknown +
+                              QStringLiteral(" Если это не образ %1, укажите прибор параметром "
+                                             "--generation (%2).")
+                                  .arg(instrumentName(kImageFileCode), generationValues)
+                        : unknown +
+                              QStringLiteral(" Как образ %1 (прибор по умолчанию) он не читается. "
+                                             "Укажите прибор параметром --generation (%2).")
+                                  .arg(instrumentName(kImageFileCode), generationValues) +
+                              fitting.join(QString());
+    return reading;
+}
+
+} // namespace
+
 int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTextStream& out,
                   QTextStream& err) {
     const auto failed = [&err](const QString& text) {
@@ -63,9 +142,11 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         if (!file.ok())
             return failed(file.error);
         bytes.assign(file.bytes.begin(), file.bytes.end());
-        if (const Generation* given = generationOfOption(batch.generation))
-            instrumentType = given->code;
-        layout = layoutForVersion(batch.softwareVersion);
+        const ImageReading reading = readingOfImage(batch, bytes, err);
+        if (!reading.error.isEmpty())
+            return failed(reading.error);
+        instrumentType = reading.instrumentType;
+        layout = reading.layout;
     } else {
         auto image = std::make_unique<InstrumentImage>();
         QString error;

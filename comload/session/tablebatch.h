@@ -5,8 +5,10 @@
 //   comload TABLE.db --append [--port PORT]
 //   comload TABLE.db --append --image IMAGE.bin [--generation G] [--software-version V]
 // The image comes from a download (the port named or searched) or from a raw image file; a file
-// decodes as the generation given (default ЗОРБЕЛ.03) and, for ЗОРБЕЛ.03, the layout of the
-// software version given (default the current layout). The "Добавлено записей …" texts go to
+// decodes as the generation and, for ЗОРБЕЛ.03, the layout of the software version given, else
+// as its origin file beside it says (--receive writes one), else as a ЗОРБЕЛ.03 of the current
+// layout; an image that does not fit that default is refused with a message that asks for
+// --generation. The "Добавлено записей …" texts go to
 // stdout, failures to stderr with exit status 1; a failed create leaves no file and a failed
 // append leaves the table byte for byte as it was.
 
@@ -23,8 +25,8 @@ struct TableBatch {
     bool create = false;
     bool append = false;
     QString image;           // a raw image file instead of a download
-    QString generation;      // "1", "2" or "3"; only with an image file
-    QString softwareVersion; // "NNNNNN"; only with an image file
+    QString generation;      // "1", "2" or "3"; only with an image file; wins over its origin file
+    QString softwareVersion; // "NNNNNN"; likewise
     QString port;            // only with a download
 
     bool requested() const { return create || append; }

@@ -2,6 +2,8 @@
 // pseudo-terminal, driven as a user drives it: the dialog opens, the user waits or presses
 // "Cancel"; message boxes are answered by the scripted dialogs service.
 
+#include "comload/core/imageorigin.h"
+#include "comload/core/tablecommands.h"
 #include "comload/forms/commandline.h"
 #include "comload/forms/tform2.h"
 #include "comload/session/receiveheadless.h"
@@ -30,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using comload::ImageOrigin;
 using comload::TForm2;
 using comsim::Fault;
 using comsim::InstrumentConfig;
@@ -134,8 +137,9 @@ TEST_F(ReceiveDialog, EachGenerationDownloadsItsImage) {
             SCOPED_TRACE(i);
             EXPECT_EQ(bars[i].first->isHidden(), c.bars[i] < 0);
             EXPECT_EQ(bars[i].second->isHidden(), c.bars[i] < 0);
-            if (c.bars[i] >= 0)
+            if (c.bars[i] >= 0) {
                 EXPECT_EQ(bars[i].second->value(), c.bars[i]);
+            }
         }
         EXPECT_EQ(dialog.image().InstrumentType, c.digit - '0');
         EXPECT_EQ(Downloaded(dialog), instrument.image());
@@ -402,6 +406,12 @@ TEST_F(ReceiveDialog, HeadlessDownloadWritesTheImageOnlyOnSuccess) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), instrument.image());
+        // Its origin file beside it, read back as the instrument identified itself.
+        const ImageOrigin origin =
+            comload::readImageOrigin(path, comload::bytesOf(instrument.image()));
+        EXPECT_EQ(origin.state, ImageOrigin::State::Known) << origin.error.toStdString();
+        EXPECT_EQ(origin.instrumentType, 3);
+        EXPECT_EQ(origin.versionNumber, "070219");
     }
     for (const Fault fault : {Fault::Silent, Fault::HangUp, Fault::OddData}) {
         SCOPED_TRACE(int(fault));
@@ -411,6 +421,7 @@ TEST_F(ReceiveDialog, HeadlessDownloadWritesTheImageOnlyOnSuccess) {
         const QString path = dir.filePath("failed.bin");
         EXPECT_EQ(comload::RunReceive(path, instrument.portPath(), 500), 1);
         EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(QFile::exists(path + ".txt"));
     }
 }
 
