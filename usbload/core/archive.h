@@ -1,6 +1,9 @@
 #pragma once
 // The in-memory archive of usbload: up to 999 records exactly as the instrument sent them.
 // A download or an opened file fills a separate Archive and replaces the program's one whole.
+// Each record keeps the number of the instrument's cell it came from, so that a download that
+// left out a damaged cell, and a table with rows deleted, show the instrument's numbers with
+// their gaps. Archive files store no cell numbers: an opened file numbers its records 1, 2, ...
 
 #include "usbload/core/measurementrecord.h"
 
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace usbload {
 
@@ -23,6 +27,8 @@ struct Archive {
     std::uint16_t RecordCount = 0;  // valid records, 0 .. 999
     std::array<Slot, kArchiveSlots> Records{};
     bool ArchiveDownloaded = false; // a download completed in this run; never cleared
+    // The instrument's cell number (from 1) of each record; empty when record i is cell i + 1.
+    std::vector<std::uint16_t> CellNumbers;
 
     // The record size of ProtocolMajor; none for majors whose records are not kept.
     std::optional<std::size_t> recordSize() const { return RecordSize(ProtocolMajor); }
@@ -35,6 +41,14 @@ struct Archive {
     std::optional<MeasurementRecord> record(std::size_t index) const {
         return MeasurementRecord::FromBytes(recordBytes(index));
     }
+
+    // The number of the instrument's cell that record `index` came from (from 1).
+    int cellNumber(std::size_t index) const;
+
+    // Removes record `index`: the records after it move down one slot and keep their cell
+    // numbers; the slot they leave is emptied. Nothing for an index not below RecordCount, nor
+    // for a major whose records are not kept.
+    void removeRecord(std::size_t index);
 
     bool operator==(const Archive&) const = default;
 };

@@ -22,9 +22,9 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
 
 } // namespace
 
-bool SaveArchiveExecute(const Archive& archive, const FileNameRequest& saveDialog,
+bool SaveArchiveExecute(const Archive& archive, bool changed, const FileNameRequest& saveDialog,
                         ArchiveReporter& reporter) {
-    if (!archive.ArchiveDownloaded) {
+    if (!archive.ArchiveDownloaded && !changed) {
         reporter.setStatus(kReadArchiveFirstText.toString());
         return false;
     }
@@ -76,10 +76,8 @@ bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter&
         if (bytes.size() == length)
             status = LoadArchiveBytes(bytesOf(bytes), archive);
     } else {
-        // Longer than any archive can be: refused by its header alone, without reading the rest
-        // (whatever its CRC, its length cannot match).
-        const QByteArray head = file.read(archivefile::kHeaderSize);
-        status = CheckArchiveFile(static_cast<std::uint64_t>(length), true, bytesOf(head));
+        // Longer than any archive can be: refused without reading it.
+        status = ArchiveFileStatus::NotAnArchive;
     }
     if (!status) {
         reporter.showMessage(
@@ -87,10 +85,9 @@ bool LoadArchiveFile(Archive& archive, const QString& fileName, ArchiveReporter&
         return false;
     }
     if (*status != ArchiveFileStatus::Loaded) {
-        const QString text = ArchiveFileMessage(*status);
-        if (!text.isEmpty()) {
+        if (const QString text = ArchiveFileRefusal(*status, fileName); !text.isEmpty()) {
             reporter.showMessage(text);
-            reporter.setStatus(text);
+            reporter.setStatus(ArchiveFileMessage(*status));
         }
         return false;
     }

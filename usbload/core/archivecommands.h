@@ -16,7 +16,8 @@ namespace usbload {
 inline constexpr QStringView kArchiveDialogFilter = u"Архив|*.db";
 inline constexpr QStringView kArchiveDefaultExtension = u"db";
 
-// Status panel 0 when saving is asked for before a download has completed in this run.
+// Status panel 0 when saving is asked for before a download has completed in this run, with an
+// archive opened from a file and not changed since.
 inline constexpr QStringView kReadArchiveFirstText = u"Сначала считайте архив!";
 // Status panel 0 after a file has been opened.
 inline constexpr QStringView kLoadedText = u"Готово";
@@ -32,9 +33,10 @@ public:
 // Runs a file dialog: the chosen file name, or none when it was cancelled.
 using FileNameRequest = std::function<std::optional<QString>()>;
 
-// "Сохранить": nothing but "Сначала считайте архив!" in status panel 0 until a download has
-// completed in this run; then asks for a file name and saves. True when a file was written.
-bool SaveArchiveExecute(const Archive& archive, const FileNameRequest& saveDialog,
+// "Сохранить": nothing but "Сначала считайте архив!" in status panel 0 while there is nothing of
+// this run to keep: no download has completed and the archive opened from a file is `unchanged`.
+// Otherwise asks for a file name and saves. True when a file was written.
+bool SaveArchiveExecute(const Archive& archive, bool changed, const FileNameRequest& saveDialog,
                         ArchiveReporter& reporter);
 
 // Writes the archive file of `archive` to `fileName` whole: an existing file is replaced only by

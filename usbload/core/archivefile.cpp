@@ -2,6 +2,7 @@
 
 #include "usbload/link/crc.h"
 
+#include <QDir>
 #include <algorithm>
 
 namespace usbload {
@@ -19,12 +20,37 @@ QString ArchiveFileMessage(ArchiveFileStatus status) {
     switch (status) {
     case ArchiveFileStatus::CrcMismatch:
         return QStringLiteral("Ошибка файла CRC");
+    case ArchiveFileStatus::Empty:
+        return QStringLiteral("Файл пуст");
+    case ArchiveFileStatus::NotAnArchive:
+        return QStringLiteral("Файл не является архивом ЗОРБЕЛ.04");
     case ArchiveFileStatus::TooShort:
         return QStringLiteral("Ошибка размера файла стадия 0");
     case ArchiveFileStatus::TooManyRecords:
         return QStringLiteral("Слишком много записей");
     case ArchiveFileStatus::SizeMismatch:
         return QStringLiteral("Ошибка размера файла стадия 1");
+    case ArchiveFileStatus::Loaded:
+    case ArchiveFileStatus::UnknownMajor:
+        break;
+    }
+    return {};
+}
+
+QString ArchiveFileRefusal(ArchiveFileStatus status, const QString& fileName) {
+    const QString shown = QDir::toNativeSeparators(fileName);
+    switch (status) {
+    case ArchiveFileStatus::Empty:
+        return QStringLiteral("Файл %1 пуст: это не архив ЗОРБЕЛ.04.").arg(shown);
+    case ArchiveFileStatus::NotAnArchive:
+        return QStringLiteral("Файл %1 не является архивом ЗОРБЕЛ.04: его размер и заголовок не "
+                              "те, что у архива.")
+            .arg(shown);
+    case ArchiveFileStatus::CrcMismatch:
+    case ArchiveFileStatus::TooShort:
+    case ArchiveFileStatus::TooManyRecords:
+    case ArchiveFileStatus::SizeMismatch:
+        return ArchiveFileMessage(status) + QStringLiteral(": ") + shown;
     case ArchiveFileStatus::Loaded:
     case ArchiveFileStatus::UnknownMajor:
         break;
@@ -57,10 +83,24 @@ std::uint16_t StoredArchiveCrc(std::uint8_t low, std::uint8_t high) {
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
+bool HasArchiveShape(std::uint64_t length, std::span<const std::uint8_t> head) {
+    if (length < archivefile::kHeaderSize + archivefile::kCrcSize ||
+        head.size() < archivefile::kHeaderSize)
+        return false;
+    const std::optional<std::size_t> recordSize = RecordSize(head[archivefile::kMajor]);
+    const std::uint16_t count = countOf(head);
+    return recordSize && count <= kArchiveSlots &&
+           length == archivefile::kHeaderSize + count * *recordSize + archivefile::kCrcSize;
+}
+
 ArchiveFileStatus CheckArchiveFile(std::uint64_t length, bool crcMatches,
                                    std::span<const std::uint8_t> head) {
-    if (!crcMatches)
-        return ArchiveFileStatus::CrcMismatch;
+    if (!crcMatches) {
+        if (length == 0)
+            return ArchiveFileStatus::Empty;
+        return HasArchiveShape(length, head) ? ArchiveFileStatus::CrcMismatch
+                                             : ArchiveFileStatus::NotAnArchive;
+    }
     if (length < archivefile::kHeaderSize || head.size() < archivefile::kHeaderSize)
         return ArchiveFileStatus::TooShort;
     const std::optional<std::size_t> recordSize = RecordSize(head[archivefile::kMajor]);
@@ -75,8 +115,8 @@ ArchiveFileStatus CheckArchiveFile(std::uint64_t length, bool crcMatches,
 }
 
 ArchiveFileStatus LoadArchiveBytes(std::span<const std::uint8_t> file, Archive& archive) {
-    if (file.size() < archivefile::kCrcSize)
-        return ArchiveFileStatus::CrcMismatch; // no room for a CRC
+    if (file.size() < archivefile::kCrcSize) // no room for a CRC
+        return CheckArchiveFile(file.size(), false, file);
     const std::size_t crcAt = file.size() - archivefile::kCrcSize;
     const bool crcMatches =
         CrcBlock(kCrcStart, file.first(crcAt)) == StoredArchiveCrc(file[crcAt], file[crcAt + 1]);

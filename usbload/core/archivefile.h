@@ -3,7 +3,8 @@
 //   0  protocol major (1 or 2)    1  protocol minor    2  u16 record count (at most 999)
 //   4  count x S record bytes in slot order, S = 42 for major 1 and 54 for major 2
 //   4 + count x S  u16 CRC, low byte first: CrcBlock from 0xFFFF over every byte before it
-// A valid file is exactly count x S + 6 bytes long. The CRC is checked before the length.
+// A valid file is exactly count x S + 6 bytes long. The CRC is checked before the length; a file
+// whose CRC fails is told from a damaged archive by its size and header.
 
 #include "usbload/core/archive.h"
 
@@ -28,16 +29,20 @@ inline constexpr std::size_t kLargestSize = kHeaderSize + kArchiveSlots * kRecor
 
 enum class ArchiveFileStatus {
     Loaded,
-    CrcMismatch, // "Ошибка файла CRC" (also a file too short to hold a CRC)
+    CrcMismatch,  // "Ошибка файла CRC": size and header of an archive, but the CRC fails
+    Empty,        // no bytes at all
+    NotAnArchive, // the CRC fails, and the size or the header is that of no archive
     TooShort, // "Ошибка размера файла стадия 0": shorter than the 4 header bytes
     UnknownMajor,   // a major other than 1 and 2: not loaded, and nothing is said
     TooManyRecords, // "Слишком много записей": a count above 999
     SizeMismatch, // "Ошибка размера файла стадия 1": length is not count x S + 6
 };
 
-// The text that the user is shown (in a box and in status panel 0); empty for Loaded and
-// UnknownMajor.
+// The text of status panel 0 for a refused file; empty for Loaded and UnknownMajor.
 QString ArchiveFileMessage(ArchiveFileStatus status);
+
+// The box that refuses file `fileName`: it names the file; empty for Loaded and UnknownMajor.
+QString ArchiveFileRefusal(ArchiveFileStatus status, const QString& fileName);
 
 // The file of `archive`: header, its first RecordCount records and the CRC. None for a major
 // other than 1 and 2 (no file is written for it) and for a count above 999.
@@ -46,7 +51,11 @@ std::optional<std::vector<std::uint8_t>> ArchiveFileBytes(const Archive& archive
 // The CRC stored in a file's last two bytes (low byte first).
 std::uint16_t StoredArchiveCrc(std::uint8_t low, std::uint8_t high);
 
-// The checks of a file in their order: CRC, the 4 header bytes, major, count, length.
+// Whether `length` and the header in `head` are those of an archive of protocol 1 or 2.
+bool HasArchiveShape(std::uint64_t length, std::span<const std::uint8_t> head);
+
+// The checks of a file in their order: CRC, the 4 header bytes, major, count, length. A file whose
+// CRC fails is Empty, NotAnArchive or CrcMismatch by its length and header.
 // `head` holds the file's first bytes, at least 4 of them when `length` is 4 or more.
 ArchiveFileStatus CheckArchiveFile(std::uint64_t length, bool crcMatches,
                                    std::span<const std::uint8_t> head);

@@ -151,6 +151,7 @@ DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, Download
             std::span(archive->Records[archive->RecordCount]).first(layout->recordSize);
         const CellOutcome outcome = readCellTwice(link, i, slot);
         if (outcome == CellOutcome::Read) {
+            archive->CellNumbers.push_back(static_cast<std::uint16_t>(i + 1));
             ++archive->RecordCount;
         } else if (outcome == CellOutcome::Damaged) {
             skipped.push_back(i + 1);
@@ -162,7 +163,8 @@ DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, Download
     }
     archive->ArchiveDownloaded = true;
     view.acceptArchive(*archive);
-    if (skipped.empty() && count == *reported) {
+    const bool whole = skipped.empty() && count == *reported;
+    if (whole) {
         reporter.setStatus(kDone);
         view.setState(kArchiveAccepted);
     } else {
@@ -170,7 +172,7 @@ DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, Download
         view.setState(kArchiveIncomplete);
         reporter.showMessage(IncompleteDownloadText(*reported, count, skipped));
     }
-    return {true, {}, false};
+    return {true, {}, false, !whole};
 }
 
 } // namespace usbload

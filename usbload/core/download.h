@@ -61,9 +61,11 @@ Identification IdentifyInstrument(HidTransport& link, LinkReporter& reporter, Do
 
 // How a download ended.
 struct DownloadEnd {
-    bool completed = false; // an archive was handed over (perhaps without some records)
-    QString failure;        // not completed: what stopped it, as the user was told
-    bool canRetry = false;  // not completed: the same download may succeed when started again
+    bool completed = false;  // an archive was handed over (perhaps without some records)
+    QString failure;         // not completed: what stopped it, as the user was told
+    bool canRetry = false;   // not completed: the same download may succeed when started again
+    bool incomplete = false; // completed, but cells were left out or records left on the
+                             // instrument
 };
 
 // Reads the record count again and then every cell, from the first, into a new Archive of

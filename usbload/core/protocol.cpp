@@ -7,12 +7,9 @@ namespace usbload {
 
 namespace {
 
-// Major 2: the date column and the material column have widths of their own.
-constexpr FixedColumnWidth kMajor2FixedWidths[] = {{12, 160}, {1, 120}};
-
 constexpr std::array<ProtocolLayout, 2> kProtocols{{
-    {1, kRecordSizeV1, 7, {25, 7, {}}, DirectionTextsV1},
-    {2, kRecordSizeV2, 13, {185, 12, kMajor2FixedWidths}, DirectionTextsV2},
+    {1, kRecordSizeV1, 7, DirectionTextsV1},
+    {2, kRecordSizeV2, 13, DirectionTextsV2},
 }};
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What each protocol major of the ЗОРБЕЛ.04 means to the program, as one row of data: the size of
-// its records (which also fixes the length of a cell answer), the columns of its table and their
-// widths, and its direction arrows. The program keeps records of majors 1 and 2 only; a major
+// its records (which also fixes the length of a cell answer), the columns of its table and its
+// direction arrows. The program keeps records of majors 1 and 2 only; a major
 // without a row is accepted by the version rule but its records cannot be read.
 
 #include <QString>
@@ -13,25 +13,10 @@
 
 namespace usbload {
 
-// A column given its own width by the width rule.
-struct FixedColumnWidth {
-    int column = 0;
-    int width = 0;
-};
-
-// The column widths of a table in a grid W pixels wide: every column (W - reserve) / shares,
-// then the fixed columns their own widths, in the order listed.
-struct ColumnWidthRule {
-    int reserve = 0;
-    int shares = 1;
-    std::span<const FixedColumnWidth> fixed;
-};
-
 struct ProtocolLayout {
     std::uint8_t major = 0;
     std::size_t recordSize = 0; // bytes of one record, as sent in a cell answer and kept in files
     int columnCount = 0;        // the first columns of the table that its records fill
-    ColumnWidthRule widths;
     std::span<const std::string_view> directionTexts; // by direction code
 };
 

@@ -25,7 +25,10 @@ CommandLine ParseCommandLine(const QStringList& args) {
     parser.addFile(QStringLiteral("FILE.db"), QStringLiteral("файл архива, который открыть"),
                    &line.archive);
     parser.addOption(QStringLiteral("download"), QStringLiteral("OUT.db"),
-                     QStringLiteral("загружает архив прибора в файл OUT.db, без окна"),
+                     QStringLiteral("загружает архив прибора в новый файл OUT.db, без окна; "
+                                    "код выхода 0: архив записан целиком, 3: записан не "
+                                    "полностью (без поврежденных ячеек или измерений сверх "
+                                    "999), 1: не записан"),
                      &line.downloadTo);
     parser.addOption(QStringLiteral("export"), QStringLiteral("OUT.pdf|OUT.csv|OUT.xlsx"),
                      QStringLiteral("записывает отчет по FILE.db, без окна"), &line.exportTo);

@@ -65,11 +65,13 @@ QStringList RecordRowTexts(const Archive& archive, std::size_t index) {
         return {};
     using platform::text::formatFixed;
     using platform::text::formatGeneral;
-    QStringList texts{
-        QString::number(index + 1),         dateTimeText(*r),
-        ProductText(r->Product()),          DirectionText(archive.ProtocolMajor, r->Direction()),
-        DependencyText(r->Dependency()),    KcText(r->Kc()),
-        formatGeneral(r->Strength() / 10.0)};
+    QStringList texts{QString::number(archive.cellNumber(index)),
+                      dateTimeText(*r),
+                      ProductText(r->Product()),
+                      DirectionText(archive.ProtocolMajor, r->Direction()),
+                      DependencyText(r->Dependency()),
+                      KcText(r->Kc()),
+                      formatGeneral(r->Strength() / 10.0)};
     if (!r->hasMajor2Fields())
         return texts;
     const std::uint8_t hardening = *r->Hardening();
@@ -92,18 +94,23 @@ QString ImpactListText(const Archive& archive, std::size_t index) {
     return text;
 }
 
-std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth) {
-    const ProtocolLayout* layout = ProtocolLayoutOf(protocolMajor);
-    if (!layout)
-        return {};
-    const ColumnWidthRule& rule = layout->widths;
-    std::vector<int> widths(layout->columnCount, (gridWidth - rule.reserve) / rule.shares);
-    for (const FixedColumnWidth& fixed : rule.fixed)
-        widths.at(fixed.column) = fixed.width;
-    return widths;
+ResultsTable::ResultsTable(QObject* parent) : TextTableModel(parent) {}
+
+QString GridTitle(const QString& title) {
+    if (title == QStringLiteral("Направление"))
+        return QStringLiteral("Направ-\nление");
+    QString shown = title;
+    if (const qsizetype space = shown.lastIndexOf(QLatin1Char(' ')); space > 0)
+        shown[space] = QLatin1Char('\n');
+    return shown;
 }
 
-ResultsTable::ResultsTable(QObject* parent) : TextTableModel(parent) {}
+QVariant ResultsTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    const QVariant title = TextTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return GridTitle(title.toString());
+    return title;
+}
 
 QString ResultsTable::text(int gridRow, int column) const {
     if (gridRow == 0)

@@ -22,7 +22,7 @@ int TableColumnCount(std::uint8_t protocolMajor);
 QStringList ColumnTitles(int columnCount);
 
 // The texts of the row of record `index` (from 0): 7 texts for major 1, 13 for major 2, none when
-// the archive holds no such record.
+// the archive holds no such record. "№" is the instrument's cell number of the record.
 QStringList RecordRowTexts(const Archive& archive, std::size_t index);
 
 // Status panel 1 for record `index`: "Промежуточные значения: " and every impact that is not 0,
@@ -30,10 +30,9 @@ QStringList RecordRowTexts(const Archive& archive, std::size_t index);
 // holds no such record (a major other than 1 and 2).
 QString ImpactListText(const Archive& archive, std::size_t index);
 
-// The column widths of a table of `protocolMajor` in a grid `gridWidth` pixels wide. Major 1:
-// every column (gridWidth - 25) / 7. Major 2: every column (gridWidth - 185) / 12, then column 12
-// 160 and column 1 120 pixels. Empty for other majors.
-std::vector<int> ColumnWidths(std::uint8_t protocolMajor, int gridWidth);
+// A title as the grid shows it: in two lines where it has two words or more, so that the thirteen
+// columns fit a screen 1024 pixels wide ("Прочность,\nМПа"); "Направление" as "Направ-\nление".
+QString GridTitle(const QString& title);
 
 class ResultsTable : public platform::table::TextTableModel {
     Q_OBJECT
@@ -45,6 +44,9 @@ public:
     int gridRowCount() const { return rowCount() + 1; }
     QString text(int gridRow, int column) const;
     QString shownText(int row, int column) const override;
+    // The titles in two lines (GridTitle); text(0, c) keeps them as the report prints them.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
     // The titles and rows of `archive` in place of everything shown; an archive of a major other
     // than 1 and 2 leaves the table as it is. False in that case.

@@ -26,26 +26,18 @@ namespace usbload {
 
 namespace {
 
+const QString kCaption = QStringLiteral("ЗОРБЕЛ.04");
+// The window title's name of a downloaded archive that has no file yet.
+const QString kNewArchive = QStringLiteral("новый архив");
 const QString kHelpFile = QStringLiteral("zorb.chm");
 const QString kFillingText = QStringLiteral("Отображаю");
 const QString kDiagramHint = QStringLiteral("График - двойной клик по строке");
 constexpr int kStatusPanelWidths[] = {300, 600, 100};
 constexpr int kRowHeight = 20;
+constexpr int kTitleRowHeight = 32; // two lines of the grid's font
 constexpr int kToolButtonWidth = 30;
 constexpr int kToolIconSize = 22;
 constexpr int kFontPixels = 11;
-
-// Removes record `index` of a major-1 or major-2 archive: the records after it move down one
-// slot; the slot they leave is emptied.
-void deleteRecord(Archive& archive, std::size_t index) {
-    if (!archive.recordSize() || index >= archive.RecordCount)
-        return;
-    const auto begin = archive.Records.begin();
-    std::move(begin + static_cast<std::ptrdiff_t>(index) + 1, begin + archive.RecordCount,
-              begin + static_cast<std::ptrdiff_t>(index));
-    --archive.RecordCount;
-    archive.Records[archive.RecordCount] = {};
-}
 
 // A panel `width` pixels wide; with a stretch it takes what the bar has left, at least `width`.
 QLabel* makeStatusPanel(int width, QStatusBar* bar, int stretch = 0) {
@@ -64,7 +56,7 @@ QLabel* makeStatusPanel(int width, QStatusBar* bar, int stretch = 0) {
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), Archive_(std::make_unique<Archive>()),
       link_(static_cast<LinkReporter&>(*this)) {
-    setWindowTitle(QStringLiteral("ЗОРБЕЛ.04"));
+    setWindowTitle(kCaption);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(kFontPixels);
     setFont(font);
@@ -100,7 +92,7 @@ void TForm1::buildTable() {
     look.font = gridFont;
     look.rowHeight = kRowHeight;
     look.fixedRowHeight = true;
-    look.titleHeight = kRowHeight;
+    look.titleHeight = kTitleRowHeight;
     // "Удалить строку" removes one measurement: what is highlighted is what it removes.
     look.selection = QAbstractItemView::SingleSelection;
     platform::table::setUpGrid(*StringGrid1, look, table_);
@@ -117,7 +109,6 @@ void TForm1::buildTable() {
             [this](const QModelIndex& index) { StringGrid1SelectCell(index.row() + 1); });
     platform::table::onDoubleClick(*StringGrid1, [this] { StringGrid1DblClick(); });
     platform::table::onKeyDown(*StringGrid1, [this](int key) { StringGrid1KeyDown(key); });
-    platform::table::onResize(*Panel1, [this] { FormResize(); });
 }
 
 // Every menu and item has an access key; the visible captions are the system's.
@@ -146,6 +137,8 @@ void TForm1::buildCommands() {
                  QStringLiteral("download.png"), QStringLiteral("Загрузка данных из прибора"));
     DiagramItem = action(QStringLiteral("&Диаграмма измерений"), &TForm1::StringGrid1DblClick);
     N10 = action(QStringLiteral("&Помощь"), &TForm1::N10Click, QStringLiteral("help.png"));
+    N10->setShortcut(QKeySequence::HelpContents);
+    N10->setShortcutContext(Qt::ApplicationShortcut);
     N15 = action(QStringLiteral("&О программе"), &TForm1::N15Click);
     ToolButton5 =
         action(QStringLiteral("Печать"), &TForm1::ToolButton5Click, QStringLiteral("print.png"));
@@ -226,8 +219,28 @@ void TForm1::restoreTableTexts() {
 void TForm1::acceptDownloadedArchive(Archive archive) {
     *Archive_ = std::move(archive);
     Archive_->ArchiveDownloaded = true;
-    unsaved_ = true;
+    archiveFile_.clear();
+    setUnsaved(true);
     FillTable();
+}
+
+void TForm1::setUnsaved(bool unsaved) {
+    unsaved_ = unsaved;
+    updateTitle();
+}
+
+// "ЗОРБЕЛ.04 — archive.db" for a file, "ЗОРБЕЛ.04 — новый архив" for a download not saved yet,
+// the caption alone without a table; "*" marks changes not saved.
+void TForm1::updateTitle() {
+    if (StringGrid1->isHidden()) {
+        setWindowTitle(kCaption);
+    } else {
+        const QString shown =
+            archiveFile_.isEmpty() ? kNewArchive : QFileInfo(archiveFile_).fileName();
+        setWindowTitle(kCaption + QStringLiteral(" — ") + shown + QStringLiteral("[*]"));
+    }
+    // Only a title with a name can mark it.
+    setWindowModified(unsaved_ && !StringGrid1->isHidden());
 }
 
 void TForm1::FillTable() {
@@ -242,7 +255,10 @@ void TForm1::FillTable() {
         StringGrid1SelectCell(currentRow());
     }
     EnableArchiveActions();
-    FormResize();
+    updateTitle();
+    // Every text of every column read whole: the columns take the widths their texts need and
+    // share what the window has left; a window too narrow scrolls.
+    platform::table::fitColumnsToContents(*StringGrid1);
     if (Form2->isVisible())
         Form2->accept();
 }
@@ -262,38 +278,40 @@ void TForm1::EnableArchiveActions() {
     setArchiveActionsEnabled(true);
 }
 
-void TForm1::FormResize() {
-    if (StringGrid1->isHidden())
-        return;
-    const int gridWidth = Panel1->width() - 1;
-    const std::vector<int> widths = ColumnWidths(Archive_->ProtocolMajor, gridWidth);
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-        StringGrid1->setColumnWidth(c, std::max(0, widths[c]));
-}
-
 std::optional<QString> TForm1::askArchiveFile(bool save) {
-    const platform::ui::FileRequest request{save ? QStringLiteral("Сохранить как")
-                                                 : QStringLiteral("Открыть"),
-                                            kArchiveDialogFilter.toString(),
-                                            1,
-                                            kArchiveDefaultExtension.toString(),
-                                            {}};
+    const platform::ui::FileRequest request{
+        save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть"),
+        kArchiveDialogFilter.toString(), 1, kArchiveDefaultExtension.toString(),
+        save ? archiveFile_ : QString()};
     return save ? platform::ui::saveFileName(this, request)
                 : platform::ui::dialogs().openFile(this, request);
 }
 
-// "Открыть"
+// "Открыть": a download or a change not saved yet is offered to be saved first.
 void TForm1::LoadArchiveExecute() {
+    if (!saveBeforeLeaving())
+        return;
+    std::optional<QString> fileName;
     if (usbload::LoadArchiveExecute(
-            *Archive_, [this] { return askArchiveFile(false); }, *this))
-        unsaved_ = false;
+            *Archive_,
+            [this, &fileName] {
+                fileName = askArchiveFile(false);
+                return fileName;
+            },
+            *this))
+        archiveOpened(*fileName);
 }
 
 bool TForm1::OpenArchiveFile(const QString& fileName) {
     const bool opened = LoadArchiveFile(*Archive_, fileName, *this);
     if (opened)
-        unsaved_ = false;
+        archiveOpened(fileName);
     return opened;
+}
+
+void TForm1::archiveOpened(const QString& fileName) {
+    archiveFile_ = fileName;
+    setUnsaved(false);
 }
 
 // The file to save to: an existing file is replaced only when the user says so.
@@ -314,15 +332,21 @@ void TForm1::SaveArchiveExecute() {
 }
 
 bool TForm1::saveArchive() {
+    std::optional<QString> fileName;
     const bool saved = usbload::SaveArchiveExecute(
-        *Archive_, [this] { return askSaveFile(); }, *this);
+        *Archive_, unsaved_,
+        [this, &fileName] {
+            fileName = askSaveFile();
+            return fileName;
+        },
+        *this);
     if (saved)
-        unsaved_ = false;
+        archiveOpened(*fileName);
     return saved;
 }
 
 bool TForm1::saveBeforeLeaving() {
-    if (!hasUnsavedArchive())
+    if (!unsaved_)
         return true;
     platform::ui::Message box;
     box.text = QStringLiteral("Сохранить файл");
@@ -346,7 +370,7 @@ void TForm1::N4Click() {
     if (!saveBeforeLeaving())
         return;
     DisableArchiveActions();
-    unsaved_ = false;
+    setUnsaved(false);
     StringGrid1SelectCell(0);
 }
 
@@ -376,14 +400,14 @@ void TForm1::ToolButton8Click() {
     if (table_->rowCount() > 0)
         StringGrid1->setCurrentIndex(table_->index(std::min(row - 1, table_->rowCount() - 1), 0));
     quietSelection_ = false;
-    deleteRecord(*Archive_, static_cast<std::size_t>(row - 1));
-    unsaved_ = true;
+    Archive_->removeRecord(static_cast<std::size_t>(row - 1));
+    setUnsaved(true);
     StringGrid1SelectCell(currentRow());
 }
 
-// "Скачать архив"
+// "Скачать архив": a download or a change not saved yet is offered to be saved first.
 void TForm1::N13Click() {
-    if (link_.ConnectDevice())
+    if (saveBeforeLeaving() && link_.ConnectDevice())
         Form2->exec();
 }
 

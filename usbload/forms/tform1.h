@@ -55,7 +55,6 @@ public:
     void FillTable();
     void DisableArchiveActions();
     void EnableArchiveActions();
-    void FormResize(); // the column widths for the panel's width
 
     // Commands.
     void LoadArchiveExecute();  // "Открыть"
@@ -111,12 +110,15 @@ private:
     void buildCommands();
     void buildStatusBar();
     void setArchiveActionsEnabled(bool enabled);
-    // A downloaded archive (perhaps with rows deleted since) that has not been saved.
-    bool hasUnsavedArchive() const { return unsaved_ && Archive_->ArchiveDownloaded; }
-    // The save question of "Закрыть", "Выход" and the title bar, asked only about an unsaved
-    // downloaded archive: "Да" saves, "Нет" does not, "Отмена" stays. True when the command may
-    // go on: nothing to ask, "Нет", or "Да" and the file was written.
+    // The save question of "Закрыть", "Выход", the title bar, "Открыть" and "Скачать архив",
+    // asked only about a download not saved or rows deleted since the archive was opened or
+    // saved: "Да" saves, "Нет" does not, "Отмена" stays. True when the command may go on: nothing
+    // to ask, "Нет", or "Да" and the file was written.
     bool saveBeforeLeaving();
+    void setUnsaved(bool unsaved);
+    void updateTitle(); // the caption and the name of the archive shown
+    // The Archive is now what `fileName` holds (opened or saved).
+    void archiveOpened(const QString& fileName);
     std::optional<QString> askArchiveFile(bool save);
     std::optional<QString> askSaveFile();
     bool saveArchive(); // "Сохранить"; true when a file was written
@@ -126,6 +128,8 @@ private:
     ResultsTable* table_ = nullptr;
     bool quietSelection_ = false; // row changes made by the program, not by the user
     bool unsaved_ = false;        // the Archive differs from what was last saved or opened
+    QString archiveFile_;         // the file the Archive was opened from or saved to; empty for a
+                                  // download not saved yet
 };
 
 } // namespace usbload

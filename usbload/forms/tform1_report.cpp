@@ -46,7 +46,8 @@ void TForm1::StringGrid1DblClick() {
     if (!record)
         return;
     TForm5& diagram = Form5Of(*this);
-    diagram.FillDiagram(*record, row, table().text(row, 1));
+    diagram.FillDiagram(*record, archive().cellNumber(static_cast<std::size_t>(row - 1)),
+                        table().text(row, 1));
     diagram.ShowModal();
 }
 

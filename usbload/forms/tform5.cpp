@@ -41,8 +41,8 @@ QString MeanTitle(const MeasurementRecord& record) {
            platform::text::formatFixed(record.Strength() / 10.0, 15, 1) + QLatin1Char(')');
 }
 
-QString DiagramTitle(int gridRow, const QString& dateText) {
-    return QStringLiteral("Промежуточные значения  Измерение №") + QString::number(gridRow) +
+QString DiagramTitle(int measurement, const QString& dateText) {
+    return QStringLiteral("Промежуточные значения  Измерение №") + QString::number(measurement) +
            QStringLiteral(" Дата ") + dateText;
 }
 
@@ -69,6 +69,10 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     chart.title.visible = false;
     chart.legend.visible = true;
     chart.legend.position = platform::chart::Edge::Bottom;
+    // One series draws the bars of both colours: the legend names each colour.
+    using platform::chart::LegendItem;
+    chart.legend.items = {LegendItem{kOrdinaryImpactTitle.toString(), kOrdinaryImpact},
+                          LegendItem{kMarkedImpactTitle.toString(), kMarkedImpact}};
     chart.bottomAxis.title = QStringLiteral("№ Удара");
     chart.bottomAxis.labelsVisible = true;
     chart.bottomAxis.increment = 1;
@@ -90,7 +94,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
 
 TForm5::~TForm5() = default;
 
-void TForm5::FillDiagram(const MeasurementRecord& record, int gridRow, const QString& dateText) {
+void TForm5::FillDiagram(const MeasurementRecord& record, int measurement,
+                         const QString& dateText) {
     Chart1->hide();
     Series1->clear();
     Series2->clear();
@@ -104,7 +109,7 @@ void TForm5::FillDiagram(const MeasurementRecord& record, int gridRow, const QSt
                        impact.marked ? kMarkedImpact : kOrdinaryImpact);
     }
     Series2->title = MeanTitle(record);
-    chart.title.text = DiagramTitle(gridRow, dateText);
+    chart.title.text = DiagramTitle(measurement, dateText);
     chart.title.visible = true;
     Chart1->show();
     Chart1->update();

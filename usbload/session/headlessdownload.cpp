@@ -4,8 +4,11 @@
 #include "usbload/core/download.h"
 #include "usbload/link/hidtransport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace usbload {
 
@@ -49,20 +52,42 @@ private:
 
 } // namespace
 
+QString ExistingArchiveRefusal(const QString& outPath) {
+    if (!QFileInfo::exists(outPath) && !QFileInfo(outPath).isSymLink())
+        return {};
+    return QStringLiteral("Файл %1 уже существует: архив не записан поверх него.")
+        .arg(QDir::toNativeSeparators(outPath));
+}
+
 int RunDownload(const QString& outPath) {
-    // A file that cannot be written is found out before the instrument is asked for anything.
-    if (const std::optional<QString> error = ArchiveFileWriteError(outPath)) {
-        printLine(*error);
-        return 1;
+    // A file that is there or cannot be written is found out before the instrument is asked for
+    // anything.
+    const auto refusal = [&outPath]() -> std::optional<QString> {
+        if (const QString existing = ExistingArchiveRefusal(outPath); !existing.isEmpty())
+            return existing;
+        return ArchiveFileWriteError(outPath);
+    };
+    if (const std::optional<QString> refused = refusal()) {
+        printLine(*refused);
+        return kDownloadFailed;
     }
     StderrReporter reporter;
     HidTransport link(reporter);
     ProtocolVersion version;
     if (!link.ConnectDevice() ||
-        IdentifyInstrument(link, reporter, reporter, version) != Identification::Ready ||
-        !DownloadArchive(link, reporter, reporter, version).completed)
-        return 1;
-    return SaveArchiveFile(*reporter.downloaded, outPath, reporter) ? 0 : 1;
+        IdentifyInstrument(link, reporter, reporter, version) != Identification::Ready)
+        return kDownloadFailed;
+    const DownloadEnd end = DownloadArchive(link, reporter, reporter, version);
+    if (!end.completed)
+        return kDownloadFailed;
+    // The download took its time: a file made meanwhile is not replaced either.
+    if (const std::optional<QString> refused = refusal()) {
+        printLine(*refused);
+        return kDownloadFailed;
+    }
+    if (!SaveArchiveFile(*reporter.downloaded, outPath, reporter))
+        return kDownloadFailed;
+    return end.incomplete ? kDownloadIncomplete : kDownloadWritten;
 }
 
 } // namespace usbload

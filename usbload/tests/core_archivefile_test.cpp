@@ -86,6 +86,9 @@ TEST_F(CoreArchiveFile, RefusedFilesAreReportedAndLeaveTheArchiveAsItWas) {
     const QString stage0 = QStringLiteral("Ошибка размера файла стадия 0");
     const QString stage1 = QStringLiteral("Ошибка размера файла стадия 1");
     const QString tooMany = QStringLiteral("Слишком много записей");
+    // Files that are no archive at all are told so, by their size or header, whatever their CRC.
+    const QString empty = QStringLiteral("Файл пуст");
+    const QString notArchive = QStringLiteral("Файл не является архивом ЗОРБЕЛ.04");
 
     Bytes swapped = archiveFile(2, 1, kRecordSizeV2);
     std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
@@ -95,7 +98,7 @@ TEST_F(CoreArchiveFile, RefusedFilesAreReportedAndLeaveTheArchiveAsItWas) {
     padded = withCrc(padded);
     Bytes damagedShort = withCrc({0x01});
     damagedShort[0] ^= 0x01;
-    // Longer than any archive, so read in blocks for its CRC.
+    // Longer than any archive.
     const Bytes longValid = archiveFile(2, 1100, kRecordSizeV2);
     Bytes longDamaged = longValid;
     longDamaged[30000] ^= 0x40;
@@ -105,16 +108,25 @@ TEST_F(CoreArchiveFile, RefusedFilesAreReportedAndLeaveTheArchiveAsItWas) {
     longCount5.resize(longCount5.size() - 2);
     longCount5 = withCrc(longCount5);
 
+    Bytes damagedRecord = archiveFile(1, 2, kRecordSizeV1);
+    damagedRecord[10] ^= 0x01;
+    Bytes truncated = archiveFile(2, 3, kRecordSizeV2);
+    truncated.resize(truncated.size() - 20);
+    Bytes textFile(200, 'a');
+
     struct Case {
         const char* name;
         Bytes file;
-        QString text; // empty: refused silently
+        QString text; // status panel 0; empty: refused silently
     };
     const Case cases[] = {
         {"swapped CRC bytes", swapped, crc},
-        {"empty", {}, crc},
-        {"one byte", {0x01}, crc},
-        {"short with a damaged CRC", damagedShort, crc},
+        {"a damaged record", damagedRecord, crc},
+        {"empty", {}, empty},
+        {"one byte", {0x01}, notArchive},
+        {"short with a damaged CRC", damagedShort, notArchive},
+        {"cut short", truncated, notArchive},
+        {"a text", textFile, notArchive},
         {"FF FF: the CRC of no bytes", {0xFF, 0xFF}, stage0},
         {"three bytes with their CRC", withCrc({0x01}), stage0},
         {"major 1 padded by a byte", padded, stage1},
@@ -123,26 +135,37 @@ TEST_F(CoreArchiveFile, RefusedFilesAreReportedAndLeaveTheArchiveAsItWas) {
         {"major 0", archiveFile(0, 0, 0), {}},
         {"count 1000, header only", archiveFile(2, 1000, 0), tooMany},
         {"count 1000 of major 1", archiveFile(1, 1000, kRecordSizeV1), tooMany},
-        {"count 1000 of major 2", archiveFile(2, 1000, kRecordSizeV2), tooMany},
+        {"count 1000 of major 2: longer than any archive", archiveFile(2, 1000, kRecordSizeV2),
+         notArchive},
         {"count 65535", archiveFile(1, 0xFFFF, 0), tooMany},
-        // Longer than any archive: judged by its header without reading on, whatever its CRC.
-        {"long with a damaged CRC", longDamaged, tooMany},
-        {"long with count 1100", longValid, tooMany},
-        {"long with count 5", longCount5, stage1},
+        // Longer than any archive: no archive, whatever its header and CRC.
+        {"long with a damaged CRC", longDamaged, notArchive},
+        {"long with count 1100", longValid, notArchive},
+        {"long with count 5", longCount5, notArchive},
+    };
+    const QString file = path("refused.db");
+    // The box names the file.
+    const auto box = [&file](const QString& status) {
+        if (status == QStringLiteral("Файл пуст"))
+            return "Файл " + file + " пуст: это не архив ЗОРБЕЛ.04.";
+        if (status == QStringLiteral("Файл не является архивом ЗОРБЕЛ.04"))
+            return "Файл " + file +
+                   " не является архивом ЗОРБЕЛ.04: его размер и заголовок не те, что у архива.";
+        return status + ": " + file;
     };
     const Archive before = downloadedArchive(1, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path("refused.db"), c.file);
+        writeFile(file, c.file);
         Archive archive = before;
         reporter_.events.clear();
-        EXPECT_FALSE(LoadArchiveFile(archive, path("refused.db"), reporter_));
+        EXPECT_FALSE(LoadArchiveFile(archive, file, reporter_));
         EXPECT_TRUE(archive == before);
         const QStringList expected = c.text.isEmpty()
                                          ? QStringList{}
-                                         : QStringList{QStringLiteral("box: ") + c.text,
+                                         : QStringList{QStringLiteral("box: ") + box(c.text),
                                                        QStringLiteral("status: ") + c.text};
-        EXPECT_EQ(reporter_.events, expected);
+        EXPECT_EQ(reporter_.events.join('\n').toStdString(), expected.join('\n').toStdString());
     }
 }
 
@@ -277,27 +300,34 @@ TEST_F(CoreArchiveFile, CommandsFollowTheirDialogs) {
         return path("chosen.db");
     };
 
-    // Only a download in this run makes an archive savable; the dialog is not even shown.
+    // An archive only opened from a file, unchanged, holds nothing of this run to keep: the
+    // dialog is not even shown.
     Archive opened = downloadedArchive(2, 3);
     opened.ArchiveDownloaded = false;
-    EXPECT_FALSE(SaveArchiveExecute(opened, chosen, reporter_));
+    EXPECT_FALSE(SaveArchiveExecute(opened, false, chosen, reporter_));
     EXPECT_EQ(dialogsRun, 0);
     EXPECT_EQ(reporter_.events, QStringList{"status: Сначала считайте архив!"});
     EXPECT_FALSE(QFileInfo::exists(path("chosen.db")));
+    // Changed since it was opened (rows deleted), it is saved.
+    reporter_.events.clear();
+    EXPECT_TRUE(SaveArchiveExecute(opened, true, chosen, reporter_));
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_TRUE(reporter_.events.isEmpty());
+    ASSERT_TRUE(QFile::remove(path("chosen.db")));
 
     reporter_.events.clear();
     const Archive downloaded = downloadedArchive(2, 3);
-    EXPECT_FALSE(SaveArchiveExecute(downloaded, cancelled, reporter_));
+    EXPECT_FALSE(SaveArchiveExecute(downloaded, false, cancelled, reporter_));
     Archive unknownMajor = downloaded;
     unknownMajor.ProtocolMajor = 3;
-    EXPECT_FALSE(SaveArchiveExecute(unknownMajor, chosen, reporter_));
+    EXPECT_FALSE(SaveArchiveExecute(unknownMajor, false, chosen, reporter_));
     EXPECT_FALSE(QFileInfo::exists(path("chosen.db")))
         << "a major other than 1 and 2 writes nothing, and says so";
     const QString unreadable = QStringLiteral("Записи версии протокола 3.9 прочитать нельзя");
     EXPECT_EQ(reporter_.events, QStringList({"box: " + unreadable, "status: " + unreadable}));
     reporter_.events.clear();
-    EXPECT_TRUE(SaveArchiveExecute(downloaded, chosen, reporter_));
-    EXPECT_EQ(dialogsRun, 3);
+    EXPECT_TRUE(SaveArchiveExecute(downloaded, false, chosen, reporter_));
+    EXPECT_EQ(dialogsRun, 4);
     EXPECT_TRUE(reporter_.events.isEmpty());
 
     Archive archive;

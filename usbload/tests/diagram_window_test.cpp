@@ -73,8 +73,19 @@ TEST(DiagramWindow, BarsAndMeanLineOnlyAtThePositionsOfImpacts) {
     EXPECT_EQ(chart.title.text,
               QStringLiteral("Промежуточные значения  Измерение №3 Дата 05.03.2024 09:07:02"));
     const auto legend = chart.legendEntries();
-    ASSERT_EQ(legend.size(), 1u); // the bars are not listed
+    ASSERT_EQ(legend.size(), 1u); // the bar series itself is not listed
     EXPECT_EQ(legend[0]->title, QStringLiteral("Среднее (35,2)"));
+    // The legend says what the colours of the bars mean, in the colours they are drawn in, and
+    // then names the mean line.
+    using platform::chart::LegendItem;
+    const std::vector<LegendItem> drawn = chart.legendItems();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].title, QStringLiteral("Удар"));
+    EXPECT_EQ(drawn[0].colour, bars[0].colour);
+    EXPECT_EQ(drawn[1].title, QStringLiteral("Отмеченный удар"));
+    EXPECT_EQ(drawn[1].colour, bars[2].colour);
+    EXPECT_EQ(drawn[2].title, QStringLiteral("Среднее (35,2)"));
+    EXPECT_EQ(drawn[2].swatch, LegendItem::Swatch::Line);
 
     // A second measurement replaces the first; one without impacts leaves both series empty.
     form.FillDiagram(view(recordBytes({}, 0)), 1, QString());

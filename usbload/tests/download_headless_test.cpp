@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -86,18 +87,42 @@ TEST_F(HeadlessDownload, WritesTheCompletedDownload) {
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), expected);
 }
 
-// A damaged cell is left out: the other records are written, and stderr names the cell.
-TEST_F(HeadlessDownload, DamagedCellIsLeftOutAndNamed) {
-    setUpInstrument(2, 0, 4).damageCell(1);
-    StderrCapture captured;
-    EXPECT_EQ(usbload::RunDownload(out), 0);
-    const QStringList lines = captured.lines();
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              QStringList({"Архив принят не полностью",
-                           "Архив принят не полностью: принято измерений 3 из 4.",
-                           "Пропущены ячейки с ошибкой целостности: 2."}));
-    EXPECT_FALSE(lines.contains("Готово"));
-    EXPECT_EQ(readFile(out).size(), 4 + 3 * 54 + 2);
+// A damaged cell is left out, and records beyond the 999 an archive holds stay on the instrument:
+// the rest is written, stderr names what is missing, and the exit status tells a script that the
+// file is not the whole archive.
+TEST_F(HeadlessDownload, IncompleteDownloadIsWrittenNamedAndExitsWithItsOwnStatus) {
+    struct Case {
+        const char* name;
+        std::function<void()> plug;
+        QStringList lastLines;
+        qint64 fileSize;
+    };
+    const Case cases[] = {
+        {"damaged second cell",
+         [this] { setUpInstrument(2, 0, 4).damageCell(1); },
+         {"Архив принят не полностью", "Архив принят не полностью: принято измерений 3 из 4.",
+          "Пропущены ячейки с ошибкой целостности: 2."},
+         4 + 3 * 54 + 2},
+        {"1000 records",
+         [this] { setUpInstrument(1, 0, 0).setReportedCount(1000); },
+         {"Архив принят не полностью: принято измерений 999 из 1000.",
+          "Считаны измерения 1–999; измерения 1000 остались в приборе: архив вмещает не более "
+          "999."},
+         4 + 999 * 42 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.reset();
+        QFile::remove(out);
+        c.plug();
+        StderrCapture captured;
+        EXPECT_EQ(usbload::RunDownload(out), usbload::kDownloadIncomplete);
+        EXPECT_EQ(usbload::kDownloadIncomplete, 3); // documented in --help and the README
+        const QStringList lines = captured.lines();
+        EXPECT_EQ(lines.mid(lines.size() - c.lastLines.size()), c.lastLines);
+        EXPECT_FALSE(lines.contains("Готово"));
+        EXPECT_EQ(readFile(out).size(), c.fileSize);
+    }
 }
 
 TEST_F(HeadlessDownload, FailuresWriteNoFile) {
@@ -133,44 +158,48 @@ TEST_F(HeadlessDownload, FailuresWriteNoFile) {
     }
 }
 
-// An output that cannot be written is found out before the instrument is asked for anything, and
-// the check leaves no file behind.
-TEST_F(HeadlessDownload, OutputThatCannotBeWrittenFailsBeforeTheDownload) {
+// An output that cannot be written, or that is there already, is found out before the instrument
+// is asked for anything, and the check leaves no file behind and every file as it was.
+TEST_F(HeadlessDownload, OutputThatCannotBeWrittenOrExistsFailsBeforeTheDownload) {
     const hidsim::Instrument& instrument = setUpInstrument(2, 0, 20);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    for (const QString& target : {dir.filePath("missing/archive.db"), dir.filePath("folder")}) {
-        SCOPED_TRACE(target.toStdString());
-        StderrCapture captured;
-        EXPECT_NE(usbload::RunDownload(target), 0);
-        const QStringList lines = captured.lines();
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.front().startsWith("Не удалось записать файл"))
-            << lines.front().toStdString();
-        EXPECT_EQ(bus.calls.enumerations, 0);
-        EXPECT_TRUE(instrument.requests.empty());
-    }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"folder"});
-    EXPECT_TRUE(QDir(dir.filePath("folder")).isEmpty());
-
-    // A writable output: checked, downloaded, written.
-    StderrCapture captured;
-    EXPECT_EQ(usbload::RunDownload(out), 0);
-    EXPECT_EQ(instrument.cellsAnswered, 20);
-    EXPECT_TRUE(QFile::exists(out));
-}
-
-TEST_F(HeadlessDownload, FailureLeavesAnExistingFileAlone) {
     {
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("earlier archive");
     }
-    setUpInstrument(2, 0, 4).addFault(
-        {.fault = hidsim::Fault::SwappedCrc, .command = 0x31, .skip = 3});
-    StderrCapture captured;
-    EXPECT_NE(usbload::RunDownload(out), 0);
-    const QStringList lines = captured.lines();
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Ошибка CRC", "Ошибка чтения ячейки4"}));
+    const QString dangling = dir.filePath("link.db");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.db"), dangling));
+    const auto exists = [](const QString& path) {
+        return "Файл " + path + " уже существует: архив не записан поверх него.";
+    };
+    const std::pair<QString, QString> cases[] = {
+        {dir.filePath("missing/archive.db"), "Не удалось записать файл"},
+        {dir.filePath("folder"), exists(dir.filePath("folder"))},
+        {out, exists(out)},
+        {dangling, exists(dangling)},
+    };
+    for (const auto& [target, message] : cases) {
+        SCOPED_TRACE(target.toStdString());
+        StderrCapture captured;
+        EXPECT_EQ(usbload::RunDownload(target), usbload::kDownloadFailed);
+        const QStringList lines = captured.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.front().startsWith(message)) << lines.front().toStdString();
+        EXPECT_EQ(bus.calls.enumerations, 0);
+        EXPECT_TRUE(instrument.requests.empty());
+    }
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"archive.db", "folder", "link.db"}));
+    EXPECT_TRUE(QDir(dir.filePath("folder")).isEmpty());
     EXPECT_EQ(readFile(out), "earlier archive");
+    EXPECT_FALSE(QFileInfo::exists(dangling));
+
+    // A new writable output: checked, downloaded, written.
+    const QString fresh = dir.filePath("new.db");
+    StderrCapture captured;
+    EXPECT_EQ(usbload::RunDownload(fresh), usbload::kDownloadWritten);
+    EXPECT_EQ(instrument.cellsAnswered, 20);
+    EXPECT_TRUE(QFile::exists(fresh));
 }

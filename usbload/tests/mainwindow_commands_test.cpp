@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -257,6 +258,126 @@ TEST(MainWindowCommands, ExitAndTheTitleBarAskAboutAnUnsavedDownload) {
     EXPECT_TRUE(form.isVisible());
 }
 
+// "Открыть" and "Скачать архив" would replace a download not saved yet: they ask the question of
+// "Закрыть" first. "Отмена", or a save that did not happen, keeps the table and does not go on.
+TEST(MainWindowCommands, OpenAndDownloadAskBeforeReplacingAnUnsavedDownload) {
+    hidsim::UsbBus::instance().reset(); // no instrument: a download that goes on says so
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.db");
+    const QString other = dir.filePath("other.db");
+    ASSERT_TRUE(QFile::copy(dataFile("sample-v1.db"), other));
+    const struct {
+        const char* name;
+        std::function<void(TForm1&, ScriptedDialogs&)> run; // the command, as far as it goes on
+        std::function<void(ScriptedDialogs&)> goesOn;       // what it is answered when it does
+        int recordsAfter;                                   // when it goes on
+    } commands[] = {
+        {"Открыть", [](TForm1& form, ScriptedDialogs&) { form.LoadArchive->trigger(); },
+         [&](ScriptedDialogs& script) { script.answerFile(other); }, 3},
+        {"Скачать архив", [](TForm1& form, ScriptedDialogs&) { form.N13->trigger(); },
+         [](ScriptedDialogs& script) { script.expectMessage("Устройство не обнаружено"); }, 5},
+    };
+    for (const auto& command : commands) {
+        for (const SaveAnswer& c : saveAnswers(saved)) {
+            SCOPED_TRACE(testing::Message() << command.name << ", " << c.name);
+            ScriptedDialogs script;
+            TForm1 form;
+            const Archive archive = downloaded(5);
+            form.acceptDownloadedArchive(archive);
+            script.answerMessage(*c.answer);
+            if (c.answer == Button::Yes)
+                script.answerFile(c.file);
+            if (c.goesOn)
+                command.goesOn(script);
+            command.run(form, script);
+
+            ASSERT_GE(script.messages.size(), 1u);
+            expectSaveQuestion(script.messages[0]);
+            EXPECT_EQ(QFileInfo::exists(saved), c.saves);
+            if (c.saves) {
+                EXPECT_EQ(readFile(saved), fileOf(archive));
+            }
+            EXPECT_EQ(form.archive().RecordCount, c.goesOn ? command.recordsAfter : 5);
+            EXPECT_FALSE(form.StringGrid1->isHidden()) << "a table is shown either way";
+            QFile::remove(saved);
+        }
+    }
+    // Nothing to ask about an archive saved already.
+    ScriptedDialogs script;
+    TForm1 form;
+    form.acceptDownloadedArchive(downloaded(5));
+    script.answerFile(saved);
+    form.SaveArchive->trigger();
+    script.answerFile(other);
+    form.LoadArchive->trigger();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(form.archive().RecordCount, 3);
+}
+
+// An archive opened from a file and changed (rows deleted) can be saved, over the file it came
+// from after the overwrite question, and closing asks about the change. The title names the
+// archive shown and marks a change not saved.
+TEST(MainWindowCommands, AChangedArchiveOpenedFromAFileIsSavedAndAskedAbout) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("site.db");
+    ASSERT_TRUE(QFile::copy(dataFile("sample-v2.db"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ScriptedDialogs script;
+    TForm1 form;
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04");
+    script.answerFile(file);
+    form.LoadArchive->trigger();
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04 — site.db[*]");
+    EXPECT_FALSE(form.isWindowModified());
+
+    form.selectRow(2);
+    form.ToolButton8->trigger();
+    EXPECT_TRUE(form.isWindowModified()) << "the title marks the change";
+    // "Закрыть" asks; "Отмена" keeps the table.
+    script.answerMessage(Button::Cancel);
+    form.N4->trigger();
+    ASSERT_EQ(script.messages.size(), 1u);
+    expectSaveQuestion(script.messages[0]);
+    EXPECT_FALSE(form.StringGrid1->isHidden());
+
+    // "Сохранить" proposes the file the archive came from and asks before replacing it.
+    script.answerFile(file);
+    script.expectMessage("Файл " + file + " уже существует.\nЗаменить его?", Button::Yes);
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.files.back().request.fileName, file);
+    EXPECT_NE(form.StatusPanel0->text(), "Сначала считайте архив!");
+    const QByteArray original = readFile(dataFile("sample-v2.db"));
+    Archive expected;
+    ASSERT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(original.constData()),
+                                static_cast<std::size_t>(original.size())},
+                               expected),
+              ArchiveFileStatus::Loaded);
+    expected.removeRecord(1);
+    expected.CellNumbers.clear();
+    EXPECT_EQ(readFile(file), fileOf(expected)) << "the file holds the two rows left";
+    EXPECT_FALSE(form.isWindowModified());
+
+    // Saved, and not downloaded in this run: nothing of the run is left to keep, and closing
+    // asks nothing now.
+    form.SaveArchive->trigger();
+    EXPECT_EQ(script.files.size(), 2u) << "no dialog";
+    EXPECT_EQ(form.StatusPanel0->text(), "Сначала считайте архив!");
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04 — site.db[*]");
+    form.N4->trigger();
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04");
+
+    // A download is "новый архив" until it is saved.
+    form.acceptDownloadedArchive(downloaded(2));
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04 — новый архив[*]");
+    EXPECT_TRUE(form.isWindowModified());
+    script.answerFile(dir.filePath("new.db"));
+    form.SaveArchive->trigger();
+    EXPECT_EQ(form.windowTitle().toStdString(), "ЗОРБЕЛ.04 — new.db[*]");
+    EXPECT_FALSE(form.isWindowModified());
+}
+
 // "Сохранить" over an existing file asks first; "Нет" leaves the file as it was.
 TEST(MainWindowCommands, SaveAsksBeforeReplacingAFile) {
     QTemporaryDir dir;
@@ -310,7 +431,9 @@ TEST(MainWindowCommands, HelpOpensTheHelpFileOfTheProgramsFolderElseTheGuide) {
     QFile::remove(help);
     ScriptedDialogs script;
     TForm1 form;
-    form.N10->trigger(); // missing: the built-in guide
+    form.show();
+    QApplication::processEvents();      // the window becomes the active one
+    QTest::keyClick(&form, Qt::Key_F1); // missing: the built-in guide
     const platform::help::HelpWindow* guide =
         platform::testing::expectGuideShown(form, QStringLiteral("usbload"), script);
     ASSERT_NE(guide, nullptr);
@@ -437,11 +560,71 @@ TEST(ProgramStart, AFileThatIsNoArchiveIsReportedAsOpenReportsIt) {
     text.close();
     CommandLine line;
     line.archive = text.fileName();
-    script.expectMessage("Ошибка файла CRC");
+    const QString refusal = "Файл " + text.fileName() +
+                            " не является архивом ЗОРБЕЛ.04: его размер и заголовок не те, что у "
+                            "архива.";
+    script.expectMessage(refusal);
     const std::unique_ptr<TForm1> form = StartWindows(line, 60 * 1000);
-    EXPECT_EQ(script.messageTexts(), QStringList{"Ошибка файла CRC"});
-    EXPECT_EQ(form->StatusPanel0->text(), "Ошибка файла CRC");
+    EXPECT_EQ(script.messageTexts(), QStringList{refusal});
+    EXPECT_EQ(form->StatusPanel0->text(), "Файл не является архивом ЗОРБЕЛ.04");
     EXPECT_TRUE(form->StringGrid1->isHidden());
+}
+
+// Files of other programs, and an empty one, are named and told to be no archive; an archive
+// whose CRC fails keeps "Ошибка файла CRC". The table shown stays.
+TEST(MainWindowCommands, OpenNamesAFileThatIsNoArchive) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // A dBase table as comload keeps its measurements: header, one field, one row.
+    QByteArray dbase(32, '\0');
+    dbase[0] = 0x04;
+    dbase[4] = 1;  // one row
+    dbase[8] = 65; // header: 32 + 32 + 1
+    dbase[10] = 6; // row: deletion flag + 5
+    QByteArray field(32, '\0');
+    field.replace(0, 1, "N");
+    field[11] = 'N';
+    field[16] = 5;
+    dbase += field + '\r' + QByteArray(" 1234") + '\x1A';
+    QByteArray damaged = readFile(dataFile("sample-v2.db"));
+    damaged[10] = static_cast<char>(damaged[10] ^ 0x01);
+
+    const QString notArchive = " не является архивом ЗОРБЕЛ.04: его размер и заголовок не те, что "
+                               "у архива.";
+    const struct {
+        QString file;
+        QString box;
+        const char* status;
+    } cases[] = {
+        {write("empty.db", {}), "", "Файл пуст"},
+        {QStringLiteral(ZORB_SAMPLES_DIR "/full-mode.bin"), notArchive,
+         "Файл не является архивом ЗОРБЕЛ.04"},
+        {write("table.db", dbase), notArchive, "Файл не является архивом ЗОРБЕЛ.04"},
+        {write("damaged.db", damaged), "", "Ошибка файла CRC"},
+    };
+    ScriptedDialogs script;
+    TForm1 form;
+    ASSERT_TRUE(form.OpenArchiveFile(dataFile("sample-v1.db")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        script.messages.clear();
+        const QString box = c.box.isEmpty()
+                                ? (c.status == QStringLiteral("Файл пуст")
+                                       ? "Файл " + c.file + " пуст: это не архив ЗОРБЕЛ.04."
+                                       : QStringLiteral("Ошибка файла CRC: ") + c.file)
+                                : "Файл " + c.file + c.box;
+        script.expectMessage(box);
+        EXPECT_FALSE(form.OpenArchiveFile(c.file));
+        EXPECT_EQ(script.messageTexts().join('\n').toStdString(), box.toStdString());
+        EXPECT_EQ(form.StatusPanel0->text().toStdString(), c.status);
+        EXPECT_EQ(form.table().rowCount(), 3);
+        EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ.04 — sample-v1.db[*]");
+    }
 }
 
 // "Скачать архив" as a user drives it. Once the dialog has identified the instrument, emptied
@@ -544,6 +727,8 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
             instrument.addFault(
                 {.fault = hidsim::Fault::NoAnswer, .command = 0x31, .skip = 1, .count = 1});
         ScriptedDialogs script;
+        // The download held is not saved: "Нет" lets the new download go on.
+        script.expectMessage("Сохранить файл", Button::No);
         for (const QString& box : c.boxes)
             script.expectMessage(box);
         TForm1 form;
@@ -561,7 +746,7 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
                 form.Form2->Button1->click();
         });
 
-        EXPECT_EQ(script.messageTexts(), c.boxes);
+        EXPECT_EQ(script.messageTexts(), QStringList{"Сохранить файл"} + c.boxes);
         EXPECT_FALSE(form.Form2->isVisible());
         EXPECT_EQ(form.archive(), held);
         EXPECT_EQ(tableTexts(form), before);
@@ -633,20 +818,51 @@ TEST(MainWindowCommands, DownloadWithADamagedCellKeepsTheRestAndSavesIt) {
     const std::vector<std::uint8_t> fourth = instrument.cellRecord(3);
     EXPECT_TRUE(std::equal(fourth.begin(), fourth.end(), form.archive().Records[2].begin()))
         << "the record after the damaged cell follows the one before it";
+    // The rows keep the instrument's cell numbers, the gap included, in the table, the report (what
+    // its exports write) and the diagram's title.
+    QStringList numbers;
+    for (int r = 1; r < form.table().gridRowCount(); ++r)
+        numbers << form.table().text(r, 0);
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "4", "5", "6", "7", "8", "9", "10"}));
+    UsbloadReport report;
+    report.PrepareDataSet(form.table(), form.archive().ProtocolMajor);
+    EXPECT_EQ(report.frxReport1GetValue("Cell1", 3).toString(), "4");
+    QString diagramTitle;
+    QTimer::singleShot(0, &form, [&] {
+        auto* diagram = qobject_cast<TForm5*>(QApplication::activeModalWidget());
+        ASSERT_NE(diagram, nullptr);
+        diagramTitle = diagram->Chart1->model().title.text;
+        diagram->reject();
+    });
+    form.selectRow(3);
+    form.StringGrid1DblClick();
+    EXPECT_TRUE(diagramTitle.contains("Измерение №4 ")) << diagramTitle.toStdString();
+    // Deleting a row keeps the others' numbers.
+    form.selectRow(2);
+    form.ToolButton8->trigger();
+    EXPECT_EQ(form.table().text(2, 0), "4");
+    EXPECT_EQ(form.archive().cellNumber(1), 4);
     if (!qEnvironmentVariableIsEmpty("ZORB_SCREENSHOTS"))
         form.grab().save(qEnvironmentVariable("ZORB_SCREENSHOTS") +
                          "/download-skipped-cell-table.png");
 
     QTemporaryDir dir;
-    script.answerFile(dir.filePath("nine.db"));
+    script.answerFile(dir.filePath("eight.db"));
     form.SaveArchive->trigger();
+    EXPECT_EQ(form.table().text(2, 0), "4") << "the table shown keeps its numbers";
     Archive reopened;
-    const QByteArray bytes = readFile(dir.filePath("nine.db"));
+    const QByteArray bytes = readFile(dir.filePath("eight.db"));
     ASSERT_EQ(LoadArchiveBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                 static_cast<std::size_t>(bytes.size())},
                                reopened),
               ArchiveFileStatus::Loaded);
+    // The file keeps the records, not the cell numbers: opened again, they are numbered in order.
+    EXPECT_TRUE(reopened.CellNumbers.empty());
     reopened.ArchiveDownloaded = true;
+    reopened.CellNumbers = form.archive().CellNumbers;
     EXPECT_EQ(reopened, form.archive());
+    EXPECT_TRUE(form.OpenArchiveFile(dir.filePath("eight.db")));
+    EXPECT_EQ(form.table().text(2, 0), "2");
+    EXPECT_EQ(form.table().text(8, 0), "8");
     bus.reset();
 }

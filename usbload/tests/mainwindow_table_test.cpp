@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -121,8 +123,8 @@ TEST(MainWindowTable, SampleArchivesShowTheirTexts) {
                            "Прочность, МПа", "Pср, МПа", "Aср, м.с.кв.", "Тип твердения",
                            "Время твердения", "Класс бетона", "Тип материала"}));
     EXPECT_EQ(form.table().headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
-              QString::fromUtf8("P\xd1\x81\xd1\x80, \xd0\x9c\xd0\x9f\xd0\xb0")) // Latin P
-        << "the view's header is the title row";
+              QString::fromUtf8("P\xd1\x81\xd1\x80,\n\xd0\x9c\xd0\x9f\xd0\xb0")) // Latin P
+        << "the view's header is the title row, in two lines";
     EXPECT_EQ(gridRow(form, 1),
               (QStringList{"1", "05.03.2024 09:07:02", "изделие", "↓", "БАЗОВАЯ", "0,90", "35,2",
                            "35,215", "1234", "ТВО", "7 сут.", " - ", " Материал "}));
@@ -185,46 +187,78 @@ TEST(MainWindowTable, KcHalvesRoundUpInTheTableAndTheExport) {
     EXPECT_EQ(exported, expected);
 }
 
-TEST(MainWindowTable, SwitchesBetweenSevenAndThirteenColumnsWithTheirWidths) {
+// A full archive of every text the columns can show: each code of every table, the widest
+// numbers, the last cell number.
+Archive fullArchive(std::uint8_t major) {
+    Archive archive = downloaded(major, 999);
+    for (int i = 0; i < 999; ++i) {
+        Archive::Slot& slot = archive.Records[i];
+        slot[record::kStrength] = slot[record::kStrength + 1] = 0xFF;
+        slot[record::kDirection] = static_cast<std::uint8_t>(i % 5);
+        slot[record::kProduct] = static_cast<std::uint8_t>(i % 13);
+        slot[record::kDependency] = static_cast<std::uint8_t>(i % 11);
+        slot[record::kKc] = static_cast<std::uint8_t>(i);
+        slot[record::kDay] = 28;
+        slot[record::kMonth] = 12;
+        slot[record::kYear] = 99;
+        slot[record::kHour] = 23;
+        for (std::size_t b = 0; b < 8; ++b)
+            slot[record::kMeanP + b] = 0xFF; // P and A
+        slot[record::kHardening] = static_cast<std::uint8_t>(i % 3);
+        slot[record::kMaterial] = static_cast<std::uint8_t>(i % 11);
+        slot[record::kConcreteClass] = static_cast<std::uint8_t>(i % 25);
+    }
+    return archive;
+}
+
+// The columns show every title and text whole: at the 1024 x 768 of a small screen with a full
+// table of 13 columns, without a horizontal scroll bar, and they fill a wider window.
+TEST(MainWindowTable, EveryTextIsReadWholeOnASmallScreen) {
     ScriptedDialogs script;
     TForm1 form;
-    form.resize(1200, 700);
-    form.show();
-    ASSERT_EQ(form.Panel1->width(), 1200);
-    const auto widths = [&] {
-        std::vector<int> w;
-        for (int c = 0; c < form.table().columnCount(); ++c)
-            w.push_back(form.StringGrid1->columnWidth(c));
-        return w;
-    };
-    // Major 1: (1199 - 25) / 7 each. Major 2: (1199 - 185) / 12 each, the date 120, the
-    // material 160.
-    const std::vector<int> v1(7, 167);
-    std::vector<int> v2(13, 84);
-    v2[1] = 120;
-    v2[12] = 160;
-
-    openFile(form, script, dataFile("sample-v1.db"));
-    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 7);
-    EXPECT_EQ(widths(), v1);
-    openFile(form, script, dataFile("sample-v2.db"));
-    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 13);
-    EXPECT_EQ(form.table().text(0, 12), "Тип материала");
-    EXPECT_EQ(form.table().text(1, 7), "35,215");
-    EXPECT_EQ(widths(), v2);
-    openFile(form, script, dataFile("sample-v1.db"));
-    EXPECT_EQ(form.StringGrid1->model()->columnCount(), 7);
-    EXPECT_EQ(form.table().text(1, 7), "");
-    EXPECT_EQ(widths(), v1);
-
-    // A new window width gives new widths.
-    openFile(form, script, dataFile("sample-v2.db"));
-    form.resize(1000, 700);
-    std::vector<int> narrower(13, 67); // (999 - 185) / 12
-    narrower[1] = 120;
-    narrower[12] = 160;
-    EXPECT_EQ(widths(), narrower);
-    EXPECT_TRUE(script.messages.empty());
+    for (const auto& [major, width] :
+         {std::pair{2, 1024}, std::pair{1, 1024}, std::pair{2, 1600}}) {
+        SCOPED_TRACE(testing::Message() << "major " << major << ", " << width << " pixels");
+        form.resize(width, 768 - 30); // the screen less a panel
+        form.show();
+        form.acceptDownloadedArchive(fullArchive(static_cast<std::uint8_t>(major)));
+        QCoreApplication::processEvents();
+        const QTableView& grid = *form.StringGrid1;
+        ASSERT_EQ(grid.model()->columnCount(), major == 2 ? 13 : 7);
+        const QFontMetrics metrics(grid.font());
+        // A cell draws its text inside a margin on each side.
+        const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid);
+        int total = 0;
+        for (int c = 0; c < grid.model()->columnCount(); ++c) {
+            const int columnWidth = grid.columnWidth(c);
+            total += columnWidth;
+            const QString title = grid.model()->headerData(c, Qt::Horizontal).toString();
+            const QStringList lines = title.split('\n');
+            EXPECT_LE(lines.size() * metrics.lineSpacing(), grid.horizontalHeader()->height())
+                << title.toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line) + 2 * margin, columnWidth)
+                    << line.toStdString();
+            int widest = 0;
+            QString widestText;
+            for (int r = 1; r < form.table().gridRowCount(); ++r) {
+                const QString text = form.table().text(r, c);
+                if (metrics.horizontalAdvance(text) > widest) {
+                    widest = metrics.horizontalAdvance(text);
+                    widestText = text;
+                }
+            }
+            EXPECT_LE(widest + 2 * margin, columnWidth) << widestText.toStdString();
+        }
+        EXPECT_LE(total, grid.viewport()->width());
+        EXPECT_GE(total, grid.viewport()->width() - 13) << "the columns fill the grid";
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(form.table().text(999, 0), "999");
+        script.expectMessage("Сохранить файл", platform::ui::Button::No);
+        form.N4->trigger();
+    }
+    // The report keeps the titles in one line each.
+    EXPECT_EQ(form.table().text(0, 6), "Прочность, МПа");
 }
 
 TEST(MainWindowTable, ZeroRecordsKeepOnlyTheHeaderRow) {
@@ -275,6 +309,7 @@ TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
     expected.Records[2] = expected.Records[3];
     expected.Records[3] = {};
     expected.RecordCount = 3;
+    expected.CellNumbers = {1, 3, 4};
     EXPECT_EQ(form.archive(), expected);
     EXPECT_EQ(form.currentRow(), 2) << "the next row takes the deleted row's place";
     EXPECT_EQ(selectedRows(form), std::vector<int>{2});
@@ -297,7 +332,8 @@ TEST(MainWindowTable, DeletingRowTwoOfFourKeepsNumbersAndArchiveInStep) {
     EXPECT_EQ(form.table().gridRowCount(), 1);
     EXPECT_EQ(form.StatusPanel1->text(), "") << "no row, no values";
 
-    // The table that a later "Открыть" fills is numbered anew.
+    // The table that a later "Открыть" fills is numbered anew (the change is not saved).
+    script.expectMessage("Сохранить файл", platform::ui::Button::No);
     openFile(form, script, dataFile("sample-v2.db"));
     EXPECT_EQ(numbers(form), (QStringList{"1", "2", "3"}));
 }
@@ -353,6 +389,7 @@ TEST(MainWindowTable, AnotherArchiveReplacesTheImpactsInTheStatusBar) {
     form.acceptDownloadedArchive(downloaded(2, 3, [](int i) -> std::uint16_t { return 10 + i; }));
     EXPECT_EQ(form.StatusPanel1->text(),
               "Промежуточные значения: " + QStringLiteral("1,0; ").repeated(15));
+    script.expectMessage("Сохранить файл", platform::ui::Button::No);
     openFile(form, script, emptyFile);
     EXPECT_EQ(form.StatusPanel1->text(), "");
     EXPECT_EQ(form.StatusPanel2->text(), "");

@@ -43,7 +43,8 @@ TEST(Startup, RefusedFilesSayWhyAtOnce) {
     } cases[] = {
         {{fifo, "--export", dir.filePath("r.pdf")}, "Это не обычный файл, а устройство или канал"},
         {{archive, "--export", dir.filePath("link.pdf")}, "это тот же файл, что и исходный файл"},
-        {{large.fileName(), "--export", dir.filePath("r.pdf")}, "Слишком много записей"},
+        {{large.fileName(), "--export", dir.filePath("r.pdf")},
+         "large.db не является архивом ЗОРБЕЛ.04"},
     };
     const QByteArray bytes = platform::testing::readFile(archive);
     ASSERT_FALSE(bytes.isEmpty());
