@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
+#include <iterator>
 
 namespace diskview {
 
@@ -23,12 +25,7 @@ constexpr int kClientWidth = 752;
 constexpr int kClientHeight = 486;
 
 // The steps: the lines of each text box, exactly as shown, and the picture beside them.
-struct Step {
-    const char* text;
-    const char* picture;
-};
-
-const Step kGuideSteps[TForm4::kSteps] = {
+const GuideStep kWindowsSteps[TForm4::kSteps] = {
     {"Подключите USB \n"
      "кабель к прибору",
      "conn.gmm"},
@@ -37,6 +34,7 @@ const Step kGuideSteps[TForm4::kSteps] = {
      "включения \n"
      "прибора.",
      "power.gmm"},
+    // "хотитете", "виберите": the guide's own spelling, as users know it.
     {"В окне \"Как вы \n"
      "хотитете \n"
      "использовать \n"
@@ -60,7 +58,27 @@ const Step kGuideSteps[TForm4::kSteps] = {
      "open.gmm"},
 };
 
-QPlainTextEdit* makeMemo(const Step& step, QWidget* parent) {
+// A Linux desktop asks nothing: it mounts the disk and its file manager shows it.
+const GuideStep kLinuxDiskStep = {"Диск прибора \n"
+                                  "появится в \n"
+                                  "файловом \n"
+                                  "менеджере и \n"
+                                  "в папке \n"
+                                  "/media/<имя>/\n"
+                                  "<метка диска>.\n"
+                                  "Если он не \n"
+                                  "подключился \n"
+                                  "сам, щелкните \n"
+                                  "по его значку.",
+                                  "mount.gmm"};
+
+#ifdef Q_OS_WIN
+constexpr bool kWindowsDesktop = true;
+#else
+constexpr bool kWindowsDesktop = false;
+#endif
+
+QPlainTextEdit* makeMemo(const GuideStep& step, QWidget* parent) {
     auto* memo = new QPlainTextEdit(QString::fromUtf8(step.text), parent);
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
@@ -79,7 +97,15 @@ QPlainTextEdit* makeMemo(const Step& step, QWidget* parent) {
 
 } // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+std::array<GuideStep, TForm4::kSteps> GuideSteps(bool windowsDesktop) {
+    std::array<GuideStep, TForm4::kSteps> steps;
+    std::copy(std::begin(kWindowsSteps), std::end(kWindowsSteps), steps.begin());
+    if (!windowsDesktop)
+        steps[2] = kLinuxDiskStep;
+    return steps;
+}
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent), steps_(GuideSteps(kWindowsDesktop)) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("ЗОРБЕЛ"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -96,10 +122,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     Image2->setGeometry(470, 12, 265, 57);
     Image2->setPixmap(LogoPicture());
 
-    Memo1 = makeMemo(kGuideSteps[0], this);
-    Memo2 = makeMemo(kGuideSteps[1], this);
-    Memo3 = makeMemo(kGuideSteps[2], this);
-    Memo4 = makeMemo(kGuideSteps[3], this);
+    Memo1 = makeMemo(steps_[0], this);
+    Memo2 = makeMemo(steps_[1], this);
+    Memo3 = makeMemo(steps_[2], this);
+    Memo4 = makeMemo(steps_[3], this);
     memos_ = {Memo1, Memo2, Memo3, Memo4};
 
     SpeedButton1 = new QPushButton(QStringLiteral("Дальше"), this);
@@ -163,7 +189,7 @@ void TForm4::showStep(int step) {
     for (int i = 0; i < kSteps; ++i)
         memos_[i]->setVisible(i == step);
 
-    const QString name = QString::fromLatin1(kGuideSteps[step].picture);
+    const QString name = QString::fromLatin1(steps_[step].picture);
     if (movie_) {
         Image1->setMovie(nullptr);
         delete movie_;

@@ -381,7 +381,8 @@ TEST(Guide, StepsThroughItsFourMemosAndPicturesAndClosesOnTheFourthPress) {
     Windows w;
     TForm4& guide = w.form4;
     guide.show();
-    const QStringList pictures = {"conn.gmm", "power.gmm", "sd.gmm", "open.gmm"};
+    // This is no Windows desktop: the third step shows the disk as Linux mounts it.
+    const QStringList pictures = {"conn.gmm", "power.gmm", "mount.gmm", "open.gmm"};
     const QStringList captions = {"Далее", "Далее", "Далее", "Закрыть"};
     const std::array<QPlainTextEdit*, 4> memos = {guide.Memo1, guide.Memo2, guide.Memo3,
                                                   guide.Memo4};
@@ -399,12 +400,34 @@ TEST(Guide, StepsThroughItsFourMemosAndPicturesAndClosesOnTheFourthPress) {
     }
     EXPECT_FALSE(guide.isVisible());
     EXPECT_TRUE(w.script.messages.empty());
+    EXPECT_TRUE(guide.Memo3->toPlainText().contains("/media/"));
+    EXPECT_FALSE(guide.Memo3->toPlainText().contains("CD/DVD"));
 
     // Shown again, it starts over.
     guide.show();
     EXPECT_EQ(guide.step(), 0);
     EXPECT_EQ(guide.SpeedButton1->text(), "Далее");
     guide.close();
+}
+
+// A Windows desktop asks how the disk is to be used: there the third step keeps the system's
+// own text and picture of that question; elsewhere only that step differs.
+TEST(Guide, TheThirdStepShowsTheDiskAsTheDesktopShowsIt) {
+    const auto windows = GuideSteps(true);
+    const auto elsewhere = GuideSteps(false);
+    EXPECT_EQ(QString::fromUtf8(windows[2].text),
+              "В окне \"Как вы \nхотитете \nиспользовать \nданный диск?\"\nвиберите \n"
+              "вариант \"С \nпроигрывателем \nCD/DVD\"\nи нажмите \n\"Далее\".");
+    EXPECT_STREQ(windows[2].picture, "sd.gmm");
+    EXPECT_TRUE(QString::fromUtf8(elsewhere[2].text).contains("файловом \nменеджере"));
+    EXPECT_STREQ(elsewhere[2].picture, "mount.gmm");
+    for (int step : {0, 1, 3}) {
+        EXPECT_STREQ(windows[step].text, elsewhere[step].text) << step;
+        EXPECT_STREQ(windows[step].picture, elsewhere[step].picture) << step;
+    }
+    QMovie mount(":/diskview/mount.gmm");
+    EXPECT_TRUE(mount.isValid());
+    EXPECT_TRUE(QMovie(":/diskview/sd.gmm").isValid()); // built in for a Windows build
 }
 
 TEST(Guide, PicturesFromTheCurrentFolderFirst) {
@@ -425,7 +448,7 @@ TEST(Guide, PicturesFromTheCurrentFolderFirst) {
     EXPECT_EQ(w.form4.pictureFile(), "");
     EXPECT_EQ(w.script.messageTexts(), QStringList{"Не удалось загрузить рисунок \"power.gmm\"."});
     w.form4.SpeedButton1Click();
-    EXPECT_EQ(w.form4.pictureFile(), ":/diskview/sd.gmm");
+    EXPECT_EQ(w.form4.pictureFile(), ":/diskview/mount.gmm");
     w.form4.close();
     QDir::setCurrent(previous);
 }

@@ -2,7 +2,8 @@
 """Draws the pictures of diskview's connection guide and the logo into resources/.
 
 The four steps are animated GIF files with the names the guide reads: "conn.gmm" (connect the
-USB cable), "power.gmm" (press "РЕЖИМ"), "sd.gmm" (choose how the disk is used) and "open.gmm"
+USB cable), "power.gmm" (press "РЕЖИМ"), "sd.gmm" (choose how the disk is used, on Windows) or
+"mount.gmm" (the disk as a Linux desktop mounts it and its file manager shows it) and "open.gmm"
 (the menu item "Открыть архив в приборе"). The logo is "logo.png". Needs Pillow (python3-pil)
 and the DejaVu fonts (fonts-dejavu). Run: /usr/bin/python3 tools/guidepictures/guidepictures.py
 """
@@ -165,6 +166,66 @@ def sd_frames():
     return frames
 
 
+def file_icon(draw, x, y, name, selected=False):
+    """A file in a file manager's icon view: a sheet with a folded corner and its name."""
+    if selected:
+        draw.rectangle((x - 38, y - 6, x + 38, y + 74), fill=(205, 225, 250))
+    draw.polygon([(x - 18, y), (x + 8, y), (x + 18, y + 10), (x + 18, y + 46), (x - 18, y + 46)],
+                 fill=WHITE, outline=(90, 90, 90))
+    draw.polygon([(x + 8, y), (x + 8, y + 10), (x + 18, y + 10)], fill=(210, 210, 210),
+                 outline=(90, 90, 90))
+    draw.text((x, y + 60), name, font=font(12), fill=BLACK, anchor="mm")
+
+
+def mount_frames():
+    """A Linux desktop mounts the instrument's disk: a notice, then the file manager with the
+    disk in its side bar, its folder /media/<user>/ZORBEL and the file archive.bin in it."""
+    frames = []
+    # (notice shown, file manager shown, pointer, disk chosen)
+    script = [(True, False, (340, 290), False), (True, False, (340, 290), False),
+              (False, True, (300, 300), False), (False, True, (150, 250), False),
+              (False, True, (70, 204), False), (False, True, (70, 204), True),
+              (False, True, (230, 190), True), (False, True, (230, 190), True)]
+    for notice, manager, (px, py), chosen in script:
+        image, draw = frame()
+        if notice:
+            draw.rounded_rectangle((60, 120, 340, 200), radius=10, fill=(50, 54, 60))
+            draw.text((200, 145), "Подключен диск «ZORBEL»", font=font(14, True), fill=WHITE,
+                      anchor="mm")
+            draw.text((200, 173), "Съемный носитель USB", font=font(12), fill=(200, 200, 200),
+                      anchor="mm")
+        if manager:
+            window(draw, (10, 30, 390, 350), "ZORBEL — Файлы" if chosen else "Домашняя папка")
+            # The path of the folder shown.
+            draw.rectangle((14, 60, 386, 82), fill=WHITE, outline=(160, 160, 160))
+            draw.text((20, 71), "/media/user/ZORBEL" if chosen else "/home/user", font=font(12),
+                      fill=BLACK, anchor="lm")
+            # The side bar: the places and the instrument's disk with its eject mark.
+            draw.rectangle((14, 86, 120, 346), fill=(232, 234, 238))
+            for k, place in enumerate(["Домашняя", "Документы", "Загрузки"]):
+                draw.text((22, 104 + k * 24), place, font=font(12), fill=BLACK, anchor="lm")
+            draw.text((22, 180), "Устройства", font=font(11, True), fill=(90, 90, 90),
+                      anchor="lm")
+            if chosen:
+                draw.rectangle((15, 193, 119, 215), fill=HIGHLIGHT)
+            draw.text((22, 204), "ZORBEL", font=font(12, True), fill=WHITE if chosen else BLACK,
+                      anchor="lm")
+            draw.polygon([(102, 208), (110, 200), (118, 208)],
+                         fill=WHITE if chosen else (90, 90, 90))
+            if chosen:
+                file_icon(draw, 190, 110, "archive.bin", selected=(px, py) == (230, 190))
+            else:
+                for k, name in enumerate(["Документы", "Загрузки"]):
+                    x = 170 + k * 100
+                    draw.rectangle((x - 22, 112, x + 22, 146), fill=(120, 160, 220),
+                                   outline=(70, 100, 160))
+                    draw.text((x, 170), name, font=font(12), fill=BLACK, anchor="mm")
+        pointer(draw, px, py, chosen and (px, py) == (70, 204))
+        caption(draw, "Диск прибора: /media/…/ZORBEL")
+        frames.append(image)
+    return frames
+
+
 def open_frames():
     items = ["Открыть архив на приборе", "Открыть файл...", "Сохранить как...", "Закрыть файл",
              "Отчет", "Выйти"]
@@ -228,6 +289,7 @@ def main():
     save_gif("conn.gmm", conn_frames())
     save_gif("power.gmm", power_frames())
     save_gif("sd.gmm", sd_frames())
+    save_gif("mount.gmm", mount_frames())
     save_gif("open.gmm", open_frames())
     logo()
     return 0

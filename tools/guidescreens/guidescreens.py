@@ -193,11 +193,17 @@ def set_groups(table, letters):
 
 
 def diskview(screen, out):
-    settings(screen.work, "diskview", {"Start": "2"})  # no connection guide at start
+    settings(screen.work, "diskview", {"Start": "1"})  # the connection guide opens at start
     program = screen.start([screen.build + "/diskview/diskview",
                             ROOT + "/samples/full-mode.bin"])
     time.sleep(4)  # the splash
-    main = screen.window("^ЗОРБЕЛ$")
+    main = screen.window("^ЗОРБЕЛ — full-mode.bin$")  # the main window names its file
+    guide = screen.window("^ЗОРБЕЛ$", other_than=(main,))
+    for _ in range(2):  # "Далее" to the third step: the disk as the desktop shows it
+        screen.click(guide, 687, 456)
+    time.sleep(2.5)  # the picture's last frame, which it holds for 2 s
+    screen.shoot(guide, out + "/guide.png")
+    screen.dismiss(guide)
     screen.click(main, 200, 62)  # the first row
     screen.shoot(main, out + "/main.png")
     screen.keys(main, "Return")
