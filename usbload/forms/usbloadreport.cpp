@@ -32,6 +32,7 @@ constexpr double kTitleFontPixels = 19.0;
 constexpr double kDataFontPixels = 13.0;
 constexpr double kMemo1Width = 80.0;
 constexpr double kMemo9Width = 90.0; // room for the longest date and time of any locale
+constexpr double kPageNumberWidth = 50.0;
 
 // The twelve cells of the data band, left to right: the variable, the grid column it answers and
 // its width in report pixels. A cell answers only where the archive's protocol has that column.
@@ -71,9 +72,11 @@ ReportTemplate buildTemplate() {
                                    kTitleHeight, {}, dateFont, Qt::AlignRight | Qt::AlignVCenter,
                                    Frame::None));
 
-    // The titles row of the grid and then its data rows, in the same cells.
+    // The titles row of the grid, at the top of every page, and then its data rows, in the same
+    // cells.
     Band& titles =
         layout.addBand(BandKind::ColumnHeader, QStringLiteral("ColumnHeader1"), kTitlesHeight);
+    titles.reprintOnNewPage = true;
     Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
     double left = 0;
     for (const ReportColumn& column : kColumns) {
@@ -84,7 +87,13 @@ ReportTemplate buildTemplate() {
                                            dateFont, Qt::AlignCenter, Frame::All));
         left += cellWidth;
     }
-    layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
+    Band& footer =
+        layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
+    Cell pages = textCell(QStringLiteral("Memo2"), width - kPageNumberWidth, kPageNumberWidth,
+                          kFooterHeight, QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"), dateFont,
+                          Qt::AlignRight | Qt::AlignVCenter, Frame::None);
+    pages.expressions = true;
+    footer.cells.push_back(std::move(pages));
     return layout;
 }
 

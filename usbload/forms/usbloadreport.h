@@ -2,7 +2,8 @@
 // The report of the main table (frxReport1): an A4 landscape page with the title "ЗОРБЕЛ.04" and
 // the date and time, and one line per row of StringGrid1 through the user data set StringDS: the
 // titles row first, in a line two text lines tall where a long title breaks instead of shrinking,
-// then one data line per record. The value event frxReport1GetValue answers Cell1 .. Cell7 from the
+// repeated at the top of every page, then one data line per record; the page footer numbers the
+// pages ("Стр. 2 из 5"). The value event frxReport1GetValue answers Cell1 .. Cell7 from the
 // first seven columns, and for protocol major 2 also Cell8, Cell10 .. Cell13 (column 8, the mean
 // A, is not printed and there is no Cell9). The export filters write PDF, CSV (";", code page
 // 1251) and an Excel workbook (.xlsx), from the preview's buttons or from the command line.

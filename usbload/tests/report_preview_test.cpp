@@ -4,6 +4,7 @@
 // programs: pdftotext (poppler), python3's csv reader decoding code page 1251, and Debian's
 // openpyxl for the workbook.
 #include "platform/report/previewwindow.h"
+#include "platform/report/reportexport.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/testsupport.h"
@@ -153,7 +154,7 @@ TEST(UsbloadReport, A4LandscapeTitleAndTwelveCellsInTheirOrderAndWidths) {
     // The titles line, two text lines tall, and the data line: the same cells.
     const auto& titles = layout.bands.at(1);
     EXPECT_EQ(titles.kind, platform::report::BandKind::ColumnHeader);
-    EXPECT_FALSE(titles.reprintOnNewPage);
+    EXPECT_TRUE(titles.reprintOnNewPage) << "the titles head every page";
     EXPECT_DOUBLE_EQ(titles.height, 9.0);
     const auto& data = layout.bands.at(2);
     EXPECT_EQ(data.kind, platform::report::BandKind::MasterData);
@@ -175,8 +176,12 @@ TEST(UsbloadReport, A4LandscapeTitleAndTwelveCellsInTheirOrderAndWidths) {
         }
         EXPECT_LE(left, 277.0);
     }
-    EXPECT_EQ(layout.bands.at(3).kind, platform::report::BandKind::PageFooter);
-    EXPECT_TRUE(layout.bands.at(3).cells.empty());
+    // The page footer numbers the pages at the right edge.
+    const auto& footer = layout.bands.at(3);
+    EXPECT_EQ(footer.kind, platform::report::BandKind::PageFooter);
+    ASSERT_EQ(footer.cells.size(), 1u);
+    EXPECT_EQ(footer.cells[0].text, QStringLiteral("Стр. [PAGE#] из [TOTALPAGES]"));
+    EXPECT_DOUBLE_EQ(footer.cells[0].geometry.right(), 277.0);
 }
 
 TEST(UsbloadReport, ValueEventAnswersByProtocolMajor) {
@@ -232,7 +237,7 @@ TEST(UsbloadReport, SevenAndThirteenColumnTablesPrintTitlesFirstThenEveryRecord)
         EXPECT_FALSE(titles.contains(QStringLiteral("Aср, м.с.кв.")));
         for (int r = 1; r <= 3; ++r)
             EXPECT_EQ(lines[1 + r].texts(), printedTexts(table, r)) << sample << " row " << r;
-        EXPECT_TRUE(lines[5].cells.empty()); // the empty page footer
+        EXPECT_EQ(lines[5].texts().join("|").toStdString(), "Стр. 1 из 1");
     }
 }
 
@@ -266,11 +271,31 @@ TEST(UsbloadReport, NineHundredNinetyNineRecordsOnceEachInOrderOverPages) {
     UsbloadReport report;
     report.PrepareDataSet(table, 2);
     const PreparedReport prepared = report.PrepareReport();
-    // 190 mm: title 10, titles 9 and footer 6 leave 33 lines of 5 mm on the first page, then 36
-    // a page.
-    EXPECT_EQ(prepared.pageCount(), 1 + (999 - 33 + 35) / 36);
+    // 190 mm: title 10, titles 9 and footer 6 leave 33 lines of 5 mm on the first page; then the
+    // titles and the footer leave 35 a page.
+    const int pages = 1 + (999 - 33 + 34) / 35;
+    ASSERT_EQ(prepared.pageCount(), pages);
     EXPECT_EQ(prepared.pages()[0].lines.size(), 1u + 1u + 33u + 1u);
-    EXPECT_EQ(prepared.pages()[0].lines[1].cells.front().text, QStringLiteral("№"));
+    EXPECT_EQ(prepared.pages()[1].lines.size(), 1u + 35u + 1u);
+    // Every page opens with the titles and ends with its number.
+    const QStringList titles = printedTitles(table);
+    for (int p = 0; p < pages; ++p) {
+        const auto& lines = prepared.pages()[p].lines;
+        EXPECT_EQ(lines[p == 0 ? 1 : 0].texts(), titles) << "page " << p + 1;
+        EXPECT_EQ(lines.back().texts(),
+                  QStringList{QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages)});
+    }
+    // As the PDF shows page 2.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(platform::report::writePdf(pdf, prepared, {}));
+    const QString second =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                 QStringLiteral("2"), QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(second.contains(QStringLiteral("Зависимость Kc"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Тип материала"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Стр. 2 из %1").arg(pages))) << second.toStdString();
     int next = 0;
     prepared.forEachLine([&](const PreparedLine& line) {
         if (line.row < 0)
@@ -286,7 +311,7 @@ TEST(ReportExport, PreviewButtonsWritePdfCsvAndWorkbook) {
     ScriptedDialogs script;
     const SampleReport sample(QStringLiteral("sample-v2.db"));
     const std::vector<QStringList> lines = sample.lines();
-    ASSERT_EQ(lines.size(), 5u); // title, titles row, three records
+    ASSERT_EQ(lines.size(), 6u); // title, titles row, three records, page number
     PreviewWindow preview;
     preview.setExporters(platform::report::previewExporters(frxReport1Exports()));
     preview.setReport(sample.prepared);
@@ -416,9 +441,9 @@ TEST(ReportExport, CommandLineWritesTheReportOrTheChecksMessages) {
         else
             EXPECT_TRUE(said.contains(QString::fromUtf8(c.stderrText))) << said.toStdString();
     }
-    // The empty archive: its title and the titles row only.
+    // The empty archive: its title, the titles row and the page number only.
     const std::vector<QStringList> rows = csvRows(dir.filePath(QStringLiteral("empty.csv")));
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].value(0), QStringLiteral("№"));
 }
 
@@ -475,7 +500,7 @@ TEST(ReportExport, PreviewFollowsTheTableAfterAnotherArchiveADownloadOrADeletion
     const QString csv = dir.filePath(QStringLiteral("exported.csv"));
     script.answerFile(csv);
     preview->exportActions()[1]->trigger();
-    EXPECT_EQ(csvRows(csv).size(), 1u + 4u);
+    EXPECT_EQ(csvRows(csv).size(), 1u + 4u + 1u);
 
     Archive downloaded;
     downloaded.ProtocolMajor = 2;
