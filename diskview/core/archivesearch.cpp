@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,16 +28,59 @@ DriveProbeScope::Probe& probeInUse() {
 struct SearchState {
     std::mutex lock;
     std::vector<std::optional<QString>> answers; // per root: the path found, "" for none
+    std::vector<bool> notAsked; // per root: still silent since an earlier search, or no thread
 };
+
+// Roots whose look has not returned. A drive that hung is not asked again until it answers:
+// every ask would leave one more thread behind. Never destroyed, as threads left behind use it.
+struct RootsInFlight {
+    std::mutex lock;
+    QStringList roots;
+};
+
+RootsInFlight& inFlight() {
+    static auto* roots = new RootsInFlight;
+    return *roots;
+}
+
+// Starts the look at one root in a thread of its own; false when the root is still being looked
+// at by an earlier search or no thread can be started.
+bool ask(const std::shared_ptr<SearchState>& state, const DriveProbeScope::Probe& probe,
+         const QString& name, const QString& root, std::size_t index) {
+    RootsInFlight& flight = inFlight();
+    {
+        const std::lock_guard guard(flight.lock);
+        if (flight.roots.contains(root))
+            return false;
+        flight.roots.append(root);
+    }
+    try {
+        std::thread([state, probe, name, root, index] {
+            QString found = probe(name, root);
+            {
+                const std::lock_guard guard(state->lock);
+                state->answers[index] = std::move(found);
+            }
+            const std::lock_guard guard(inFlight().lock);
+            inFlight().roots.removeOne(root);
+        }).detach();
+    } catch (const std::system_error&) {
+        const std::lock_guard guard(flight.lock);
+        flight.roots.removeOne(root);
+        return false;
+    }
+    return true;
+}
 
 // The outcome once it is settled; at the deadline, whatever has been answered by then.
 std::optional<DriveSearch> settled(SearchState& state, const QStringList& roots, bool deadline) {
     const std::lock_guard guard(state.lock);
     DriveSearch search;
     for (qsizetype i = 0; i < roots.size(); ++i) {
-        const std::optional<QString>& answer = state.answers[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::size_t>(i);
+        const std::optional<QString>& answer = state.answers[at];
         if (!answer) {
-            if (!deadline)
+            if (!deadline && !state.notAsked[at])
                 return std::nullopt;
             search.silent.append(roots[i]);
         } else if (!answer->isEmpty()) {
@@ -71,13 +115,14 @@ void FindOnDrives(QObject* context, const QString& name, const QStringList& root
                   std::chrono::milliseconds deadline) {
     auto state = std::make_shared<SearchState>();
     state->answers.resize(static_cast<std::size_t>(roots.size()));
+    state->notAsked.resize(static_cast<std::size_t>(roots.size()));
     const DriveProbeScope::Probe probe = probeInUse();
     for (qsizetype i = 0; i < roots.size(); ++i) {
-        std::thread([state, probe, name, root = roots[i], i] {
-            QString found = probe(name, root);
+        const auto at = static_cast<std::size_t>(i);
+        if (!ask(state, probe, name, roots[i], at)) {
             const std::lock_guard guard(state->lock);
-            state->answers[static_cast<std::size_t>(i)] = std::move(found);
-        }).detach();
+            state->notAsked[at] = true;
+        }
     }
 
     // The caller's thread looks at the answers now and then; the threads never call into it.

@@ -32,8 +32,9 @@ struct DriveSearch {
 
 // Looks for `name` on every root at once, off the calling thread, and calls `done` once on the
 // thread of `context` when the outcome is settled: the file on a root whose earlier roots have
-// all answered, every root answered, or the deadline passed. Nothing is called when `context` is
-// gone by then.
+// all answered, every root answered, or the deadline passed. A root that has not answered an
+// earlier search is not asked again: it counts as silent at once. Nothing is called when
+// `context` is gone by then.
 void FindOnDrives(QObject* context, const QString& name, const QStringList& roots,
                   std::function<void(const DriveSearch&)> done,
                   std::chrono::milliseconds deadline = kDriveAnswerDeadline);

@@ -87,6 +87,7 @@ struct Stall {
     std::condition_variable changed;
     bool released = false;
     bool finished = false;
+    int looks = 0; // how often the stalled root was looked at
 
     void release() {
         const std::lock_guard guard(lock);
@@ -108,6 +109,7 @@ DriveProbeScope::Probe stallingAt(const QString& stalled, std::shared_ptr<Stall>
         if (root != stalled)
             return FindOnRoot(name, root);
         std::unique_lock guard(stall->lock);
+        ++stall->looks;
         stall->changed.wait(guard, [&] { return stall->released; });
         guard.unlock();
         QString found = FindOnRoot(name, root);
@@ -192,33 +194,44 @@ TEST(DriveSearch, FirstRootHoldingTheFileWinsWhateverItsSpelling) {
 }
 
 // A root that does not answer is left behind at the deadline and named; the archive is still
-// found on a root that answers, at once when no earlier root is waited for.
+// found on a root that answers, at once when no earlier root is waited for. A root still silent
+// is not asked again by the next search: it is named at once, and no second thread waits on it.
 TEST(DriveSearch, ASilentRootIsLeftBehindAtTheDeadlineAndNamed) {
-    QTemporaryDir stalled, disk, empty;
-    touch(stalled.filePath(kArchiveFileName));
+    QTemporaryDir disk, empty;
     touch(disk.filePath(kArchiveFileName));
-    const QString S = stalled.path() + "/", D = disk.path() + "/", E = empty.path() + "/";
+    const QString D = disk.path() + "/", E = empty.path() + "/";
     const auto deadline = std::chrono::milliseconds(400);
     const struct {
-        QStringList roots;
-        QString found;
-        QStringList silent;
+        const char* roots; // S the stalled root, D the one with the archive, E an empty one
+        bool found;
         bool waitsForTheDeadline;
     } cases[] = {
-        {{E, S}, {}, {S}, true},
-        {{S, D}, D + kArchiveFileName, {S}, true}, // the earlier root might have held it
-        {{D, S}, D + kArchiveFileName, {}, false},
-        {{E, S, D}, D + kArchiveFileName, {S}, true},
+        {"ES", false, true},
+        {"SD", true, true}, // the earlier root might have held it
+        {"DS", true, false},
+        {"ESD", true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.roots.join(' ').toStdString());
+        SCOPED_TRACE(c.roots);
+        QTemporaryDir stalled; // a root of its own: the one before may still be looked at
+        touch(stalled.filePath(kArchiveFileName));
+        const QString S = stalled.path() + "/";
+        QStringList roots;
+        for (const char* r = c.roots; *r; ++r)
+            roots.append(*r == 'S' ? S : *r == 'D' ? D : E);
         auto stall = std::make_shared<Stall>();
         const DriveProbeScope probe(stallingAt(S, stall));
-        const auto [outcome, took] = search(c.roots, deadline);
-        EXPECT_EQ(outcome.path, c.found);
-        EXPECT_EQ(outcome.silent, c.silent);
+        const auto [outcome, took] = search(roots, deadline);
+        EXPECT_EQ(outcome.path, c.found ? D + kArchiveFileName : QString());
+        EXPECT_EQ(outcome.silent, c.waitsForTheDeadline ? QStringList{S} : QStringList());
         if (c.waitsForTheDeadline) {
             EXPECT_GE(took, deadline.count());
+            // Asked again while still silent: named at once, without a second look.
+            const auto [again, tookAgain] = search(roots, deadline);
+            EXPECT_EQ(again.silent, QStringList{S});
+            EXPECT_EQ(again.path, outcome.path);
+            EXPECT_LT(tookAgain, deadline.count());
+            EXPECT_EQ(stall->looks, 1);
         }
         EXPECT_LT(took, 3000);
         stall->releaseAndWait();
