@@ -52,6 +52,9 @@ ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
         if (running_)
             AskIdentification();
     });
+    nextProbe_.setSingleShot(true);
+    nextProbe_.setInterval(0);
+    connect(&nextProbe_, &QTimer::timeout, this, &ReceiveSession::ProbeNextPort);
     connect(&CommPortDriver1, &platform::CommPort::ReceiveData, this,
             &ReceiveSession::CommPortDriver1ReceiveData);
     connect(&CommPortDriver1, &platform::CommPort::PortLost, this, &ReceiveSession::PortLost);
@@ -151,25 +154,42 @@ void ReceiveSession::Timer1Timer() {
         return;
     }
     searching_ = true;
-    const QStringList ports = SearchPorts();
-    QStringList refused; // the ports this user may not open
-    for (const QString& name : ports) {
-        CommPortDriver1.Disconnect();
-        CommPortDriver1.SetPortName(name);
-        view_.ShowSearch(QStringLiteral("Поиск прибора....ComPort №") + name);
-        CommPortDriver1.Connect();
-        state_->StartIdentification();
-        view_.ShowProgress(0, 0);
-        if (CommPortDriver1.Connected() && Com_Connect()) {
-            searching_ = false;
-            view_.ShowSearch(QStringLiteral("Прибор найден ComPort №") + name);
-            AskIdentification();
-            return;
-        }
-        if (!CommPortDriver1.Connected() &&
-            platform::CheckNodeAccess(name) == platform::NodeAccess::Refused)
-            refused << name;
+    searchPorts_ = SearchPorts();
+    searchNext_ = 0;
+    refused_.clear();
+    ProbeNextPort();
+}
+
+void ReceiveSession::ProbeNextPort() {
+    if (!running_ || !searching_)
+        return;
+    if (searchNext_ == searchPorts_.size()) {
+        SearchFailed();
+        return;
     }
+    const QString name = searchPorts_[searchNext_++];
+    CommPortDriver1.Disconnect();
+    CommPortDriver1.SetPortName(name);
+    view_.ShowSearch(QStringLiteral("Поиск прибора....ComPort №") + name);
+    emit Asked();
+    CommPortDriver1.Connect();
+    state_->StartIdentification();
+    view_.ShowProgress(0, 0);
+    if (CommPortDriver1.Connected() && Com_Connect()) {
+        searching_ = false;
+        view_.ShowSearch(QStringLiteral("Прибор найден ComPort №") + name);
+        AskIdentification();
+        return;
+    }
+    if (!CommPortDriver1.Connected() &&
+        platform::CheckNodeAccess(name) == platform::NodeAccess::Refused)
+        refused_ << name;
+    // Closed at once: nothing of a port left behind is delivered while the window works.
+    CommPortDriver1.Disconnect();
+    nextProbe_.start();
+}
+
+void ReceiveSession::SearchFailed() {
     searching_ = false;
     CommPortDriver1.Disconnect();
     CommPortDriver1.SetPortName(StartPort());
@@ -177,14 +197,14 @@ void ReceiveSession::Timer1Timer() {
     view_.ShowProgress(0, 0);
     // Ports that all stayed shut to this user say nothing of the instrument: the rights are
     // what to mend.
-    const bool allRefused = !ports.isEmpty() && refused.size() == ports.size();
-    view_.ShowError(allRefused ? NoAccessText(refused) : kNotFound, kErrorCaption);
+    const bool allRefused = !searchPorts_.isEmpty() && refused_.size() == searchPorts_.size();
+    view_.ShowError(allRefused ? NoAccessText(refused_) : kNotFound, kErrorCaption);
     End(false);
     view_.ShowSearch({});
 }
 
 void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
-    if (!running_)
+    if (!running_ || searching_)
         return;
     emit ChunkArrived();
     // No archive is longer than the receive buffer: a line that talks longer without answering
@@ -281,13 +301,16 @@ void ReceiveSession::Cancel() {
 void ReceiveSession::Stop() {
     Timer1.stop();
     quiet_.stop();
+    nextProbe_.stop();
 }
 
 void ReceiveSession::End(bool ok) {
     running_ = false;
     settling_ = false;
+    searching_ = false;
     Timer1.stop();
     quiet_.stop();
+    nextProbe_.stop();
     view_.Finish(ok);
 }
 

@@ -75,11 +75,16 @@ public:
 
 signals:
     void ChunkArrived();
-    void Asked(); // a "V" is sent
+    void Asked(); // a question goes out: "V", or a probe of the port search
 
 private:
     void AskIdentification(); // "V" with the answer timer, on a port cleared of what came before
     void AskWhenQuiet();      // AskIdentification once the line has been quiet for kQuietMs
+    // The port search probes one port per turn of the event loop, so that the window works (and
+    // "Cancel" counts) between probes; a probe itself blocks for up to 700 ms ("Z" sent, one byte
+    // read).
+    void ProbeNextPort();
+    void SearchFailed();
     void NotFound();
     void PortLost();
     void ShowSections();
@@ -91,6 +96,10 @@ private:
     std::function<QStringList()> lister_;
     bool running_ = false;
     bool searching_ = false;
+    QStringList searchPorts_;
+    qsizetype searchNext_ = 0; // the next port to probe
+    QStringList refused_;      // the ports searched that this user may not open
+    QTimer nextProbe_;
     QTimer quiet_;               // the line has been quiet since the port opened: ask
     bool settling_ = false;      // waiting for that
     std::size_t unanswered_ = 0; // characters received since the port opened, no answer among them

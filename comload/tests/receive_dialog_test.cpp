@@ -362,6 +362,64 @@ TEST_F(ReceiveDialog, SearchFindsTheInstrumentOnTheThirdListedPort) {
     EXPECT_EQ(dialog.session.StartPort(), ports[2]);
 }
 
+// The port search probes one port at a time and lets the window work between probes: the
+// longest stall of the event loop is one probe, and "Cancel" pressed during the search ends it
+// there, without a message and without probing the remaining ports.
+TEST_F(ReceiveDialog, SearchLetsTheWindowWorkBetweenProbes) {
+    InstrumentConfig silentConfig;
+    silentConfig.fault = Fault::Silent;
+    std::vector<std::unique_ptr<InstrumentThread>> silent;
+    QStringList ports = {"/dev/comload-test-absent"};
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<InstrumentThread>(silentConfig));
+        ports << silent.back()->portPath();
+    }
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "searched to the end");
+        dialogs.messages.clear();
+        TForm2 dialog;
+        dialog.session.SetPortLister([&] { return ports; });
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0, clicked = -1;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            // The search begins when the answer timer (300 ms) has run out on the absent port.
+            if (cancel && clicked < 0 && now > 900 && dialog.isVisible()) {
+                clicked = now;
+                dialog.Button1->click();
+            }
+        });
+        clock.start();
+        tick.start();
+        if (!cancel)
+            dialogs.expectMessage(kNotFound);
+        EXPECT_EQ(Run(dialog), QDialog::Rejected);
+        const qint64 ended = clock.elapsed();
+        int probed = 0; // in this pass: the ports are shared
+        for (const auto& port : silent)
+            probed += port->received().count('Z') == (cancel ? 2 : 1);
+        std::fprintf(stderr,
+                     "search of %lld ports: longest stall %lld ms, Cancel at %lld ms, "
+                     "ended at %lld ms, %d probed\n",
+                     static_cast<long long>(ports.size()), static_cast<long long>(longest),
+                     static_cast<long long>(clicked), static_cast<long long>(ended), probed);
+        // A probe waits 200 ms for its answer; a whole search would take 1600 ms.
+        EXPECT_LT(longest, 600);
+        if (cancel) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_LT(ended - clicked, 600);
+            EXPECT_LT(probed, 8);
+        } else {
+            EXPECT_EQ(dialogs.messageTexts(), QStringList{kNotFound});
+            EXPECT_EQ(probed, 8);
+        }
+    }
+}
+
 TEST_F(ReceiveDialog, NoPortAnswering) {
     InstrumentConfig silentConfig;
     silentConfig.fault = Fault::Silent;
