@@ -74,7 +74,8 @@ TEST_F(MainWindowDownload, CreateAndAppendDownloadFromTheInstrument) {
     EXPECT_EQ(platform::testing::dbfRows(table).size(), 1u + 5u + 3u);
 }
 
-TEST_F(MainWindowDownload, CancelInTheDownloadLeavesNoFileAndTheOldTableClosed) {
+// "Создать" cancelled in the download makes no file and keeps the table that was open.
+TEST_F(MainWindowDownload, CancelInTheDownloadLeavesNoFileAndTheOldTableOpen) {
     comsim::InstrumentConfig config;
     config.fault = comsim::Fault::Silent;
     comsim::InstrumentThread instrument(config);
@@ -93,8 +94,8 @@ TEST_F(MainWindowDownload, CancelInTheDownloadLeavesNoFileAndTheOldTableClosed) 
     cancelTheDownload();
     form.N2Click();
     EXPECT_FALSE(QFile::exists(table));
-    EXPECT_FALSE(form.tableOpen());
-    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ[*]");
+    EXPECT_TRUE(form.tableOpen());
+    EXPECT_EQ(form.windowTitle(), "old - ЗОРБЕЛ[*]");
 
     // "Дополнить" cancelled adds nothing.
     const QByteArray before = [&] {
