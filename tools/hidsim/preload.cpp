@@ -1,8 +1,8 @@
 // Configures the simulated USB bus from the environment when the fake hidapi is preloaded into a
 // program linked against the real one:
 //   LD_PRELOAD=.../libhidsim_preload.so HIDSIM="instruments=1 protocol=2.0 records=25" usbload
-// Items of HIDSIM: instruments=N, noserial, protocol=M.m, records=N, damaged=<cell from 1>,
-// delay=<ms an unanswered read waits>. Without HIDSIM: one instrument, protocol 2.0, 20 records.
+// The items of HIDSIM are those of UsbBus::configure (usbbus.h); the hidsim program writes them
+// from its options. Without HIDSIM: one instrument, protocol 2.0, 20 records.
 
 #include "tools/hidsim/usbbus.h"
 

@@ -1,7 +1,10 @@
 #include "tools/hidsim/usbbus.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cwchar>
+#include <limits>
+#include <utility>
 
 namespace hidsim {
 
@@ -69,13 +72,35 @@ std::vector<std::shared_ptr<Device>> UsbBus::pluggedMatching(unsigned short vend
     return found;
 }
 
+namespace {
+
+// The faults that configure() names, for the cell requests.
+constexpr std::pair<std::string_view, Fault> kFaultNames[] = {
+    {"noanswer", Fault::NoAnswer},     {"short", Fault::ShortReport},
+    {"wrongid", Fault::WrongReportId}, {"wrongecho", Fault::WrongCommandEcho},
+    {"swappedcrc", Fault::SwappedCrc}, {"readerror", Fault::ReadError},
+    {"writeerror", Fault::WriteError},
+};
+
+} // namespace
+
+std::vector<std::string_view> FaultNames() {
+    std::vector<std::string_view> names;
+    for (const auto& [name, fault] : kFaultNames)
+        names.push_back(name);
+    return names;
+}
+
 std::string UsbBus::configure(std::string_view text) {
     int instruments = 1;
     int records = 0;
     bool withSerials = true;
     unsigned major = 2;
     unsigned minor = 0;
-    std::optional<int> damaged;
+    std::vector<std::pair<int, int>> damaged; // cell index, damaged answers
+    std::optional<std::uint16_t> reported;
+    std::optional<int> unplugAfter;
+    std::vector<FaultRule> faults;
     const auto number = [](std::string_view s, auto& out) {
         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
         return ec == std::errc() && end == s.data() + s.size();
@@ -100,10 +125,30 @@ std::string UsbBus::configure(std::string_view text) {
             const std::size_t dot = value.find('.');
             ok = dot != std::string_view::npos && number(value.substr(0, dot), major) &&
                  number(value.substr(dot + 1), minor) && major < 256 && minor < 256;
-        } else if (key == "damaged") {
+        } else if (key == "damaged" || key == "damagedonce") {
             int cell = 0;
             ok = number(value, cell) && cell > 0;
-            damaged = cell - 1;
+            damaged.emplace_back(cell - 1, key == "damaged" ? std::numeric_limits<int>::max() : 1);
+        } else if (key == "reported") {
+            std::uint16_t count = 0;
+            ok = number(value, count);
+            reported = count;
+        } else if (key == "unplug") {
+            int cells = 0;
+            ok = number(value, cells) && cells >= 0;
+            unplugAfter = cells;
+        } else if (key == "fault") {
+            // NAME@CELL: the request of that cell (from 1) meets the fault, once.
+            const std::size_t at = value.find('@');
+            int cell = 0;
+            ok = at != std::string_view::npos && number(value.substr(at + 1), cell) && cell > 0;
+            const auto named =
+                std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
+                             [&](const auto& f) { return f.first == value.substr(0, at); });
+            ok = ok && named != std::end(kFaultNames);
+            if (ok)
+                faults.push_back(
+                    {.fault = named->second, .command = kReadCell, .skip = cell - 1, .count = 1});
         } else if (key == "delay") {
             int ms = 0;
             ok = number(value, ms);
@@ -120,8 +165,12 @@ std::string UsbBus::configure(std::string_view text) {
         Instrument& instrument = devices_[i]->instrument;
         instrument.setProtocol(static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor));
         instrument.setRecords(sampleRecords(records));
-        if (damaged)
-            instrument.damageCell(*damaged);
+        instrument.setReportedCount(reported);
+        for (const auto& [cell, times] : damaged)
+            instrument.damageCell(cell, times);
+        devices_[i]->unplugAfterCells = unplugAfter;
+        for (const FaultRule& rule : faults)
+            instrument.addFault(rule);
     }
     return {};
 }

@@ -44,6 +44,9 @@ struct HidCalls {
     int lastReadTimeoutMs = -1;
 };
 
+// The names of the faults that UsbBus::configure takes in fault=NAME@CELL.
+std::vector<std::string_view> FaultNames();
+
 class UsbBus {
 public:
     static UsbBus& instance();
@@ -70,7 +73,11 @@ public:
     void setNoAnswerDelay(std::chrono::milliseconds delay) { noAnswerDelay_ = delay; }
 
     // Sets the bus up from a text such as "instruments=2 protocol=1.3 records=25 damaged=4
-    // noserial delay=1000" (for the preloaded library). Returns an error text, empty when fine.
+    // noserial delay=1000" (for the preloaded library). Items: instruments=N, noserial,
+    // protocol=M.m, records=N, damaged=CELL (every answer of that cell, from 1; repeatable),
+    // damagedonce=CELL (its first answer only), reported=N (the count the size command gives),
+    // unplug=N (pulled out after N cell answers), fault=NAME@CELL (that cell's request meets the
+    // fault once; FaultNames()), delay=MS. Returns an error text, empty when fine.
     std::string configure(std::string_view text);
 
     HidCalls calls;

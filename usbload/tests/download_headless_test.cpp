@@ -5,6 +5,7 @@
 #include "usbload/session/headlessdownload.h"
 #include "usbload/tests/simulatedinstrument.h"
 
+#include "platform/testing/programrun.h"
 #include "platform/testing/testsupport.h"
 
 #include <QDir>
@@ -202,4 +203,44 @@ TEST_F(HeadlessDownload, OutputThatCannotBeWrittenOrExistsFailsBeforeTheDownload
     EXPECT_EQ(usbload::RunDownload(fresh), usbload::kDownloadWritten);
     EXPECT_EQ(instrument.cellsAnswered, 20);
     EXPECT_TRUE(QFile::exists(fresh));
+}
+
+// The hidsim program runs the real usbload against the simulated instrument it describes: the
+// download of a cell that stays damaged is written without it and ends with status 3; a fault of
+// the link stops it with the link's message; a wrong option is refused before anything runs.
+TEST(HidsimProgram, RunsUsbloadAgainstTheInstrumentItsOptionsDescribe) {
+    const QString hidsim = QStringLiteral(HIDSIM_EXECUTABLE);
+    const QString usbload = QStringLiteral(USBLOAD_EXECUTABLE);
+    QTemporaryDir dir;
+    const QString partial = dir.filePath("partial.db");
+    platform::testing::ProgramRun run = platform::testing::RunProgram(
+        hidsim, {"--records", "7", "--damaged", "3", "--", usbload, "--download", partial});
+    EXPECT_EQ(run.exitCode, usbload::kDownloadIncomplete) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Пропущены ячейки с ошибкой целостности: 3."))
+        << run.err.toStdString();
+    EXPECT_EQ(readFile(partial).size(), 4 + 6 * 54 + 2);
+
+    const QString v1 = dir.filePath("v1.db");
+    run = platform::testing::RunProgram(hidsim, {"--protocol", "1.3", "--records", "4",
+                                                 "--damaged-once", "2", usbload, "--download", v1});
+    EXPECT_EQ(run.exitCode, usbload::kDownloadWritten) << run.err.toStdString();
+    EXPECT_EQ(readFile(v1).size(), 4 + 4 * 42 + 2);
+
+    run = platform::testing::RunProgram(
+        hidsim, {"--fault", "swappedcrc@2", usbload, "--download", dir.filePath("crc.db")});
+    EXPECT_EQ(run.exitCode, usbload::kDownloadFailed);
+    EXPECT_TRUE(run.err.endsWith("Ошибка CRC\nОшибка чтения ячейки2\n")) << run.err.toStdString();
+    run = platform::testing::RunProgram(
+        hidsim, {"--instruments", "0", usbload, "--download", dir.filePath("none.db")});
+    EXPECT_TRUE(run.err.contains("Устройство не обнаружено")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("crc.db")) || QFile::exists(dir.filePath("none.db")));
+
+    run = platform::testing::RunProgram(hidsim, {"--fault", "lightning@2", usbload});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "hidsim: cannot use \"fault=lightning@2\"\n");
+    run = platform::testing::RunProgram(hidsim, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"--records", "--protocol", "--damaged", "--fault", "--unplug-after",
+                               "--reported", "--instruments", "--delay"})
+        EXPECT_TRUE(run.out.contains(QString::fromLatin1(option))) << option;
 }
