@@ -522,7 +522,10 @@ void paintLegend(const PaintContext& c) {
         const QSizeF item = legendItemSize(c.fonts.legend, entry.title);
         const double middle = at.y() + item.height() / 2;
         if (entry.swatch == LegendItem::Swatch::Line) {
-            c.painter.setPen(QPen(entry.colour, std::clamp(entry.lineWidth, 1, 6)));
+            // Flat ends: a wide line keeps to its swatch and clear of the text beside it.
+            QPen pen(entry.colour, std::clamp(entry.lineWidth, 1, 6));
+            pen.setCapStyle(Qt::FlatCap);
+            c.painter.setPen(pen);
             c.painter.drawLine(QPointF(at.x(), middle), QPointF(at.x() + kSwatch, middle));
         } else {
             c.painter.setPen(QPen(entry.colour.darker(150), 1));
