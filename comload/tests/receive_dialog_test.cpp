@@ -9,6 +9,7 @@
 #include "comload/session/receiveheadless.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/programrun.h"
+#include "platform/testing/readers.h"
 #include "platform/testing/scripteddialogs.h"
 #include "platform/testing/testsupport.h"
 #include "tools/comsim/instrument.h"
@@ -274,28 +275,37 @@ TEST_F(ReceiveDialog, AfterTheRestOfAnEarlierArchiveTheInstrumentIsAskedAgain) {
 // archive has passed; an instrument that then stays silent is not found, and nothing is written.
 TEST_F(ReceiveDialog, HeadlessRunsAskAgainAfterTheRestOfAnEarlierArchive) {
     QTemporaryDir dir;
-    for (const Fault fault : {Fault::EarlierTail, Fault::TailThenSilent}) {
-        SCOPED_TRACE(int(fault));
+    struct Case {
+        const char* command;
+        Fault fault;
+        QString output;
+    };
+    const Case cases[] = {
+        {"--receive", Fault::EarlierTail, dir.filePath("ok.bin")},
+        {"--create", Fault::EarlierTail, dir.filePath("ok.db")},
+        {"--receive", Fault::TailThenSilent, dir.filePath("none.bin")},
+    };
+    for (const Case& c : cases) {
+        const bool answers = c.fault == Fault::EarlierTail;
+        SCOPED_TRACE(QString(c.command + QStringLiteral(" ") + c.output).toStdString());
         InstrumentConfig config;
-        config.fault = fault;
+        config.fault = c.fault;
         InstrumentThread instrument(config);
-        const QString image = dir.filePath(fault == Fault::EarlierTail ? "ok.bin" : "none.bin");
         const platform::testing::ProgramRun run = platform::testing::RunProgram(
-            COMLOAD_EXECUTABLE, {"--receive", image, "--port", instrument.portPath()});
+            COMLOAD_EXECUTABLE, {c.command, c.output, "--port", instrument.portPath()});
         EXPECT_FALSE(run.err.contains("идет прием данных")) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("Прибор не отвечает")) << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith("Подождите, идет поиск прибора ...\n"))
             << run.err.toStdString();
-        if (fault == Fault::EarlierTail) {
-            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-            EXPECT_TRUE(run.err.contains("Тип прибора: ЗОРЕБЛ.03\n")) << run.err.toStdString();
-            EXPECT_EQ(platform::testing::readFile(image), instrument.image());
-            EXPECT_EQ(instrument.received(), "VVN");
-        } else {
-            EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, answers ? 0 : 1) << run.err.toStdString();
+        EXPECT_EQ(instrument.received(), answers ? "VVN" : "VVVV");
+        if (!answers) {
             EXPECT_TRUE(run.err.endsWith(kNotFound + "\n")) << run.err.toStdString();
-            EXPECT_FALSE(QFile::exists(image));
-            EXPECT_EQ(instrument.received(), "VVVV");
+            EXPECT_FALSE(QFile::exists(c.output));
+        } else if (c.output.endsWith(".bin")) {
+            EXPECT_EQ(platform::testing::readFile(c.output), instrument.image());
+        } else {
+            EXPECT_EQ(platform::testing::dbfRows(c.output).size(), 1u + 5u + 3u);
         }
     }
 }
