@@ -59,7 +59,7 @@ constexpr std::array<ReportColumn, 14> kColumns = {{
 constexpr int kDirectionCell = 8;
 const char* const kArrowFont = "DejaVu Sans";
 
-ReportTemplate buildTemplate() {
+ReportTemplate buildTemplate(ReportUse use) {
     ReportTemplate layout;
     layout.page = PageSetup::a4(Orientation::Landscape, kMargin);
     const CellFont arial{QStringLiteral("Arial"), kFontPixels, false, false};
@@ -76,7 +76,7 @@ ReportTemplate buildTemplate() {
                                    arial, Qt::AlignRight | Qt::AlignVCenter, Frame::None));
 
     Band& header = layout.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), kHeaderHeight);
-    header.reprintOnNewPage = true; // a long table keeps its column titles on every page
+    header.reprintOnNewPage = use == ReportUse::Pages; // a long table's titles on every page
     Band& data = layout.addBand(BandKind::MasterData, QStringLiteral("MasterData1"), kDataHeight);
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
         const ReportColumn& c = kColumns[i];
@@ -89,6 +89,8 @@ ReportTemplate buildTemplate() {
                                       Frame::All));
     }
 
+    if (use == ReportUse::TableFile)
+        return layout;
     // The page number, as comload's reports give it.
     Band& footer =
         layout.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), kFooterHeight);
@@ -103,7 +105,11 @@ ReportTemplate buildTemplate() {
 
 } // namespace
 
-DiskviewReport::DiskviewReport() : template_(buildTemplate()) {}
+ReportUse ReportUseOf(const ExportFormat& format) {
+    return format.extension == QLatin1String("csv") ? ReportUse::TableFile : ReportUse::Pages;
+}
+
+DiskviewReport::DiskviewReport(ReportUse use) : template_(buildTemplate(use)) {}
 
 void DiskviewReport::PrepareDataSet(const ResultTableModel& table, const QDate& today) {
     template_.findCell(QStringLiteral("Memo40"))->text =
@@ -135,14 +141,15 @@ namespace {
 
 // The report of an archive file's main table, put into `table`, as the command line exports it;
 // nothing, and the reason on stderr, when the file cannot be read.
-std::optional<PreparedReport> mainTableReport(const QString& archivePath, ResultTableModel& table) {
+std::optional<PreparedReport> mainTableReport(const QString& archivePath, ResultTableModel& table,
+                                              ReportUse use) {
     auto buffer = std::make_unique<ArchiveBuffer>();
     if (QString failure; !buffer->ReadFile(archivePath, &failure)) {
         std::fprintf(stderr, "diskview: %s\n", qPrintable(failure));
         return std::nullopt;
     }
     table.setRows(DecodeArchive(*buffer).rows);
-    DiskviewReport report;
+    DiskviewReport report(use);
     report.PrepareDataSet(table);
     return report.PrepareReport();
 }
@@ -167,8 +174,11 @@ int RunExport(const QString& archivePath, const QString& out) {
     const platform::files::HeldInput input(archivePath); // the report never replaces its archive
     // The report reads the table as it writes its pages: the table lives until the file is done.
     ResultTableModel table(MainColumns(), Column::Direction);
-    return exportWithoutWindow(frxReport1Exports(), out,
-                               [&] { return mainTableReport(archivePath, table); });
+    const ReportExports exports = frxReport1Exports();
+    const ExportFormat* format = formatOfFile(exports, out);
+    const ReportUse use = format ? ReportUseOf(*format) : ReportUse::Pages;
+    return exportWithoutWindow(exports, out,
+                               [&] { return mainTableReport(archivePath, table, use); });
 }
 
 } // namespace diskview

@@ -12,9 +12,17 @@
 
 namespace diskview {
 
+// What a report is made for. Pages (the preview, the printer, the PDF) repeat the column titles
+// on every page and carry its number; a table file (the CSV) holds the title, the column titles
+// once and the rows, as a spreadsheet reads them.
+enum class ReportUse { Pages, TableFile };
+
+// The use of a report written in that format: a table file for the CSV, pages for the rest.
+ReportUse ReportUseOf(const platform::report::ExportFormat& format);
+
 class DiskviewReport {
 public:
-    DiskviewReport();
+    explicit DiskviewReport(ReportUse use = ReportUse::Pages);
 
     // Preparing the data set: Memo40 gets the date of printing in the locale's short date format,
     // and the data set counts the rows of `table` (the active table).

@@ -12,20 +12,33 @@ using platform::report::PreviewWindow;
 namespace {
 
 // The report of a table as the commands prepare it: the data set, then the report.
-PreparedReport prepareReportOf(const ResultTableModel& table) {
-    DiskviewReport report;
+PreparedReport prepareReportOf(const ResultTableModel& table, ReportUse use) {
+    DiskviewReport report(use);
     report.PrepareDataSet(table);
     return report.PrepareReport();
 }
 
 // "PDF" and "CSV": the save dialog and the overwrite question, then the report of the active
 // table.
-// format: 0 PDF, 1 CSV.
-void exportActiveTable(TForm1& form, std::size_t format) {
-    const ResultTableModel& table = form.activeTable();
+void exportActiveTable(QWidget* parent, const ResultTableModel& table,
+                       const platform::report::ReportExports& exports,
+                       const platform::report::ExportFormat& format) {
+    platform::report::exportReport(parent, exports, format,
+                                   [&] { return prepareReportOf(table, ReportUseOf(format)); });
+}
+
+// The preview's export buttons: the PDF of the pages shown, the CSV of the active table as a
+// table file.
+std::vector<PreviewWindow::Exporter> previewExporters(TForm1& form) {
     const platform::report::ReportExports exports = frxReport1Exports();
-    platform::report::exportReport(&form, exports, exports.formats[format],
-                                   [&] { return prepareReportOf(table); });
+    std::vector<PreviewWindow::Exporter> exporters = platform::report::previewExporters(exports);
+    for (std::size_t i = 0; i < exporters.size(); ++i) {
+        if (ReportUseOf(exports.formats[i]) == ReportUse::TableFile)
+            exporters[i].run = [&form, exports, i](QWidget* parent, const PreparedReport&) {
+                exportActiveTable(parent, form.activeTable(), exports, exports.formats[i]);
+            };
+    }
+    return exporters;
 }
 
 } // namespace
@@ -40,19 +53,20 @@ void TForm1::N6Click() {
     // table it shows: another archive, or deleted rows, prepare the report again.
     const ResultTableModel& table = activeTable();
     PreviewWindow::present(
-        *this, QStringLiteral("ЗОРБЕЛ"),
-        [] { return platform::report::previewExporters(frxReport1Exports()); }, table,
-        [&table] { return prepareReportOf(table); });
+        *this, QStringLiteral("ЗОРБЕЛ"), [this] { return previewExporters(*this); }, table,
+        [&table] { return prepareReportOf(table, ReportUse::Pages); });
 }
 
 // "PDF"
 void TForm1::PDF1Click() {
-    exportActiveTable(*this, 0);
+    const platform::report::ReportExports exports = frxReport1Exports();
+    exportActiveTable(this, activeTable(), exports, exports.formats[0]);
 }
 
 // "CSV"
 void TForm1::CSV1Click() {
-    exportActiveTable(*this, 1);
+    const platform::report::ReportExports exports = frxReport1Exports();
+    exportActiveTable(this, activeTable(), exports, exports.formats[1]);
 }
 
 } // namespace diskview

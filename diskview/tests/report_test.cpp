@@ -81,16 +81,17 @@ QStringList rowTexts(const ResultTableModel& table, int r, bool arrows) {
     return texts;
 }
 
-// The lines of the report of `table`, page by page: the title, then on every page the column
-// titles, its rows (16 on the first page, 17 on the others) and its number. In the CSV the
-// direction is written in words.
+// The lines of the report of `table`. Its pages: the title, then on every page the column
+// titles, its rows (16 on the first page, 17 on the others) and its number. The CSV, a table
+// file: the title, the column titles once and the rows, the direction in words.
 std::vector<QStringList> reportLines(const ResultTableModel& table, bool csv) {
     const int rows = table.rowCount();
     const int pages = rows <= 16 ? 1 : 1 + (rows - 16 + 16) / 17;
     std::vector<QStringList> lines = {{"ЗОРБЕЛ", printedDate()}};
     int r = 0;
     for (int p = 0; p < pages; ++p) {
-        lines.push_back(kHeaderTexts);
+        if (p == 0 || !csv)
+            lines.push_back(kHeaderTexts);
         for (const int last = std::min(rows, r + (p == 0 ? 16 : 17)); r < last; ++r) {
             QStringList texts = rowTexts(table, r, true);
             if (const QString word = platform::text::directionWord(texts[8].front());
@@ -98,7 +99,8 @@ std::vector<QStringList> reportLines(const ResultTableModel& table, bool csv) {
                 texts[8] = word;
             lines.push_back(texts);
         }
-        lines.push_back({QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages)});
+        if (!csv)
+            lines.push_back({QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages)});
     }
     return lines;
 }
@@ -172,6 +174,17 @@ TEST(DiskviewReport, EveryPageHasTheColumnTitlesAndItsNumberAndEveryRowOnce) {
             EXPECT_DOUBLE_EQ(lines.back().top, 210.0 - 10.0 - 6.0); // at the foot of the page
         }
         EXPECT_EQ(nextRow, c.rows);
+
+        // As a table file (the CSV): the column titles once, no page numbers.
+        DiskviewReport tableFile(ReportUse::TableFile);
+        tableFile.PrepareDataSet(table, QDate(2030, 1, 2));
+        std::vector<QStringList> lines;
+        tableFile.PrepareReport().forEachLine(
+            [&](const PreparedLine& line) { lines.push_back(line.texts()); });
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.rows + 2));
+        EXPECT_EQ(lines[1], kHeaderTexts);
+        for (int r = 0; r < c.rows; ++r)
+            EXPECT_EQ(lines[r + 2], rowTexts(table, r, true)) << r;
     }
 }
 
@@ -242,7 +255,7 @@ TEST(DiskviewReport, PreviewFollowsTheTableAfterASecondArchiveIsOpened) {
     const QString csv = dir.filePath(QStringLiteral("exported.csv"));
     script.answerFile(csv);
     preview->exportActions()[1]->trigger();
-    EXPECT_EQ(csvRows(csv).size(), 2u + 6u + 1u); // title, column titles, rows, page number
+    EXPECT_EQ(csvRows(csv), reportLines(form.mainTable(), true)); // title, column titles, rows
 
     form.NextGrid62->selectRow(0);
     form.N11Click(); // "Удалить строки"
@@ -285,7 +298,7 @@ TEST(DiskviewReport, PdfAndCsvOfTheMenuReadByIndependentReaders) {
     EXPECT_EQ(script.files[1].request.defaultExtension, QStringLiteral("csv"));
     // Code page 1251 has no arrows: the direction is written in words.
     expected = reportLines(table, true);
-    ASSERT_EQ(expected.size(), 1u + 1u + 6u + 1u);
+    ASSERT_EQ(expected.size(), 1u + 1u + 6u);
     EXPECT_EQ(csvRows(csv), expected);
     EXPECT_TRUE(readFile(csv).contains(platform::text::toCp1251(";горизонтально;")));
     EXPECT_TRUE(script.messages.empty());
@@ -339,7 +352,7 @@ TEST(DiskviewReport, CancelNoAndFailureLeaveFilesAlone) {
     }
 }
 
-TEST(DiskviewReport, EmptyTableExportsTitleHeaderAndPageNumberOnly) {
+TEST(DiskviewReport, EmptyTableExportsTitleAndHeaderOnly) {
     const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
@@ -350,14 +363,14 @@ TEST(DiskviewReport, EmptyTableExportsTitleHeaderAndPageNumberOnly) {
     form.CSV1Click();
     script.answerFile(pdf);
     form.PDF1Click();
-    const std::vector<QStringList> expected = {
-        {"ЗОРБЕЛ", printedDate()}, kHeaderTexts, {"Стр. 1 из 1"}};
+    const std::vector<QStringList> expected = {{"ЗОРБЕЛ", printedDate()}, kHeaderTexts};
     EXPECT_EQ(csvRows(csv), expected);
-    EXPECT_TRUE(containsInOrder(pdfText(pdf), expected));
+    EXPECT_TRUE(containsInOrder(pdfText(pdf), {expected[0], expected[1], {"Стр. 1 из 1"}}));
     EXPECT_TRUE(script.messages.empty());
 }
 
 TEST(DiskviewReport, PreviewButtonsExportAndPrint) {
+    const FixedPrintingTime printing(kPrintingTime);
     ScriptedDialogs script;
     TForm1 form;
     form.LoadArchive(kFullSample);
@@ -371,7 +384,7 @@ TEST(DiskviewReport, PreviewButtonsExportAndPrint) {
     preview->exportActions()[1]->trigger();
     ASSERT_EQ(script.files.size(), 1u);
     EXPECT_EQ(script.files[0].request.title, QStringLiteral("Сохранить в CSV"));
-    EXPECT_EQ(csvRows(csv).size(), 2u + 6u + 1u); // title, column titles, rows, page number
+    EXPECT_EQ(csvRows(csv), reportLines(form.mainTable(), true)); // title, column titles, rows
 
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     script.answerPrinterSetup(true, printed);
