@@ -167,6 +167,9 @@ TEST_F(ReceiveDialog, HiddenCheckBoxSavesTheRawImage) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), instrument.image());
+    // With its origin file, as --receive writes it.
+    EXPECT_EQ(comload::readImageOrigin(path, comload::bytesOf(instrument.image())).state,
+              ImageOrigin::State::Known);
 }
 
 TEST_F(ReceiveDialog, ZInTheMiddleOfTheStreamRestartsAndSucceeds) {
