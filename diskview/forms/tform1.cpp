@@ -212,6 +212,7 @@ bool TForm1::LoadArchive(const QString& path) {
     PageControl1->setTabVisible(0, true);
     PageControl1->setCurrentIndex(0);
     setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(path).fileName());
+    ++loads_;
     StatusPanel0->clear();
     StatusPanel0->setToolTip({});
     ProgressBar1->setValue(0);
@@ -228,11 +229,16 @@ void TForm1::N8Click() {
     N8->setEnabled(false);
     StatusPanel0->setText(QStringLiteral("Поиск архива на приборе..."));
     FindOnDrives(this, kArchiveFileName, roots,
-                 [this](const DriveSearch& search) { ArchiveSearchDone(search); });
+                 [this, loadsBefore = loads_](const DriveSearch& search) {
+                     ArchiveSearchDone(search, loadsBefore);
+                 });
 }
 
-void TForm1::ArchiveSearchDone(const DriveSearch& search) {
+void TForm1::ArchiveSearchDone(const DriveSearch& search, int loadsBefore) {
     N8->setEnabled(true);
+    // A file opened while the search ran is what the user chose last: it stays.
+    if (loads_ != loadsBefore)
+        return;
     StatusPanel0->clear();
     const QString silent = SilentDrivesText(search.silent);
     if (search.path.isEmpty()) {

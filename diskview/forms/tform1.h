@@ -93,7 +93,7 @@ public:
 
 private:
     void FormCreate();
-    void ArchiveSearchDone(const DriveSearch& search);
+    void ArchiveSearchDone(const DriveSearch& search, int loadsBefore);
     void buildTables();
     void buildMenu();
     void buildStatusBar();
@@ -104,6 +104,7 @@ private:
     ResultTableModel* mainModel_ = nullptr;
     ResultTableModel* individualModel_ = nullptr;
     std::unique_ptr<ArchiveBuffer> buffer_; // ArchiveBuffer: the bytes of the last file read
+    int loads_ = 0;                         // archives shown so far
 };
 
 } // namespace diskview

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -261,13 +262,16 @@ TEST(DriveSearch, TheWindowStaysResponsiveWhileADriveStalls) {
     platform::DriveRootsScope drives(QStringList{E, S});
     TForm1 form;
 
-    const auto runUntilDone = [&] {
+    // "Открыть архив на приборе" until it is done; `meanwhile` runs while it waits.
+    const auto runUntilDone = [&](const std::function<void()>& meanwhile = {}) {
         QElapsedTimer clock;
         clock.start();
         form.N8Click();
         const qint64 returned = clock.elapsed();
         EXPECT_FALSE(form.N8->isEnabled()); // no second search over the first
         EXPECT_EQ(form.StatusPanel0->text(), "Поиск архива на приборе...");
+        if (meanwhile)
+            meanwhile();
         // A timer of the window's thread keeps firing: the longest gap between two ticks.
         qint64 last = clock.elapsed(), longestGap = 0;
         QTimer tick;
@@ -284,13 +288,27 @@ TEST(DriveSearch, TheWindowStaysResponsiveWhileADriveStalls) {
         return clock.elapsed();
     };
 
+    // A file opened while the search waits is what the window shows: the later command wins,
+    // and the search ends without a word.
+    drives.set(QStringList{S, I});
+    EXPECT_GE(runUntilDone([&] {
+                  ASSERT_TRUE(form.LoadArchive(QStringLiteral(ZORB_SAMPLES_DIR "/full-mode.bin")));
+              }),
+              3000);
+    EXPECT_EQ(form.mainTable().rowCount(), 6);
+    EXPECT_EQ(form.windowTitle(), "ЗОРБЕЛ — full-mode.bin");
+    EXPECT_EQ(form.StatusPanel0->text(), QString());
+    EXPECT_TRUE(script.messages.empty());
+
+    // The stalled drive, still silent, is named at once.
+    drives.set(QStringList{E, S});
     const QString silent = "Диск " + S + " не ответил за 3 с и не проверен.";
     const QString notFound = "Архивы не найдены! Проверьте подключение прибора!\n" + silent;
     script.expectMessage(notFound);
-    EXPECT_GE(runUntilDone(), 3000);
+    EXPECT_LT(runUntilDone(), 3000);
     EXPECT_EQ(script.messageTexts(), QStringList{notFound});
     EXPECT_EQ(script.messages[0].icon, platform::ui::Icon::Information);
-    EXPECT_EQ(form.mainTable().rowCount(), 0);
+    EXPECT_EQ(form.mainTable().rowCount(), 6);
 
     drives.set(QStringList{E, S, I});
     runUntilDone();
