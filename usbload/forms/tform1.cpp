@@ -33,21 +33,17 @@ const QString kHelpFile = QStringLiteral("zorb.chm");
 const QString kFillingText = QStringLiteral("Отображаю");
 const QString kDiagramHint = QStringLiteral("График - двойной клик по строке");
 constexpr int kStatusPanelWidths[] = {300, 600, 100};
+// Panel 1 narrows to this on a small screen rather than push the window past the screen's edge.
+constexpr int kImpactPanelLeast = 200;
 constexpr int kRowHeight = 20;
 constexpr int kTitleRowHeight = 32; // two lines of the grid's font
 constexpr int kToolButtonWidth = 30;
 constexpr int kToolIconSize = 22;
 constexpr int kFontPixels = 11;
 
-// A panel `width` pixels wide; with a stretch it takes what the bar has left, at least `width`.
-QLabel* makeStatusPanel(int width, QStatusBar* bar, int stretch = 0) {
+QLabel* makeStatusPanel(QStatusBar* bar) {
     auto* panel = new QLabel(bar);
-    if (stretch == 0)
-        panel->setFixedWidth(width);
-    else
-        panel->setMinimumWidth(width);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bar->addWidget(panel, stretch);
     return panel;
 }
 
@@ -178,10 +174,19 @@ void TForm1::buildCommands() {
 void TForm1::buildStatusBar() {
     StatusBar1 = statusBar();
     StatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = makeStatusPanel(kStatusPanelWidths[0], StatusBar1);
-    StatusPanel1 = makeStatusPanel(kStatusPanelWidths[1], StatusBar1);
-    // The last panel reaches to the right end of the bar, as status bars draw their last panel.
-    StatusPanel2 = makeStatusPanel(kStatusPanelWidths[2], StatusBar1, 1);
+    StatusPanel0 = makeStatusPanel(StatusBar1);
+    StatusPanel0->setFixedWidth(kStatusPanelWidths[0]);
+    StatusBar1->addWidget(StatusPanel0);
+    // The impacts take what the other two leave, all the values on a wide screen.
+    StatusPanel1 = makeStatusPanel(StatusBar1);
+    StatusPanel1->setMinimumWidth(kImpactPanelLeast);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    // The hint at the right end, whole.
+    StatusPanel2 = makeStatusPanel(StatusBar1);
+    StatusPanel2->setText(kDiagramHint);
+    StatusPanel2->setFixedWidth(std::max(kStatusPanelWidths[2], StatusPanel2->sizeHint().width()));
+    StatusPanel2->clear();
+    StatusBar1->addPermanentWidget(StatusPanel2);
 }
 
 void TForm1::FormCreate() {
@@ -426,13 +431,14 @@ void TForm1::N15Click() {
 // Row 0 (no current row) empties the impact panel and the hint.
 void TForm1::StringGrid1SelectCell(int gridRow) {
     StatusPanel1->clear();
+    StatusPanel1->setToolTip({});
     if (gridRow < 1) {
         StatusPanel2->clear();
         return;
     }
     StatusPanel1->setText(ImpactListText(*Archive_, static_cast<std::size_t>(gridRow - 1)));
-    // Panel 1 grows to show every value of the row, and never narrows below its own width.
-    StatusPanel1->setFixedWidth(std::max(kStatusPanelWidths[1], StatusPanel1->sizeHint().width()));
+    // Every value also where the panel is too narrow for them.
+    StatusPanel1->setToolTip(StatusPanel1->text());
     StatusPanel2->setText(kDiagramHint);
 }
 

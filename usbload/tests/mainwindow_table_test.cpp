@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -354,10 +355,22 @@ TEST(MainWindowTable, SelectingARowListsItsImpacts) {
     form.selectRow(2);
     const QString longest = "Промежуточные значения: " + QStringLiteral("3276,7; ").repeated(15);
     EXPECT_EQ(form.StatusPanel1->text(), longest);
-    // The panel shows all of it: wider than its 600 pixels when the values need it.
+    // A wide window shows all of it, more than 600 pixels; a window on a 1024-pixel screen keeps
+    // its width (the panel narrows and its tip holds every value), and the hint stays whole.
     const int needed = form.StatusPanel1->fontMetrics().horizontalAdvance(longest);
     ASSERT_GT(needed, 600);
+    form.resize(1600, 700);
+    form.show();
+    QCoreApplication::processEvents();
     EXPECT_GE(form.StatusPanel1->contentsRect().width(), needed);
+    EXPECT_LE(form.minimumSizeHint().width(), 1024);
+    form.resize(1024, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.width(), 1024);
+    EXPECT_EQ(form.StatusPanel1->toolTip(), longest);
+    EXPECT_GE(form.StatusPanel2->contentsRect().width(),
+              form.StatusPanel2->fontMetrics().horizontalAdvance(form.StatusPanel2->text()));
+    EXPECT_LE(form.StatusPanel2->geometry().right(), form.StatusBar1->width());
 
     // A record with all 15 impacts 0 shows only the leading text.
     form.acceptDownloadedArchive(downloaded(1, 2, [](int i) -> std::uint16_t { return i * 5; }));
