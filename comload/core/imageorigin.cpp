@@ -52,9 +52,11 @@ QString imageOriginPath(const QString& imagePath) {
 }
 
 QByteArray imageOriginText(const InstrumentImage& image, const QString& imagePath) {
+    // The comment stays one line whatever the file is called.
+    QString name = QFileInfo(imagePath).fileName();
+    name.replace(QLatin1Char('\n'), QLatin1Char('?')).replace(QLatin1Char('\r'), QLatin1Char('?'));
     QByteArray text = QStringLiteral("# Образ памяти %1 принят с прибора %2, версия ПО %3.\n")
-                          .arg(QFileInfo(imagePath).fileName(),
-                               instrumentText(image.InstrumentType), image.VersionText)
+                          .arg(name, instrumentText(image.InstrumentType), image.VersionText)
                           .toUtf8();
     text += kType + '=' + QByteArray::number(image.InstrumentType) + '\n';
     text += kVersion + '=' + image.VersionNumber.toUtf8() + '\n';
@@ -68,7 +70,9 @@ ImageOrigin parseImageOrigin(const QByteArray& text, std::span<const std::uint8_
     std::array<QByteArray, 4> values; // type, version, length, hash
     const std::array<const QByteArray*, 4> keys = {&kType, &kVersion, &kLength, &kHash};
     std::array<bool, 4> seen{};
-    for (QByteArray line : text.split('\n')) {
+    // A text editor may have put a byte order mark before the first line.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    for (QByteArray line : body.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith('#'))

@@ -112,6 +112,7 @@ TEST(ReceiveCommandLine, OriginFileIsUsedOnlyWhenEveryFieldIsRight) {
     };
     const Case cases[] = {
         {"Windows line ends", QByteArray(right).replace("\n", "\r\n"), nullptr},
+        {"a byte order mark", "\xEF\xBB\xBF" + right, nullptr},
         {"a field missing", QByteArray(right).replace("image-length=", "#"), "он поврежден"},
         {"a field twice", right + "instrument-type=5\n", "он поврежден"},
         {"an unknown field", right + "colour=red\n", "он поврежден"},
