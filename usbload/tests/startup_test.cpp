@@ -16,6 +16,12 @@ TEST(Startup, SharedOptionsAndASilentBatchExport) {
     const QString program = QStringLiteral(USBLOAD_EXECUTABLE);
     platform::testing::ExpectSharedCommandLine(program, QStringLiteral("usbload"),
                                                QString::fromLatin1(platform::app::kProgramVersion));
+    // A script learns from --help what the statuses of --download mean.
+    const QString help =
+        platform::testing::RunProgram(program, {QStringLiteral("--help")}).out.simplified();
+    for (const char* status :
+         {"код выхода 0: архив записан целиком", "3: записан не полностью", "1: не записан"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(status))) << status;
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     platform::testing::ExpectSilentBatchRun(
