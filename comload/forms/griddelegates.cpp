@@ -2,8 +2,11 @@
 
 #include "comload/core/measurementtable.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 
 namespace comload {
 
@@ -12,6 +15,18 @@ QString groupLetterHint(QChar typed) {
                           "до Z; русские А, В, С, Е, Н, К, М, О, Р, Т, Х принимаются как "
                           "латинские.")
         .arg(typed);
+}
+
+bool MeasurementDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event && view && index.isValid() && event->type() == QEvent::ToolTip) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return GridDelegate::helpEvent(event, view, option, index);
 }
 
 bool MeasurementDelegate::eventFilter(QObject* object, QEvent* event) {

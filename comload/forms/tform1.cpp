@@ -5,6 +5,7 @@
 #include "comload/core/strengthstats.h"
 #include "comload/core/tablecommands.h"
 #include "comload/core/vocabulary.h"
+#include "comload/forms/columnfit.h"
 #include "comload/forms/griddelegates.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform2.h"
@@ -17,6 +18,7 @@
 #include "platform/settings/programsettings.h"
 #include "platform/table/columnlayout.h"
 #include "platform/table/griddelegate.h"
+#include "platform/table/gridevents.h"
 #include "platform/table/gridview.h"
 #include "platform/ui/dialogs.h"
 
@@ -211,7 +213,7 @@ void TForm1::buildTabs() {
                         QAbstractItemView::AnyKeyPressed;
     look.gridColour = QColor(192, 192, 192); // silver
     look.sortMarks = true;
-    look.fitWidth = true;
+    look.fitWidth = false; // the columns keep their values whole instead (keepValuesWhole)
     look.titleHeight = 2 * fontMetrics().height() + 8; // titles of two lines …
     look.growTitles = true; // … or more, where a narrow column wraps its title further
     QStringList letters;
@@ -246,6 +248,11 @@ void TForm1::buildTabs() {
         connect(delegate, &QAbstractItemDelegate::closeEditor, this,
                 [this] { setModified(false); });
         grid->setItemDelegate(delegate);
+        // A new width of the grid shares the columns anew; a taller title row leaves the widths.
+        platform::table::onResize(*grid->viewport(), [this, tab, grid] {
+            if (grid->viewport()->width() != fittedWidths_.at(static_cast<std::size_t>(tab - 1)))
+                keepColumnsReadable(tab);
+        });
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
             PopupMenu1->popup(grid->viewport()->mapToGlobal(at));
@@ -287,7 +294,23 @@ void TForm1::showSortMark(int tab) {
 // Each tab's model keeps only its own method's rows, so showing a tab needs no filter change.
 void TForm1::TabSheetShow(int tab) {
     if (tab >= 1 && tab <= 6 && Dbf1.isOpen())
-        platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
+        keepColumnsReadable(tab);
+}
+
+std::vector<bool> TForm1::freeTextColumns(int tab) {
+    std::vector<bool> free;
+    for (const TabColumn& column : model(tab).columns())
+        free.push_back(column.field == column::MATERIAL || column.field == column::ARTICLE ||
+                       column.field == column::COMMENT);
+    return free;
+}
+
+void TForm1::keepColumnsReadable(int tab) {
+    if (!Dbf1.isOpen())
+        return;
+    QTableView& grid = *DBGridPro[tab - 1];
+    keepValuesWhole(grid, freeTextColumns(tab));
+    fittedWidths_.at(static_cast<std::size_t>(tab - 1)) = grid.viewport()->width();
 }
 
 int TForm1::currentTab() const {
@@ -323,9 +346,9 @@ void TForm1::N20Click() {
         clear_sort(tab);
 }
 
+// Every value whole, the rest of the grid's width in equal shares.
 void TForm1::fit_columns(int tab) {
-    platform::table::equalColumnWidths(*DBGridPro[tab - 1]);
-    platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
+    shareColumnWidths(*DBGridPro[tab - 1], freeTextColumns(tab));
 }
 
 // "Выровнять столбцы"
@@ -450,8 +473,9 @@ void TForm1::load_layout(const QString& value, int tab) {
         m.setColumnFont(c, saved.font);
         // A sort saved by an earlier version is passed over: a sort lasts while its table is open.
     }
-    // Widths saved in a window of another size keep their proportions and fill this grid.
-    platform::table::fitColumnsToWidth(*DBGridPro[tab - 1]);
+    // Widths saved in a window of another size keep their proportions and fill this grid, as far
+    // as every value stays whole.
+    keepColumnsReadable(tab);
 }
 
 void TForm1::save_layout(const QString& value, int tab) {
@@ -624,6 +648,8 @@ void TForm1::tab_vis_en() {
 void TForm1::refreshViews() {
     for (MeasurementModel* model : models_)
         model->reload();
+    if (const int tab = currentTab())
+        keepColumnsReadable(tab);
 }
 
 Zorb03Layout TForm1::imageLayout() const {

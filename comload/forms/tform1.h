@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -86,6 +87,9 @@ public:
     void load_layout(const QString& value, int tab);
     void save_layout(const QString& value, int tab);
 
+    // The tab's columns of material, product and comment: these give way first on a narrow screen.
+    std::vector<bool> freeTextColumns(int tab);
+
     // The tab shown (1..6), 0 when none.
     int currentTab() const;
     MeasurementModel& model(int tab) { return *models_.at(static_cast<std::size_t>(tab - 1)); }
@@ -147,6 +151,7 @@ private:
     void showNeighbourTab(int step);
     void refreshViews();
     void TabSheetShow(int tab); // TabSheet1Show … TabSheet6Show
+    void keepColumnsReadable(int tab);
     void showSortMark(int tab);
     void DBGridPro2InitEdit();
     // After a decoding the grids of the data's generation hide the columns its rows leave empty
@@ -174,6 +179,7 @@ private:
     bool quitting_ = false;       // "Выход": the window closes without its closing steps
     TableOrder* order_ = nullptr; // the open table's one order, shared by the tabs
     std::array<MeasurementModel*, 6> models_{};
+    std::array<int, 6> fittedWidths_{}; // each grid's width when its columns were last fitted
 };
 
 } // namespace comload

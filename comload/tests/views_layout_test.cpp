@@ -2,6 +2,7 @@
 // about box and "Выход", as a user drives the main window.
 
 #include "comload/core/tablecommands.h"
+#include "comload/forms/columnfit.h"
 #include "comload/forms/commandline.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
@@ -18,14 +19,20 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
+#include <numeric>
 
 using namespace comload;
 using platform::testing::ScriptedDialogs;
@@ -75,11 +82,11 @@ protected:
 
 TEST_F(Layouts, AColumnColourComesBackWithTheNextTableOfTheGeneration) {
     open("zorb03-current", 3, "first.db");
-    // The first opening without a saved layout: equal widths, stored at once.
+    // The first opening without a saved layout: widths after the values, stored at once.
     const QString first = setting("Table_1");
     ASSERT_TRUE(first.startsWith("grid-layout 1\n")) << first.toStdString();
     const QHeaderView* titles = grid1().horizontalHeader();
-    EXPECT_EQ(titles->sectionSize(column("N")), titles->sectionSize(column("Kc")));
+    EXPECT_LT(titles->sectionSize(column("N")), titles->sectionSize(column("Дата")));
 
     grid1().setCurrentIndex(grid1().model()->index(0, column("Kc")));
     dialogs_.answerColour(QColor(255, 255, 0));
@@ -123,6 +130,132 @@ TEST_F(Layouts, DamagedOrPartialLayoutsAreAppliedAsFarAsTheyGo) {
     EXPECT_TRUE(setting("Table_1").contains("R\t")); // the layout saved again whole
 }
 
+// On a small screen (the test's is 800 pixels wide) every date, time, number, class and
+// direction is read whole, on every tab of every generation: at the first opening, after
+// "Выровнять столбцы" and with a saved layout that squeezed a column. Only free text (material,
+// product, comment) gives way, showing the cut text in its tooltip.
+TEST_F(Layouts, DatesTimesAndNumbersAreNeverCut) {
+    const QStringList freeText = {"Материал",           "Изделие",
+                                  "Примечание",         "Comment",
+                                  "Изделие (Материал)", "Индивидуальная зависимость №"};
+    // "title: text" of every cell whose text the column cuts, and whether the grid scrolls.
+    const auto cut = [&](int tab, bool free) {
+        QTableView& grid = *form_.DBGridPro[tab - 1];
+        QAbstractItemModel* model = grid.model();
+        QStyleOptionViewItem option;
+        option.initFrom(&grid);
+        option.font = grid.font();
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (grid.isColumnHidden(c))
+                continue;
+            const QString title = model->headerData(c, Qt::Horizontal).toString().trimmed();
+            if (freeText.contains(title) != free)
+                continue;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r, c);
+                if (grid.itemDelegate()->sizeHint(option, index).width() > grid.columnWidth(c))
+                    cells << title + ": " + index.data().toString();
+            }
+        }
+        return cells;
+    };
+    struct Generation {
+        const char* image;
+        int type;
+        int tabs[2];
+    };
+    for (const Generation& g : {Generation{"zorb03-current", 3, {1, 2}},
+                                Generation{"zorb01", 1, {3, 4}}, Generation{"zorb02", 5, {5, 6}}}) {
+        SCOPED_TRACE(g.image);
+        for (const char* step : {"first opening", "Выровнять столбцы", "saved layout"}) {
+            SCOPED_TRACE(step);
+            if (QString(step) == "saved layout") // one that squeezes the date and the strength
+                for (int tab : g.tabs)
+                    platform::ProgramSettings("ZORB").setText(
+                        QStringLiteral("Table_%1").arg(tab),
+                        "grid-layout 1\nN\twidth=300\nDATE\twidth=5\nR\twidth=5\n");
+            open(g.image, g.type);
+            for (int tab : g.tabs) {
+                form_.PageControl1->setCurrentIndex(tab - 1);
+                QCoreApplication::processEvents();
+                if (QString(step) == "Выровнять столбцы")
+                    form_.N31Click();
+                EXPECT_EQ(cut(tab, false), QStringList()) << tab;
+            }
+            form_.N6Click();
+        }
+    }
+    // The free text of a ЗОРБЕЛ.03's basic tab gives way, whole in its tooltip.
+    open("zorb03-current", 3);
+    form_.N31Click();
+    const QStringList freeCut = cut(1, true);
+    EXPECT_FALSE(freeCut.isEmpty());
+    for (const QString& text : freeCut)
+        EXPECT_TRUE(text.startsWith("Материал") || text.startsWith("Изделие"))
+            << text.toStdString();
+    QTableView& grid = grid1();
+    const QModelIndex material = grid.model()->index(0, column("Материал"));
+    const QRect cell = grid.visualRect(material);
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.rect = cell;
+    EXPECT_TRUE(grid.itemDelegate()->helpEvent(&help, &grid, option, material));
+    EXPECT_EQ(QToolTip::text(), material.data().toString());
+    QToolTip::hideText();
+}
+
+// The widths of a ЗОРБЕЛ.03's basic tab as measured on a 1024 × 768 screen (DejaVu Sans): the N,
+// date, time, letter, R, class, V, material, product, direction, age, hardening, Kc and comment
+// columns, each with what its values and title need, its title alone (free text) and its values.
+TEST(ColumnFit, A1024PixelGridShowsEveryValueAndTitleAndCutsOnlyFreeText) {
+    const std::vector<ColumnNeed> needs = {{26, 26, 26},  {76, 76, 76}, {61, 61, 61}, {98, 98, 26},
+                                           {34, 34, 34},  {50, 50, 35}, {85, 85, 34}, {151, 68, 68},
+                                           {138, 60, 60}, {90, 90, 26}, {69, 69, 69}, {74, 74, 44},
+                                           {34, 34, 34},  {84, 84, 26}};
+    const auto total = [](const std::vector<int>& widths) {
+        return std::accumulate(widths.begin(), widths.end(), 0);
+    };
+    // 1018 pixels: the whole needs are 1070, so material and product give way, nothing else.
+    std::vector<int> widths = sharedWidths(needs, 1018);
+    EXPECT_LE(total(widths), 1018);
+    EXPECT_GE(total(widths), 1017); // what the proportional shares leave
+    for (std::size_t c = 0; c < needs.size(); ++c) {
+        if (c == 7 || c == 8) {
+            EXPECT_LT(widths[c], needs[c].whole) << c;
+            EXPECT_GT(widths[c], needs[c].reduced) << c;
+        } else {
+            EXPECT_EQ(widths[c], needs[c].whole) << c;
+        }
+    }
+    // A saved layout of equal widths comes back with every value whole, filling the grid.
+    widths = keptWidths(needs, std::vector<int>(needs.size(), 72), 1018);
+    EXPECT_LE(total(widths), 1018);
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_GE(widths[c], needs[c].reduced) << c;
+    // Widths that already show everything stay as the user left them, scaled to the grid.
+    std::vector<int> roomy;
+    for (const ColumnNeed& need : needs)
+        roomy.push_back(need.whole + 10);
+    EXPECT_EQ(keptWidths(needs, roomy, total(roomy)), roomy);
+    widths = keptWidths(needs, roomy, 2 * total(roomy));
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_NEAR(widths[c], 2 * roomy[c], 1) << c;
+    // Wider than the needs: the rest in equal shares ("Выровнять столбцы").
+    widths = sharedWidths(needs, 1070 + 140);
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_EQ(widths[c], needs[c].whole + 10) << c;
+    // 800 pixels: titles give way to the values too; below the values' needs the grid scrolls.
+    widths = sharedWidths(needs, 800);
+    EXPECT_LE(total(widths), 800);
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_GE(widths[c], needs[c].least) << c;
+    widths = sharedWidths(needs, 400);
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_EQ(widths[c], needs[c].least) << c;
+}
+
 // Widths saved in a narrow window keep their proportions and fill a wider one at once.
 TEST_F(Layouts, SavedWidthsFitTheGridWidthWhenATableOpens) {
     platform::ProgramSettings("ZORB").setText(
@@ -137,39 +270,77 @@ TEST_F(Layouts, SavedWidthsFitTheGridWidthWhenATableOpens) {
 }
 
 // The widths a user gives the columns of either tab of a pair come back after a restart, also
-// on the tab that is not shown first, and the next close keeps them.
+// on the tab that is not shown first, and the next close keeps them, as long as they show every
+// value whole. (On the test's 800-pixel screen a ЗОРБЕЛ.03 tab has no width to spare.)
 TEST_F(Layouts, EveryTabKeepsItsWidthsAcrossARestart) {
     struct Generation {
         const char* image;
         int type;
         int tabs[2];
     };
-    for (const Generation& g : {Generation{"zorb03-current", 3, {1, 2}},
-                                Generation{"zorb01", 1, {3, 4}}, Generation{"zorb02", 5, {5, 6}}}) {
+    for (const Generation& g : {Generation{"zorb01", 1, {3, 4}}, Generation{"zorb02", 5, {5, 6}}}) {
         SCOPED_TRACE(g.image);
-        const auto ratio = [](TForm1& form, int tab) {
-            const QHeaderView* titles = form.DBGridPro[tab - 1]->horizontalHeader();
-            return double(titles->sectionSize(0)) / titles->sectionSize(1);
+        const auto widths = [](TForm1& form, int tab) {
+            const QTableView& grid = *form.DBGridPro[tab - 1];
+            QList<int> shown;
+            for (int c = 0; c < grid.model()->columnCount(); ++c)
+                if (!grid.isColumnHidden(c))
+                    shown << grid.columnWidth(c);
+            return shown;
         };
-        const auto savedRatio = [this](int tab) {
+        const auto savedWidths = [this](TForm1& form, int tab) {
             const QString text = setting(qPrintable(QStringLiteral("Table_%1").arg(tab)));
             const QRegularExpression width(QStringLiteral("\\twidth=(\\d+)"));
-            QList<double> widths;
+            const QTableView& grid = *form.DBGridPro[tab - 1];
+            QList<int> shown;
+            int c = 0;
             for (const QString& line : text.split('\n'))
-                if (const auto m = width.match(line); m.hasMatch())
-                    widths << m.captured(1).toDouble();
-            return widths.size() > 1 ? widths[0] / widths[1] : 0.0;
+                if (const auto m = width.match(line); m.hasMatch() && !grid.isColumnHidden(c++))
+                    shown << m.captured(1).toInt();
+            return shown;
+        };
+        // Widths as shares of the grid: a window of another size scales them alike.
+        const auto same = [](const QList<int>& got, const QList<int>& expected) {
+            const double gotTotal = std::accumulate(got.begin(), got.end(), 0.0);
+            const double total = std::accumulate(expected.begin(), expected.end(), 0.0);
+            if (got.size() != expected.size())
+                return false;
+            for (qsizetype i = 0; i < got.size(); ++i)
+                if (std::abs(got[i] / gotTotal - expected[i] / total) > 0.01)
+                    return false;
+            return true;
         };
         open(g.image, g.type, "widths.db");
+        std::map<int, QList<int>> dragged;
         for (int tab : g.tabs) {
             form_.PageControl1->setCurrentIndex(tab - 1);
-            QHeaderView* titles = form_.DBGridPro[tab - 1]->horizontalHeader();
-            titles->resizeSection(0, 3 * titles->sectionSize(1)); // the user drags a border
+            QCoreApplication::processEvents();
+            // The user drags the first column's border 8 pixels to the right, and takes them from
+            // the column with the most room beyond its values and title.
+            QTableView& grid = *form_.DBGridPro[tab - 1];
+            const std::vector<ColumnNeed> needs = columnNeeds(grid, form_.freeTextColumns(tab));
+
+            int roomiest = -1, most = 0, shown = 0;
+            for (int c = 0; c < grid.model()->columnCount(); ++c) {
+                if (grid.isColumnHidden(c))
+                    continue;
+                const int room = grid.columnWidth(c) - needs.at(shown++).whole;
+                if (c > 0 && room > most) {
+                    roomiest = c;
+                    most = room;
+                }
+            }
+            if (most >= 8) { // else the tab has no room on this screen: its widths as they are
+                grid.horizontalHeader()->resizeSection(0, grid.columnWidth(0) + 8);
+                grid.horizontalHeader()->resizeSection(roomiest, grid.columnWidth(roomiest) - 8);
+            }
+            QCoreApplication::processEvents();
+            dragged[tab] = widths(form_, tab);
         }
         form_.PageControl1->setCurrentIndex(g.tabs[0] - 1);
         form_.N6Click();
         for (int tab : g.tabs)
-            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+            EXPECT_PRED2(same, savedWidths(form_, tab), dragged[tab]) << tab;
 
         TForm1 restarted; // the program started again
         restarted.resize(1200, 600);
@@ -180,17 +351,17 @@ TEST_F(Layouts, EveryTabKeepsItsWidthsAcrossARestart) {
         restarted.PageControl1->setCurrentIndex(g.tabs[0] - 1);
         restarted.N6Click(); // closed without a look at the second tab
         for (int tab : g.tabs)
-            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+            EXPECT_PRED2(same, savedWidths(restarted, tab), dragged[tab]) << tab;
         dialogs_.answerFile(dir_.filePath("widths.db"));
         restarted.N3Click();
         for (int tab : g.tabs) {
             restarted.PageControl1->setCurrentIndex(tab - 1);
             QCoreApplication::processEvents();
-            EXPECT_NEAR(ratio(restarted, tab), 3.0, 0.1) << tab;
+            EXPECT_PRED2(same, widths(restarted, tab), dragged[tab]) << tab;
         }
         restarted.N6Click();
         for (int tab : g.tabs)
-            EXPECT_NEAR(savedRatio(tab), 3.0, 0.1) << tab;
+            EXPECT_PRED2(same, savedWidths(restarted, tab), dragged[tab]) << tab;
     }
     EXPECT_TRUE(dialogs_.messages.empty());
 }
