@@ -14,6 +14,17 @@ std::uint16_t countOf(std::span<const std::uint8_t> head) {
                                       (head[archivefile::kCount + 1] << 8));
 }
 
+// Whether `length` and the header in `head` are those of an archive of protocol 1 or 2.
+bool hasArchiveShape(std::uint64_t length, std::span<const std::uint8_t> head) {
+    if (length < archivefile::kHeaderSize + archivefile::kCrcSize ||
+        head.size() < archivefile::kHeaderSize)
+        return false;
+    const std::optional<std::size_t> recordSize = RecordSize(head[archivefile::kMajor]);
+    const std::uint16_t count = countOf(head);
+    return recordSize && count <= kArchiveSlots &&
+           length == archivefile::kHeaderSize + count * *recordSize + archivefile::kCrcSize;
+}
+
 } // namespace
 
 QString ArchiveFileMessage(ArchiveFileStatus status) {
@@ -83,22 +94,12 @@ std::uint16_t StoredArchiveCrc(std::uint8_t low, std::uint8_t high) {
     return static_cast<std::uint16_t>(low | (high << 8));
 }
 
-bool HasArchiveShape(std::uint64_t length, std::span<const std::uint8_t> head) {
-    if (length < archivefile::kHeaderSize + archivefile::kCrcSize ||
-        head.size() < archivefile::kHeaderSize)
-        return false;
-    const std::optional<std::size_t> recordSize = RecordSize(head[archivefile::kMajor]);
-    const std::uint16_t count = countOf(head);
-    return recordSize && count <= kArchiveSlots &&
-           length == archivefile::kHeaderSize + count * *recordSize + archivefile::kCrcSize;
-}
-
 ArchiveFileStatus CheckArchiveFile(std::uint64_t length, bool crcMatches,
                                    std::span<const std::uint8_t> head) {
     if (!crcMatches) {
         if (length == 0)
             return ArchiveFileStatus::Empty;
-        return HasArchiveShape(length, head) ? ArchiveFileStatus::CrcMismatch
+        return hasArchiveShape(length, head) ? ArchiveFileStatus::CrcMismatch
                                              : ArchiveFileStatus::NotAnArchive;
     }
     if (length < archivefile::kHeaderSize || head.size() < archivefile::kHeaderSize)

@@ -51,9 +51,6 @@ std::optional<std::vector<std::uint8_t>> ArchiveFileBytes(const Archive& archive
 // The CRC stored in a file's last two bytes (low byte first).
 std::uint16_t StoredArchiveCrc(std::uint8_t low, std::uint8_t high);
 
-// Whether `length` and the header in `head` are those of an archive of protocol 1 or 2.
-bool HasArchiveShape(std::uint64_t length, std::span<const std::uint8_t> head);
-
 // The checks of a file in their order: CRC, the 4 header bytes, major, count, length. A file whose
 // CRC fails is Empty, NotAnArchive or CrcMismatch by its length and header.
 // `head` holds the file's first bytes, at least 4 of them when `length` is 4 or more.
