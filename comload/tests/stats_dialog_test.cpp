@@ -174,7 +174,8 @@ TEST_F(StatsDialog, SectionOnABasicTabWithTheSingleLetterLock) {
 // Sm and Vm shown belong to the letters, boxes and tab on screen: anything that changes what a
 // calculation would take puts "=" back until the next "Расчитать".
 TEST_F(StatsDialog, ResultsNeverOutliveWhatTheyWereComputedFrom) {
-    openTable(concat({groupRows("A", {10, 20, 30, 40}, 0, 5), groupRows("B", {1, 2, 3, 4}, 1, 2)}));
+    openTable(concat({groupRows("A", {10, 20, 30, 40}, 0, 5), groupRows("B", {1, 2, 3, 4}, 1, 2),
+                      groupRows("C", {5, 6, 7, 8})}));
     const auto computed = [this](int tab, const QString& letter) {
         show(tab);
         form_.RadioButton1->click();
@@ -204,6 +205,13 @@ TEST_F(StatsDialog, ResultsNeverOutliveWhatTheyWereComputedFrom) {
         EXPECT_EQ(results(), "= =") << change;
         hide();
     }
+    // Another letter checked instead.
+    computed(1, "A");
+    toggle("A");
+    toggle("C");
+    screenshot(&form_, "stats-after-switching-letters");
+    EXPECT_EQ(results(), "= =");
+    hide();
     // With manual entry, a typed r or St is not what the results were made of.
     for (QLineEdit* box : {form_.Edit2, form_.Edit1}) {
         show(1);
@@ -219,8 +227,10 @@ TEST_F(StatsDialog, ResultsNeverOutliveWhatTheyWereComputedFrom) {
     }
     // The letters of the other tab, computed there, are not shown on the first one.
     computed(2, "B");
+    screenshot(&form_, "stats-computed-on-tab-2");
     hide();
     show(1);
+    screenshot(&form_, "stats-reopened-on-tab-1");
     EXPECT_EQ(results(), "= =");
     EXPECT_TRUE(dialogs_.messages.empty());
 }
