@@ -57,6 +57,14 @@ void ReceiveState::StartIdentification() {
     image_.ImageLength = 0;
 }
 
+void ReceiveState::TakeBackAnswer() {
+    StartIdentification();
+    inArchive_ = true;
+    image_.InstrumentType = 0;
+    image_.VersionText.clear();
+    image_.VersionNumber.clear();
+}
+
 ChunkOutcome ReceiveState::Receive(std::span<const char> chunk) {
     ChunkOutcome outcome;
     for (const char c : chunk) {

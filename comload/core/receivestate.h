@@ -48,7 +48,7 @@ enum class ReceiveEvent {
     Restart,      // a "Z" came: everything so far is discarded; send "V" again
     Noise,        // identifying: characters that are no answer; the instrument is still talking
     ArchiveEnded, // identifying: an earlier archive ended with its "P" and nothing followed yet
-    Identified,   // a valid answer: show type and version, send "N"
+    Identified,   // a valid answer: once the line stays quiet, show type and version, send "N"
     Complete,     // "P" came and the image is assembled
     Refused,      // the stream cannot be an image: failure() says why; nothing was assembled
 };
@@ -71,6 +71,9 @@ public:
     void StartIdentification();
     // Clears the flags and the received count, as a reset does.
     void Reset();
+    // The answer just identified was followed at once by more characters: it was part of an
+    // archive still being sent. Identifying again, and nothing counts before that archive's "P".
+    void TakeBackAnswer();
 
     ChunkOutcome Receive(std::span<const char> chunk);
 

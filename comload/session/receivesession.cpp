@@ -52,6 +52,9 @@ ReceiveSession::ReceiveSession(ReceiveView& view, QObject* parent)
         if (running_)
             AskIdentification();
     });
+    confirm_.setSingleShot(true);
+    confirm_.setInterval(kQuietMs);
+    connect(&confirm_, &QTimer::timeout, this, &ReceiveSession::AnswerConfirmed);
     nextProbe_.setSingleShot(true);
     nextProbe_.setInterval(0);
     connect(&nextProbe_, &QTimer::timeout, this, &ReceiveSession::ProbeNextPort);
@@ -142,6 +145,9 @@ void ReceiveSession::Timer1Timer() {
     if (!running_)
         return;
     if (CommPortDriver1.Connect()) {
+        // The instrument has answered: the archive is awaited.
+        if (confirming_ || state_->phase() != ReceiveState::Phase::Identify)
+            return;
         // Something answered in the answer time, but not as an instrument does.
         if (state_->HeardNoAnswer())
             NotFound();
@@ -220,6 +226,13 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
             quiet_.start();
         return;
     }
+    if (confirming_) {
+        // Characters right after what looked like the answer: it was part of an archive that the
+        // instrument is still sending.
+        confirming_ = false;
+        confirm_.stop();
+        state_->TakeBackAnswer();
+    }
     const ChunkOutcome outcome = state_->Receive(chunk);
     if (outcome.stopTimer)
         Timer1.stop();
@@ -248,13 +261,10 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         End(false);
         return;
     case ReceiveEvent::Identified:
-        unanswered_ = 0;
-        platform::ProgramSettings(kSettingsProgram)
-            .setText(kPortSetting, CommPortDriver1.PortName());
-        view_.ShowInstrument(state_->TypeName(), image().VersionText);
-        view_.ShowBars(state_->Layout().sectionCount);
-        view_.ShowStatus(QStringLiteral("Передача данных..."));
-        CommPortDriver1.SendByte('N');
+        // An answer is the last thing the instrument sends before it waits for "N"; nine
+        // characters of an archive may look the same, but more follow at once.
+        confirming_ = true;
+        confirm_.start();
         return;
     case ReceiveEvent::Complete:
         ShowSections();
@@ -265,6 +275,18 @@ void ReceiveSession::CommPortDriver1ReceiveData(const QByteArray& chunk) {
         ShowSections();
         return;
     }
+}
+
+void ReceiveSession::AnswerConfirmed() {
+    confirming_ = false;
+    if (!running_)
+        return;
+    unanswered_ = 0;
+    platform::ProgramSettings(kSettingsProgram).setText(kPortSetting, CommPortDriver1.PortName());
+    view_.ShowInstrument(state_->TypeName(), image().VersionText);
+    view_.ShowBars(state_->Layout().sectionCount);
+    view_.ShowStatus(QStringLiteral("Передача данных..."));
+    CommPortDriver1.SendByte('N');
 }
 
 void ReceiveSession::NotFound() {
@@ -301,15 +323,18 @@ void ReceiveSession::Cancel() {
 void ReceiveSession::Stop() {
     Timer1.stop();
     quiet_.stop();
+    confirm_.stop();
     nextProbe_.stop();
 }
 
 void ReceiveSession::End(bool ok) {
     running_ = false;
     settling_ = false;
+    confirming_ = false;
     searching_ = false;
     Timer1.stop();
     quiet_.stop();
+    confirm_.stop();
     nextProbe_.stop();
     view_.Finish(ok);
 }

@@ -8,7 +8,9 @@
 // 3000 ms answer timer; characters that are no answer start it again. When it expires with the
 // port open after such characters, the instrument is not found. An instrument that answers a "V"
 // with the end of an earlier archive has not heard it: once the line is quiet after that "P" it
-// is asked again, up to three times, each with the answer time, before it is not found. After
+// is asked again, up to three times, each with the answer time, before it is not found. An answer
+// counts once the line stays quiet for 200 ms after it: nine characters of an archive may look
+// like one, but more follow at once. After
 // silence from the start nothing limits the wait (the user has Cancel). A port that fails while
 // open (hang-up, adapter removed) ends the download. A named port that is missing, or that this
 // user may not open, ends it at once with that reason; a search whose every port was closed to this
@@ -84,6 +86,7 @@ private:
     // "Cancel" counts) between probes; a probe itself blocks for up to 700 ms ("Z" sent, one byte
     // read).
     void ProbeNextPort();
+    void AnswerConfirmed(); // the line stayed quiet after the answer: show it, send "N"
     void SearchFailed();
     void NotFound();
     void PortLost();
@@ -100,6 +103,8 @@ private:
     qsizetype searchNext_ = 0; // the next port to probe
     QStringList refused_;      // the ports searched that this user may not open
     QTimer nextProbe_;
+    QTimer confirm_;             // quiet after an answer
+    bool confirming_ = false;    // waiting for that
     QTimer quiet_;               // the line has been quiet since the port opened: ask
     bool settling_ = false;      // waiting for that
     std::size_t unanswered_ = 0; // characters received since the port opened, no answer among them

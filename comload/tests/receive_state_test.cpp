@@ -128,6 +128,27 @@ TEST(ReceiveState, EndOfAnEarlierArchiveSaysSo) {
     }
 }
 
+// Nine characters of an archive that look like an answer are taken for one; when more follow at
+// once the answer is taken back, and the rest of that archive is noise up to its "P".
+TEST(ReceiveState, AnAnswerTakenBackMakesTheRestNoise) {
+    const QByteArray answerLike = comsim::IdentificationAnswer(0x10, '3', {1, 2, 3});
+    const QByteArray rest = comsim::EncodeBytes(comsim::GenerateImage(3, {6, 2, 1})).mid(40);
+    ReceiveState state;
+    state.StartIdentification();
+    ASSERT_EQ(state.Receive(Chars(answerLike)).event, ReceiveEvent::Identified);
+    state.TakeBackAnswer();
+    EXPECT_EQ(state.phase(), ReceiveState::Phase::Identify);
+    EXPECT_EQ(state.image().VersionNumber, "");
+    EXPECT_TRUE(state.HeardNoAnswer());
+    for (qsizetype at = 0; at < rest.size(); at += 48)
+        EXPECT_EQ(state.Receive(Chars(rest.mid(at, 48))).event, ReceiveEvent::Noise) << at;
+    EXPECT_EQ(state.Receive(Chars("P")).event, ReceiveEvent::ArchiveEnded);
+    state.StartIdentification();
+    EXPECT_EQ(state.Receive(Chars(comsim::IdentificationAnswer(0x10, '1', {4, 5, 6}))).event,
+              ReceiveEvent::Identified);
+    EXPECT_EQ(state.image().VersionNumber, "040506");
+}
+
 TEST(ReceiveState, ImageAssembledFromAnyChunking) {
     const QByteArray image = comsim::GenerateImage(3, {4, 2, 1});
     const QByteArray stream = Stream(image);

@@ -31,11 +31,25 @@ constexpr FaultName kFaultNames[] = {
     {Fault::Overlong, "overlong", "sends an archive longer than comload's receive buffer"},
     {Fault::EarlierTail, "tail",
      "is quiet at first and loses the first \"V\": it sends the rest of an earlier archive "
-     "(ending in \"P\") instead; later \"V\"s are answered"},
+     "(ending in \"P\", its first nine characters like an answer) instead, losing every command "
+     "meanwhile; later \"V\"s are answered"},
     {Fault::TailThenSilent, "tail-silent", "as tail, then answers nothing"},
 };
 
 constexpr int kPaceTickMs = 10;
+constexpr qsizetype kAnswerLength = 9;
+constexpr int kTailPauseMs = 50;
+
+// The rest of an earlier archive, from a point where nine characters look like an answer to "V"
+// (check byte 0x10, a generation digit 0 to 5, data characters): the first nine characters a
+// program gets mislead it unless it sees that more follow. Data of an archive has such points
+// often; without one, the second half.
+QByteArray EarlierArchiveRest(const QByteArray& data) {
+    for (qsizetype at = 0; at + kAnswerLength <= data.size(); ++at)
+        if (data[at] == '0' && data[at + 1] == '1' && data[at + 2] >= '0' && data[at + 2] <= '5')
+            return data.mid(at);
+    return data.mid((data.size() / 4) * 2);
+}
 
 } // namespace
 
@@ -110,6 +124,18 @@ QByteArray Instrument::received() const {
     return received_;
 }
 
+void Instrument::SendEarlierTail() {
+    const QByteArray tail = EarlierArchiveRest(EncodeBytes(image_)) + "P";
+    sendingTail_ = true;
+    Queue(tail.left(kAnswerLength));
+    // A pause where a program's read may end, right after nine characters that look like an
+    // answer.
+    QTimer::singleShot(kTailPauseMs, this, [this, rest = tail.mid(kAnswerLength)] {
+        tailRestQueued_ = true;
+        Queue(rest);
+    });
+}
+
 void Instrument::ReadCommands() {
     char bytes[256];
     const ssize_t count = ::read(master_, bytes, sizeof bytes);
@@ -124,6 +150,8 @@ void Instrument::ReadCommands() {
 }
 
 void Instrument::Answer(char command) {
+    if (sendingTail_)
+        return; // busy with that archive: the command is lost
     if (config_.fault == Fault::Silent || master_ < 0 ||
         (config_.fault == Fault::TailThenSilent && tailSent_))
         return;
@@ -135,8 +163,7 @@ void Instrument::Answer(char command) {
         // Still busy with an archive the program no longer waits for: this "V" goes unheard.
         if ((config_.fault == Fault::EarlierTail || config_.fault == Fault::TailThenSilent) &&
             !std::exchange(tailSent_, true)) {
-            const QByteArray data = EncodeBytes(image_);
-            Queue(data.mid((data.size() / 4) * 2) + "P");
+            SendEarlierTail();
             break;
         }
         // An archive being sent is sent to its end, whoever listens; the answer follows it.
@@ -211,6 +238,8 @@ void Instrument::WriteSome() {
         }
     }
     if (pending_.isEmpty()) {
+        if (tailRestQueued_)
+            sendingTail_ = false;
         if (writeNotifier_)
             writeNotifier_->setEnabled(false);
         paceTimer_->stop();

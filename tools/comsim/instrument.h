@@ -30,15 +30,17 @@ namespace comsim {
 
 enum class Fault {
     None,
-    Silent,         // answers nothing at all
-    WrongCheck,     // identification check byte 0x11 instead of 0x10
-    BadGeneration,  // generation code 6
-    ZMidStream,     // the first archive stream breaks off with "Z" halfway; the next one is whole
-    HangUp,         // the pseudo-terminal is closed halfway through the archive stream
-    OddData,        // one data character too many before "P"
-    BadCharacter,   // a character outside "0" … "?" in the data
-    Overlong,       // a stream longer than the program's receive buffer
-    EarlierTail,    // quiet at first; the first "V" is lost: the rest of an earlier archive comes
+    Silent,        // answers nothing at all
+    WrongCheck,    // identification check byte 0x11 instead of 0x10
+    BadGeneration, // generation code 6
+    ZMidStream,    // the first archive stream breaks off with "Z" halfway; the next one is whole
+    HangUp,        // the pseudo-terminal is closed halfway through the archive stream
+    OddData,       // one data character too many before "P"
+    BadCharacter,  // a character outside "0" … "?" in the data
+    Overlong,      // a stream longer than the program's receive buffer
+    // Quiet at first; the first "V" is lost: the rest of an earlier archive comes, its first nine
+    // characters like an answer, and commands meanwhile are lost too.
+    EarlierTail,
     TailThenSilent, // as EarlierTail, then answers nothing
 };
 
@@ -79,6 +81,7 @@ private:
     void ReadCommands();
     void Answer(char command);
     void Identify();
+    void SendEarlierTail();
     void Queue(const QByteArray& text);
     void WriteSome();
     void HangUp();
@@ -96,8 +99,10 @@ private:
     QByteArray pending_;
     bool hangUpWhenSent_ = false;
     bool identifyWhenSent_ = false;
-    bool streamBroken_ = false; // the one broken stream of ZMidStream was sent
-    bool tailSent_ = false;     // the one earlier archive's rest of EarlierTail was sent
+    bool streamBroken_ = false;   // the one broken stream of ZMidStream was sent
+    bool tailSent_ = false;       // the one earlier archive's rest of EarlierTail was sent
+    bool sendingTail_ = false;    // … is being sent: commands are lost
+    bool tailRestQueued_ = false; // … all of it is queued
     mutable QMutex mutex_;
     QByteArray received_;
 };
