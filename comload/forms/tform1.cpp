@@ -272,6 +272,7 @@ void TForm1::buildTabs() {
             [this](int index) { TabSheetShow(index + 1); });
     layout->addWidget(PageControl1);
     setCentralWidget(central);
+    statusBar(); // the line of hints, there from the start so that the grids keep their height
 }
 
 // The cell-edit start of the grids of tabs 2 and 6.
