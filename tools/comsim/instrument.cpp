@@ -43,12 +43,13 @@ constexpr int kTailPauseMs = 50;
 // The rest of an earlier archive, from a point where nine characters look like an answer to "V"
 // (check byte 0x10, a generation digit 0 to 5, data characters): the first nine characters a
 // program gets mislead it unless it sees that more follow. Data of an archive has such points
-// often; without one, the second half.
+// often; it is looked for in the second half, which is sent from its start without one.
 QByteArray EarlierArchiveRest(const QByteArray& data) {
-    for (qsizetype at = 0; at + kAnswerLength <= data.size(); ++at)
+    const qsizetype half = (data.size() / 4) * 2;
+    for (qsizetype at = half; at + kAnswerLength <= data.size(); ++at)
         if (data[at] == '0' && data[at + 1] == '1' && data[at + 2] >= '0' && data[at + 2] <= '5')
             return data.mid(at);
-    return data.mid((data.size() / 4) * 2);
+    return data.mid(half);
 }
 
 } // namespace
