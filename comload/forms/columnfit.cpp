@@ -91,7 +91,6 @@ std::vector<int> keptWidths(const std::vector<ColumnNeed>& needs, const std::vec
         return sharedWidths(needs, available);
     // The short columns get their need, the wide ones give in proportion to what they spare.
     long long given = 0;
-    std::size_t lastGiver = widths.size();
     for (std::size_t i = 0; i < widths.size(); ++i) {
         const int spare = widths[i] - needs[i].whole;
         if (spare < 0) {
@@ -100,11 +99,13 @@ std::vector<int> keptWidths(const std::vector<ColumnNeed>& needs, const std::vec
             const auto gives = static_cast<int>(spare * deficit / surplus);
             widths[i] -= gives;
             given += gives;
-            lastGiver = i;
         }
     }
-    if (lastGiver < widths.size()) // what the divisions left over
-        widths[lastGiver] -= static_cast<int>(deficit - given);
+    // What the divisions left over, a pixel at a time from the columns that still spare one.
+    for (std::size_t i = 0; given < deficit && i < widths.size(); ++i) {
+        for (; given < deficit && widths[i] > needs[i].whole; ++given)
+            --widths[i];
+    }
     return widths;
 }
 

@@ -234,6 +234,17 @@ TEST(ColumnFit, A1024PixelGridShowsEveryValueAndTitleAndCutsOnlyFreeText) {
     EXPECT_LE(total(widths), 1018);
     for (std::size_t c = 0; c < needs.size(); ++c)
         EXPECT_GE(widths[c], needs[c].reduced) << c;
+    // A layout a little short in a few columns takes the pixels from those that spare them,
+    // down to their needs exactly and no further.
+    std::vector<int> tight;
+    for (const ColumnNeed& need : needs)
+        tight.push_back(need.whole + 1);
+    tight[1] -= 4; // the date 3 pixels short
+    tight[2] -= 3; // the time 2 pixels short
+    widths = keptWidths(needs, tight, total(tight));
+    EXPECT_EQ(total(widths), total(tight));
+    for (std::size_t c = 0; c < needs.size(); ++c)
+        EXPECT_GE(widths[c], needs[c].whole) << c;
     // Widths that already show everything stay as the user left them, scaled to the grid.
     std::vector<int> roomy;
     for (const ColumnNeed& need : needs)
