@@ -383,6 +383,7 @@ QString writeWorkbook(const QString& zipFile, const PreparedReport& report,
     libraryOptions.tmpdir = tmpdir.data();
 
     const LibraryQuiet quiet;
+    const text::PointNumbers pointNumbers; // the library prints "44.6" with printf
     errno = 0;
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &libraryOptions);
     if (!workbook)

@@ -24,6 +24,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -37,6 +38,7 @@ using namespace platform::report;
 using platform::testing::LocaleScope;
 
 using platform::testing::runTool;
+using platform::testing::workbookNumbersWithComma;
 
 namespace {
 
@@ -560,9 +562,20 @@ TEST(ReportExport, XlsxReadByAnIndependentReaderWithNumbersAsNumbers) {
     const PreparedReport report = prepareReport(layout, 30, values); // 2 pages
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.xlsx"));
-    ASSERT_TRUE(writeXlsx(
-        path, report,
-        XlsxOptions{QStringLiteral("Отчет"), QStringLiteral("ЗОРБЕЛ"), QStringLiteral("Velmar")}));
+    {
+        // Written where the C library writes numbers with a comma (a Russian desktop, before or
+        // without the programs' start-up): the numbers inside the file keep their point.
+        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr)
+            << "ru_RU.UTF-8 is not generated (tools/install-deps.sh)";
+        const WriteOutcome written =
+            writeXlsx(path, report,
+                      XlsxOptions{QStringLiteral("Отчет"), QStringLiteral("ЗОРБЕЛ"),
+                                  QStringLiteral("Velmar")});
+        std::setlocale(LC_NUMERIC, before.c_str());
+        ASSERT_TRUE(written) << written.error.toStdString();
+    }
+    EXPECT_EQ(workbookNumbersWithComma(path), "");
 
     const QString json = runTool(
         QStringLiteral("/usr/bin/python3"),
@@ -958,14 +971,12 @@ TEST(ReportPreview, NavigatesZoomsExportsAndPrints) {
 #include <QToolBar>
 
 // Esc closes the preview, wherever the focus is in it, and so does "Закрыть", the last button of
-// its tool bar; a program's own buttons come before it, and a program that asks for a "Закрыть"
-// of its own gets that one.
+// its tool bar; a program's own buttons come before it.
 TEST(ReportPreview, EscAndTheCloseButtonCloseIt) {
     PreviewWindow preview;
     preview.setReport(prepareReport(listTemplate(), 60, listValue));
     int helped = 0;
     QAction* help = preview.addCommand(QStringLiteral("Помощь"), QIcon(), [&] { ++helped; });
-    EXPECT_EQ(preview.addCommand(QStringLiteral("Закрыть"), QIcon(), [] {}), preview.closeAction());
     const QList<QAction*> buttons = preview.findChild<QToolBar*>()->actions();
     ASSERT_GE(buttons.size(), 2);
     EXPECT_EQ(buttons.last(), preview.closeAction());

@@ -10,6 +10,18 @@ void keepFileNumbersLocaleIndependent() {
     std::setlocale(LC_NUMERIC, "C");
 }
 
+// The thread's locale as it is (the process's, or one of its own), with point numbers.
+PointNumbers::PointNumbers()
+    : point_(newlocale(LC_NUMERIC_MASK, "C", duplocale(uselocale(locale_t(nullptr))))),
+      previous_(point_ ? uselocale(point_) : locale_t(nullptr)) {}
+
+PointNumbers::~PointNumbers() {
+    if (!point_)
+        return;
+    uselocale(previous_);
+    freelocale(point_);
+}
+
 QString decimalSeparator() {
     return QLocale().decimalPoint();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <locale.h>
 #include <optional>
 
 namespace platform::text {
@@ -14,6 +15,21 @@ namespace platform::text {
 // file takes. Qt's texts follow QLocale, which reads the environment itself, so the numbers shown
 // to the user keep their decimal comma.
 void keepFileNumbersLocaleIndependent();
+
+// For its lifetime, the C library of this thread writes numbers with a point, whatever the
+// process's locale: around a library that prints a file's numbers with printf (the .xlsx writer),
+// so that the file is right also where the start-up above did not run (a test, a fuzz target).
+class PointNumbers {
+public:
+    PointNumbers();
+    ~PointNumbers();
+    PointNumbers(const PointNumbers&) = delete;
+    PointNumbers& operator=(const PointNumbers&) = delete;
+
+private:
+    locale_t point_;
+    locale_t previous_;
+};
 
 // The decimal separator of the current locale ("," or ".").
 QString decimalSeparator();
