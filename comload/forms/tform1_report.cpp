@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QDir>
 #include <QIcon>
-#include <QStyle>
 
 namespace comload {
 
@@ -23,7 +22,8 @@ namespace {
 const QString kPreviewCaption = QStringLiteral("Предварительный просмотр");
 
 // The preview window: made by the first preview, then reused; it opens maximised. It is modal,
-// prints on the default printer without a dialog and has the buttons "Помощь" and "Закрыть".
+// prints on the default printer without a dialog and has the button "Помощь" (before the
+// preview's own "Закрыть").
 PreviewWindow& previewOf(TForm1& form) {
     if (auto* preview = form.findChild<PreviewWindow*>(QString(), Qt::FindDirectChildrenOnly))
         return *preview;
@@ -33,9 +33,6 @@ PreviewWindow& previewOf(TForm1& form) {
     preview->setPrintWithoutDialog(true);
     preview->setErrorCaption(kErrorCaption);
     preview->addCommand(QStringLiteral("Помощь"), form.N23->icon(), [&form] { form.N23Click(); });
-    preview->addCommand(QStringLiteral("Закрыть"),
-                        preview->style()->standardIcon(QStyle::SP_DialogCloseButton),
-                        [preview] { preview->close(); });
     return *preview;
 }
 

@@ -342,8 +342,6 @@ bool PreviewWindow::findText(const QString& text) {
 
 QAction* PreviewWindow::addCommand(const QString& caption, const QIcon& icon,
                                    std::function<void()> run) {
-    if (caption == kCloseCaption)
-        return closeAction_;
     auto* action = new QAction(icon, caption, this);
     connect(action, &QAction::triggered, this, std::move(run));
     toolBar_->insertAction(closeAction_, action);

@@ -90,7 +90,6 @@ public:
     bool findText(const QString& text);
 
     // A button of the program's own at the end of the tool bar, before "Закрыть" ("Помощь").
-    // Asked for "Закрыть", it gives the window's own.
     QAction* addCommand(const QString& caption, const QIcon& icon, std::function<void()> run);
 
     QAction* printAction() const { return printAction_; }
