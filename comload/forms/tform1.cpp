@@ -561,11 +561,12 @@ QString TForm1::tableFileName() const {
     return QFileInfo(Dbf1.path()).fileName();
 }
 
+// Each question asks about a change that cannot be undone: Enter answers "Нет".
 bool TForm1::confirmed(const QString& question) {
-    return platform::ui::dialogs().message(
-               this, {question, kProgramTitle, platform::ui::Icon::Question,
-                      platform::ui::Button::Yes | platform::ui::Button::No}) ==
-           platform::ui::Button::Yes;
+    return platform::ui::dialogs().message(this,
+                                           {question, kProgramTitle, platform::ui::Icon::Question,
+                                            platform::ui::Button::Yes | platform::ui::Button::No,
+                                            platform::ui::Button::No}) == platform::ui::Button::Yes;
 }
 
 void TForm1::showNeighbourTab(int step) {

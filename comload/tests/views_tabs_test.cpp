@@ -258,6 +258,7 @@ TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
     EXPECT_EQ(dialogs_.messages[0].icon, platform::ui::Icon::Question);
     EXPECT_EQ(dialogs_.messages[0].buttons, platform::ui::Button::Yes | platform::ui::Button::No);
+    EXPECT_EQ(dialogs_.messages[0].defaultButton, platform::ui::Button::No); // Enter keeps them
     dialogs_.expectMessage(question, platform::ui::Button::Yes);
     form_.N37Click(); // in date order; the individual rows keep their numbers
     EXPECT_EQ(cells(1, "N"), QStringList({"1", "2", "3", "4", "5"}));
@@ -303,6 +304,7 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
     EXPECT_EQ(dialogs_.messages[0].buttons, platform::ui::Button::Yes | platform::ui::Button::No);
+    EXPECT_EQ(dialogs_.messages[0].defaultButton, platform::ui::Button::No); // Enter keeps them
     dialogs_.expectMessage(question, platform::ui::Button::Yes);
     form_.N36Click();
     QStringList expected = basicBefore;

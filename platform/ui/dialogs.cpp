@@ -126,6 +126,8 @@ public:
         for (const Pair& p : kPairs) {
             if (m.buttons & static_cast<int>(p.ours))
                 box.addButton(p.qt);
+            if (m.defaultButton == p.ours)
+                box.setDefaultButton(p.qt);
         }
         const int answer = box.exec();
         for (const Pair& p : kPairs) {

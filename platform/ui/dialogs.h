@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWidget;
@@ -23,10 +24,19 @@ constexpr Buttons operator|(Button a, Button b) {
 }
 
 struct Message {
+    Message(QString text_ = {}, QString caption_ = {}, Icon icon_ = Icon::None,
+            Buttons buttons_ = static_cast<int>(Button::Ok),
+            std::optional<Button> defaultButton_ = std::nullopt)
+        : text(std::move(text_)), caption(std::move(caption_)), icon(icon_), buttons(buttons_),
+          defaultButton(defaultButton_) {}
+
     QString text;
     QString caption; // empty: the application's title
-    Icon icon = Icon::None;
-    Buttons buttons = static_cast<int>(Button::Ok);
+    Icon icon;
+    Buttons buttons;
+    // The button that Enter presses; none: the toolkit's choice (the first). A question whose
+    // "Да" cannot be undone makes "Нет" the default.
+    std::optional<Button> defaultButton;
 };
 
 struct FileRequest {
