@@ -39,7 +39,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
         parser.addOption(QString::fromUtf8(name), QString::fromUtf8(value),
                          QString::fromUtf8(description), target);
     };
-    option("receive", "IMAGE.bin", "принимает образ памяти прибора в файл IMAGE.bin",
+    option("receive", "IMAGE.bin",
+           "принимает образ памяти прибора в файл IMAGE.bin (и IMAGE.bin.txt: какой это прибор)",
            &line.receiveTo);
     option("port", "PORT", "последовательный порт прибора; без параметра порты перебираются",
            &line.port);
@@ -48,9 +49,12 @@ CommandLine ParseCommandLine(const QStringList& args) {
                    QStringLiteral("дополняет TABLE.db новыми измерениями из принятых данных"),
                    &line.batch.append);
     option("image", "IMAGE.bin", "файл образа памяти вместо приема с прибора", &line.batch.image);
-    option("generation", "1|2|3", "прибор, чей это образ: ЗОРБЕЛ.01, .02 или .03",
+    option("generation", "1|2|3",
+           "прибор, чей это образ: ЗОРБЕЛ.01, .02 или .03; без параметра — из "
+           "IMAGE.bin.txt, иначе ЗОРБЕЛ.03",
            &line.batch.generation);
-    option("software-version", "NNNNNN", "версия программы прибора, записавшего образ",
+    option("software-version", "NNNNNN",
+           "версия программы прибора, записавшего образ; без параметра — из IMAGE.bin.txt",
            &line.batch.softwareVersion);
     option("stats", "section|construction", "Sm и Vm участка или конструкции", &line.stats.mode);
     option("groups", "A[,B,...]", "буквы групп для расчета", &line.stats.groups);
