@@ -4,11 +4,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThreadPool>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -20,8 +24,35 @@
 namespace platform::testing {
 
 namespace {
+
 constexpr int kTimeoutMs = 60 * 1000;
+
+// The number of threads of this process.
+std::size_t threadCount() {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+         !error && task != end; task.increment(error))
+        ++count;
+    return count;
+}
+
 } // namespace
+
+// fork() copies the calling thread alone: a lock that another thread holds at that moment (the
+// memory allocator's, above all under the sanitizers) stays locked in the child, which then
+// waits for it for ever. Qt paints large areas with the threads of its global pool: the pool lets
+// them go; and a thread that is still ending is given a moment to end, so that the child is
+// forked from this thread alone.
+pid_t ForkAlone() {
+    QThreadPool::globalInstance()->waitForDone();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadCount() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return fork();
+}
 
 QProcessEnvironment BatchEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -86,12 +117,7 @@ ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<in
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return run;
-    std::fflush(stderr);
-    // Qt paints large areas with the threads of its global pool. A child has none of them (fork
-    // copies the calling thread alone) and would wait for them for ever: the pool lets its threads
-    // go first, and the child starts threads of its own.
-    QThreadPool::globalInstance()->waitForDone();
-    const pid_t child = fork();
+    const pid_t child = ForkAlone();
     if (child == 0) {
         close(pipeEnds[0]);
         dup2(pipeEnds[1], STDERR_FILENO);
@@ -105,9 +131,30 @@ ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<in
         close(pipeEnds[0]);
         return run;
     }
+    // What the child says, until it ends; a child that has not ended by the deadline is a fault of
+    // the test (it waits for something that never comes): it is ended, and the run says so.
     QByteArray said;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (polled == 0) {
+            timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (polled < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n == 0)
+            break;
         if (n > 0)
             said.append(buffer, n);
         else if (errno != EINTR)
@@ -117,8 +164,11 @@ ProgramRun RunInChild(const std::function<bool()>& limit, const std::function<in
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = WIFEXITED(status) && !timedOut ? WEXITSTATUS(status) : -1;
     run.err = QString::fromUtf8(said);
+    if (timedOut)
+        run.err += QStringLiteral("\n(the child had not ended after %1 s and was killed)")
+                       .arg(kTimeoutMs / 1000);
     return run;
 }
 
@@ -126,9 +176,7 @@ bool KillDuring(std::chrono::microseconds delay, const std::function<void()>& bo
     int begun[2];
     if (pipe(begun) != 0)
         return false;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
+    const pid_t child = ForkAlone();
     if (child == 0) {
         close(begun[0]);
         const char go = 1;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform::testing {
@@ -33,6 +34,10 @@ void ExpectSharedCommandLine(const QString& executable, const QString& name,
 // either) and writes `output`.
 void ExpectSilentBatchRun(const QString& executable, const QStringList& args,
                           const QString& output);
+
+// fork() from this thread alone: Qt's pool has let its threads go and any other thread has ended
+// (at most 10 s are waited for), so that no lock another thread held is locked in the child.
+pid_t ForkAlone();
 
 // Runs `body` in a child process of this one, as a program of its own: `limit` first sets the
 // child's surroundings up (a disk, a limit); when it fails the child ends with kChildUnprepared

@@ -646,8 +646,7 @@ TEST(ReportExport, AnExportKilledHalfwayLeavesNothingBehind) {
         const int killedAt = (format.extension == QLatin1String("xls") ? 2 * kRows : 0) + kRows;
         int halfway[2];
         ASSERT_EQ(pipe(halfway), 0);
-        std::fflush(nullptr);
-        const pid_t child = fork();
+        const pid_t child = platform::testing::ForkAlone();
         if (child == 0) {
             close(halfway[0]);
             qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
