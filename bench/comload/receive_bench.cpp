@@ -36,7 +36,6 @@ const QByteArray& FullStream() {
 const QByteArray kAnswer = comsim::IdentificationAnswer(0x10, '3', {7, 2, 19});
 
 // Wall time per download as a share of the wire's 136.5 s.
-// Wall time per download as a share of the wire's 136.5 s.
 void ReportWireShare(benchmark::State& state, const QElapsedTimer& clock) {
     const double seconds = clock.nsecsElapsed() / 1e9 / double(state.iterations());
     state.counters["percent_of_wire"] = 100.0 * seconds / kWireSeconds;
@@ -68,24 +67,51 @@ void BM_ReceiveState_FullImage(benchmark::State& state) {
 BENCHMARK(BM_ReceiveState_FullImage)->Unit(benchmark::kMillisecond);
 
 // The dialog's own handler with its widgets: every chunk moves three bars and the count text.
+// The port is a real one that stays silent (the simulated instrument, answering nothing): the
+// answer and the stream are handed to the handler here. An answer counts once the line has been
+// quiet for a moment after it; that wait is not the program's work and is not timed.
 void BM_Dialog_FullImage(benchmark::State& state) {
     comload::bench::ensureApplication();
+    comsim::InstrumentConfig config;
+    config.fault = comsim::Fault::Silent;
+    comsim::InstrumentThread instrument(config);
+    if (!instrument.opened()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
     const QByteArray& stream = FullStream();
     comload::TForm2 dialog;
-    dialog.session.SetFixedPort(QStringLiteral("/dev/comload-bench-absent"));
+    dialog.session.SetFixedPort(instrument.portPath());
     QElapsedTimer clock;
-    clock.start();
+    qint64 timed = 0;
     for (auto _ : state) {
-        dialog.FormShow(); // no port: the chunks below stand for what it would deliver
+        state.PauseTiming();
+        bool asked = false;
+        const QMetaObject::Connection askedOnce = QObject::connect(
+            &dialog.session, &comload::ReceiveSession::Asked, [&asked] { asked = true; });
+        dialog.FormShow(); // the question goes out once the line has been quiet
+        QElapsedTimer waited;
+        waited.start();
+        while (!asked && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QObject::disconnect(askedOnce);
         dialog.CommPortDriver1ReceiveData(kAnswer);
+        waited.restart(); // the answer is taken once the line has stayed quiet after it
+        while (waited.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.ResumeTiming();
+        clock.start();
         for (qsizetype at = 0; at < stream.size(); at += kChunk)
             dialog.CommPortDriver1ReceiveData(stream.mid(at, kChunk));
+        timed += clock.nsecsElapsed();
         if (dialog.result() != QDialog::Accepted || dialog.image().ImageLength != 65535)
             state.SkipWithError("download not complete");
         dialog.setResult(QDialog::Rejected);
     }
     dialog.session.Stop();
-    ReportWireShare(state, clock);
+    const double seconds = double(timed) / 1e9 / double(state.iterations());
+    state.counters["percent_of_wire"] = 100.0 * seconds / kWireSeconds;
+    state.SetBytesProcessed(state.iterations() * stream.size());
 }
 BENCHMARK(BM_Dialog_FullImage)->Unit(benchmark::kMillisecond);
 
