@@ -213,7 +213,6 @@ void TForm1::buildTabs() {
                         QAbstractItemView::AnyKeyPressed;
     look.gridColour = QColor(192, 192, 192); // silver
     look.sortMarks = true;
-    look.fitWidth = false; // the columns keep their values whole instead (keepValuesWhole)
     look.titleHeight = 2 * fontMetrics().height() + 8; // titles of two lines …
     look.growTitles = true; // … or more, where a narrow column wraps its title further
     QStringList letters;

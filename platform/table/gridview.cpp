@@ -179,8 +179,6 @@ void setUpGrid(QTableView& view, const GridLook& look, QAbstractItemModel* model
     }
     if (look.gridColour.isValid())
         view.setStyle(new GridColourStyle(look.gridColour, &view));
-    if (look.fitWidth)
-        onResize(*view.viewport(), [&view] { fitColumnsToWidth(view); });
     if (look.growTitles) {
         const int least = look.titleHeight > 0 ? look.titleHeight : titles->sizeHint().height();
         const auto fit = [&view, titles, least] {
@@ -231,48 +229,8 @@ void commitOpenEditor(QAbstractItemView& view) {
     view.closePersistentEditor(current);
 }
 
-void fitColumnsToWidth(QTableView& view) {
-    const QAbstractItemModel* model = view.model();
-    // A grid that was never laid out (the other page of a tab control, not yet shown) has no
-    // width of its own: fitting it would squeeze the user's widths into a placeholder size. It is
-    // fitted when it gets its size.
-    if (!model || (!view.isVisible() && !view.testAttribute(Qt::WA_Resized)))
-        return;
-    QHeaderView* titles = view.horizontalHeader();
-    const int available = view.viewport()->width();
-    std::vector<int> shown;
-    long long total = 0;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (!view.isColumnHidden(c)) {
-            shown.push_back(c);
-            total += std::max(1, titles->sectionSize(c));
-        }
-    }
-    if (shown.empty() || available <= 0 || total == available)
-        return;
-    int used = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const int c = shown[i];
-        const int width =
-            i + 1 == shown.size()
-                ? available - used
-                : static_cast<int>(std::max(1, titles->sectionSize(c)) * available / total);
-        titles->resizeSection(c, std::max(titles->minimumSectionSize(), width));
-        used += width;
-    }
-}
-
 void fitColumnsToContents(QTableView& view, const std::vector<int>& least) {
     ContentFit::of(view).fit(least);
-}
-
-void equalColumnWidths(QTableView& view) {
-    const int count = view.model() ? view.model()->columnCount() : 0;
-    if (count == 0)
-        return;
-    const int width = view.viewport()->width() / count;
-    for (int c = 0; c < count; ++c)
-        view.horizontalHeader()->resizeSection(c, std::max(1, width));
 }
 
 int selectedRow(const QAbstractItemView& view) {

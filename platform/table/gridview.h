@@ -32,8 +32,6 @@ struct GridLook {
     QColor gridColour;
     // Titles that show the sort mark of the sorted column and answer clicks.
     bool sortMarks = false;
-    // The shown columns keep filling the grid's width when it changes (widths scale in proportion).
-    bool fitWidth = false;
 };
 
 // Sets up `view` over `model` (when given) with the shared settings and the look.
@@ -52,9 +50,6 @@ std::vector<int> selectedRows(const QAbstractItemView& view);
 // command that works on the data (save, delete) must see it. Nothing when no editor is open.
 void commitOpenEditor(QAbstractItemView& view);
 
-// Scales the shown columns' widths in proportion so that together they fill the grid's width.
-void fitColumnsToWidth(QTableView& view);
-
 // Gives every shown column the width that its title and the widest of its cell texts need, at
 // least `least[column]` where given, and shares what is left of the grid's width among them, so
 // that every text is read whole and the columns fill the grid; when they need more than the grid's
@@ -62,9 +57,6 @@ void fitColumnsToWidth(QTableView& view);
 // anew whenever it changes (the texts as measured by the call), until the user sets a column's
 // width by hand; the next call measures and fits again whatever the user did.
 void fitColumnsToContents(QTableView& view, const std::vector<int>& least = {});
-
-// Gives every column, hidden ones included, the grid's width divided by the number of columns.
-void equalColumnWidths(QTableView& view);
 
 // Hides the columns whose flag is false and shows the others.
 void showColumns(QTableView& view, const std::vector<bool>& shown);
