@@ -35,6 +35,8 @@ QString reasonText(int error) {
     case EMFILE:
     case ENFILE:
         return QStringLiteral("Открыто слишком много файлов");
+    case EEXIST:
+        return QStringLiteral("Файл с таким именем уже существует");
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("Файл занят другой программой");

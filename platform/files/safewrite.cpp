@@ -96,9 +96,14 @@ QString writeTarget(const QString& path) {
     return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
 }
 
-Replacement::Replacement(const QString& path, Of what) : target_(writeTarget(path)) {
+Replacement::Replacement(const QString& path, Of what, Place place)
+    : target_(writeTarget(path)), place_(place) {
     struct stat existing {};
     if (statTarget(target_, &existing)) {
+        if (place_ == Place::OnlyIfFree) {
+            status_ = failed(EEXIST);
+            return;
+        }
         if (S_ISDIR(existing.st_mode)) {
             status_ = failed(EISDIR);
             return;
@@ -217,19 +222,28 @@ int Replacement::release() {
     return std::exchange(fd_, -1);
 }
 
-WriteResult canWrite(const QString& path) {
-    return Replacement(path).status();
+WriteResult canWrite(const QString& path, Place place) {
+    return Replacement(path, Replacement::Of::Output, place).status();
 }
 
-WriteResult writeWhole(const QString& path, const QByteArray& bytes) {
-    return writeStreamed(path, [&bytes](FileSink& sink) {
-        sink.write(bytes);
-        return QString();
-    });
+QString accessChangeReason(const QString& path) {
+    Q_UNUSED(path);
+    return {};
 }
 
-WriteResult writeStreamed(const QString& path, const std::function<QString(FileSink&)>& fill) {
-    Replacement replacement(path);
+WriteResult writeWhole(const QString& path, const QByteArray& bytes, Place place) {
+    return writeStreamed(
+        path,
+        [&bytes](FileSink& sink) {
+            sink.write(bytes);
+            return QString();
+        },
+        place);
+}
+
+WriteResult writeStreamed(const QString& path, const std::function<QString(FileSink&)>& fill,
+                          Place place) {
+    Replacement replacement(path, Replacement::Of::Output, place);
     if (!replacement.status())
         return replacement.status();
     if (const QString gaveUp = fill(replacement.sink()); !gaveUp.isEmpty())

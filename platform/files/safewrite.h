@@ -13,9 +13,17 @@
 
 namespace platform::files {
 
+// Whether a write may replace a file of its name or only make a new one.
+enum class Place {
+    Replace,    // the new file takes the place of whatever file the name has
+    OnlyIfFree, // the new file gets the name only while no file has it; a file that takes the
+                // name meanwhile stays, and the new one is kept beside it (WriteResult::keptAs)
+};
+
 struct WriteResult {
     QString reason; // why the file was not written, in the user's words; empty on success
     int errorNumber = 0;
+    QString keptAs = {}; // where the new file was kept when its name was taken meanwhile
     bool ok() const { return reason.isEmpty(); }
     explicit operator bool() const { return ok(); }
     // "Не удалось записать файл PATH: REASON"
@@ -36,14 +44,20 @@ QString writeTarget(const QString& path);
 // Whether a write to `path` can begin (its folder takes a new file, an existing target is a
 // regular file its owner lets us change), tried without leaving anything behind: what a
 // command checks before it waits for an instrument.
-WriteResult canWrite(const QString& path);
+WriteResult canWrite(const QString& path, Place place = Place::Replace);
+
+// Why a new file put in the place of `path` could not keep what makes the present one shared
+// (owner and group, mode, ACL, extended attributes), or an empty text when it can (or there is
+// no such file). A replacement that would change them is refused with this reason.
+QString accessChangeReason(const QString& path);
 
 // Writes `bytes` as the whole new content of `path`.
-WriteResult writeWhole(const QString& path, const QByteArray& bytes);
+WriteResult writeWhole(const QString& path, const QByteArray& bytes, Place place = Place::Replace);
 
 // Writes what `fill` produces as the whole new content of `path`. `fill` returns an empty text
 // when it is done, or why it gave up (nothing is then written).
-WriteResult writeStreamed(const QString& path, const std::function<QString(FileSink&)>& fill);
+WriteResult writeStreamed(const QString& path, const std::function<QString(FileSink&)>& fill,
+                          Place place = Place::Replace);
 
 // The steps of writeStreamed for a caller that keeps the new file open once it has replaced the
 // old one (a table keeps its lock on the file it holds, from before the replacement on).
@@ -53,7 +67,7 @@ public:
     // target that is one of the program's held inputs is refused, unless the write is that
     // input's own change (`ownInput`).
     enum class Of { Output, OwnInput };
-    explicit Replacement(const QString& path, Of what = Of::Output);
+    explicit Replacement(const QString& path, Of what = Of::Output, Place place = Place::Replace);
     ~Replacement(); // removes the new file unless it was committed
     Q_DISABLE_COPY(Replacement)
 
@@ -72,6 +86,7 @@ private:
     int giveName();
     QString target_;
     QByteArray temporary_; // the new file's name; none while it has no name
+    Place place_;
     WriteResult status_;
     int fd_ = -1;
     bool committed_ = false;
