@@ -12,6 +12,7 @@ packages=(
   help2man file  # the manual pages; CPack's look at the binaries before dpkg-shlibdeps
   clang-format   # the sources' layout, checked by the tests
   locales        # the users' locale, ru_RU.UTF-8, in which the tests run
+  acl attr       # setfacl and setfattr: the tests share a file as users do, and check it stays so
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
