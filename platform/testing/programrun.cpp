@@ -1,8 +1,10 @@
 #include "platform/testing/programrun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -245,6 +248,121 @@ bool BecomeUnprivileged(const std::vector<unsigned>& groups) {
     // The groups first: once the user is changed, nothing may be changed any more.
     return geteuid() == 0 && setgroups(members.size(), members.data()) == 0 && setgid(gid) == 0 &&
            setuid(uid) == 0 && geteuid() == uid;
+}
+
+} // namespace platform::testing
+
+namespace platform::testing {
+
+namespace {
+
+constexpr uid_t kPlanter = 12345; // another user of the machine, with no files of his own here
+
+// Runs the program as the user `as` (root or "nobody") with the batch environment and the user's
+// own home folder.
+ProgramRun runAs(uid_t as, const QString& home, const QString& executable,
+                 const QStringList& args) {
+    QList<QByteArray> argv{QFile::encodeName(executable)};
+    for (const QString& arg : args)
+        argv.push_back(QFile::encodeName(arg));
+    QList<QByteArray> environment;
+    QProcessEnvironment batch = BatchEnvironment();
+    batch.insert(QStringLiteral("HOME"), home);
+    for (const QString& entry : batch.toStringList())
+        environment.push_back(entry.toLocal8Bit());
+    return RunInChild([as] { return as == 0 || BecomeUnprivileged(); },
+                      [&] {
+                          std::vector<char*> args_, env;
+                          for (QByteArray& a : argv)
+                              args_.push_back(a.data());
+                          args_.push_back(nullptr);
+                          for (QByteArray& e : environment)
+                              env.push_back(e.data());
+                          env.push_back(nullptr);
+                          execve(args_[0], args_.data(), env.data());
+                          return 127;
+                      });
+}
+
+bool plantLink(const QString& link, const QString& target, uid_t owner) {
+    const QByteArray at = QFile::encodeName(link);
+    return symlink(QFile::encodeName(target).constData(), at.constData()) == 0 &&
+           lchown(at.constData(), owner, owner) == 0;
+}
+
+} // namespace
+
+void ExpectPlantedLinksRefused(const QString& executable, const OutputCommand& command) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a second user needs root";
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QDir dir(base.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("inputs")) && dir.mkdir(QStringLiteral("shared")));
+    ASSERT_EQ(chmod(QFile::encodeName(dir.filePath(QStringLiteral("shared"))).constData(), 01777),
+              0);
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t nobodyUid = nobody ? nobody->pw_uid : 65534;
+    const gid_t nobodyGid = nobody ? nobody->pw_gid : 65534;
+    int run = 0;
+    for (const uid_t writer : {uid_t(0), nobodyUid}) {
+        SCOPED_TRACE(writer == 0 ? "written by root" : "written by an unprivileged user");
+        // The writer's own folder, with a file no one else may read.
+        const QString home = dir.filePath(QStringLiteral("home-%1").arg(writer));
+        ASSERT_TRUE(dir.mkpath(home));
+        const QByteArray homeBytes = QFile::encodeName(home);
+        ASSERT_EQ(chown(homeBytes.constData(), writer, writer == 0 ? 0 : nobodyGid), 0);
+        ASSERT_EQ(chmod(homeBytes.constData(), 0700), 0);
+        const QString precious = home + QStringLiteral("/precious.conf");
+        {
+            QFile file(precious);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("secret=1\n");
+        }
+        ASSERT_EQ(
+            chown(QFile::encodeName(precious).constData(), writer, writer == 0 ? 0 : nobodyGid), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(precious).constData(), 0600), 0);
+
+        struct Case {
+            const char* what;
+            QString target; // where the link points
+            uid_t owner;    // who planted it
+            bool followed;
+        };
+        const Case cases[] = {
+            {"another user's link to the writer's file", precious, kPlanter, false},
+            {"another user's dangling link", home + QStringLiteral("/planted.csv"), kPlanter,
+             false},
+            {"the writer's own link", home + QStringLiteral("/mine.csv"), writer, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString link = dir.filePath(QStringLiteral("shared/report-%1.csv").arg(++run));
+            ASSERT_TRUE(plantLink(link, c.target, c.owner));
+            const bool existed = QFileInfo::exists(c.target);
+            const ProgramRun result = runAs(writer, home, executable,
+                                            command(dir.filePath(QStringLiteral("inputs")), link));
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            if (c.followed) {
+                EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+                EXPECT_GT(QFileInfo(c.target).size(), 0);
+                continue;
+            }
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_TRUE(result.err.contains(QDir::toNativeSeparators(link)))
+                << result.err.toStdString();
+            EXPECT_EQ(QFileInfo::exists(c.target), existed);
+            if (existed) {
+                QFile file(c.target);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), "secret=1\n");
+                struct stat info {};
+                ASSERT_EQ(stat(QFile::encodeName(c.target).constData(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, 0600u);
+            }
+        }
+    }
 }
 
 } // namespace platform::testing

@@ -64,3 +64,18 @@ bool MountSmallDisk(const QString& folder, long bytes);
 bool BecomeUnprivileged(const std::vector<unsigned>& groups = {});
 
 } // namespace platform::testing
+
+namespace platform::testing {
+
+// A command that writes `output` from inputs it puts into `inputFolder` (a folder every user may
+// read): the program's arguments.
+using OutputCommand = std::function<QStringList(const QString& inputFolder, const QString& output)>;
+
+// Writes through links in a shared folder (mode 1777, like the system's temporary folder) as the
+// kernel follows them: a link another user planted there is refused with a message naming it,
+// whether it names a file of the writer's (which stays as it was) or nothing (nothing is made
+// where it points); the writer's own link there is written through. The program runs as root and
+// as an unprivileged user. Needs root (skips otherwise).
+void ExpectPlantedLinksRefused(const QString& executable, const OutputCommand& command);
+
+} // namespace platform::testing
