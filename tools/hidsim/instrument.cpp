@@ -87,6 +87,8 @@ std::vector<std::uint8_t> Instrument::answer(std::uint8_t command,
     case kReadCell: {
         const int index = payload[0] | payload[1] << 8;
         ++cellsAnswered;
+        if (whileReading)
+            whileReading();
         const auto damaged = damagedCells_.find(index);
         const bool isDamaged = damaged != damagedCells_.end() && damaged->second > 0;
         if (isDamaged)

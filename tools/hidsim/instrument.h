@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -88,6 +89,8 @@ public:
 
     std::vector<Report> requests; // every output report received, in order
     int cellsAnswered = 0;        // cell requests answered (well or not)
+    // What happens in the world while the archive is read: called after each cell is answered.
+    std::function<void()> whileReading;
 
 private:
     struct ActiveRule {

@@ -32,7 +32,8 @@ bool SaveArchiveExecute(const Archive& archive, bool changed, const FileNameRequ
     return fileName && SaveArchiveFile(archive, *fileName, reporter);
 }
 
-bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter) {
+bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter,
+                     platform::files::Place place) {
     const std::optional<std::vector<std::uint8_t>> bytes = ArchiveFileBytes(archive);
     if (!bytes) {
         const QString text = UnreadableProtocolText(archive.ProtocolMajor, archive.ProtocolMinor);
@@ -40,9 +41,11 @@ bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveRep
         reporter.setStatus(text);
         return false;
     }
-    const platform::files::WriteResult written = platform::files::writeWhole(
-        fileName, QByteArray(reinterpret_cast<const char*>(bytes->data()),
-                             static_cast<qsizetype>(bytes->size())));
+    const platform::files::WriteResult written =
+        platform::files::writeWhole(fileName,
+                                    QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                               static_cast<qsizetype>(bytes->size())),
+                                    place);
     if (!written)
         reporter.showMessage(written.message(fileName));
     return written.ok();

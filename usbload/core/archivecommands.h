@@ -3,6 +3,7 @@
 // without widgets: the main window hands in its file dialog as a function and a reporter that
 // shows message boxes, writes status panel 0 and refills the table.
 
+#include "platform/files/safewrite.h"
 #include "usbload/core/archive.h"
 
 #include <QString>
@@ -42,8 +43,10 @@ bool SaveArchiveExecute(const Archive& archive, bool changed, const FileNameRequ
 // Writes the archive file of `archive` to `fileName` whole: an existing file is replaced only by
 // a complete new one, and a failed write (reported in a box) leaves it as it was. An archive whose
 // records cannot be kept in a file (a major other than 1 and 2) writes nothing and says so. True
-// when a file was written.
-bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter);
+// when a file was written. With `place` OnlyIfFree a file that took the name meanwhile stays, and
+// the archive is kept beside it under a name the message gives.
+bool SaveArchiveFile(const Archive& archive, const QString& fileName, ArchiveReporter& reporter,
+                     platform::files::Place place = platform::files::Place::Replace);
 
 // Whether `fileName` could be written now, found out without leaving any file behind: none when it
 // can, otherwise the text that a failed save would show.

@@ -80,12 +80,10 @@ int RunDownload(const QString& outPath) {
     const DownloadEnd end = DownloadArchive(link, reporter, reporter, version);
     if (!end.completed)
         return kDownloadFailed;
-    // The download took its time: a file made meanwhile is not replaced either.
-    if (const std::optional<QString> refused = refusal()) {
-        printLine(*refused);
-        return kDownloadFailed;
-    }
-    if (!SaveArchiveFile(*reporter.downloaded, outPath, reporter))
+    // The download took its time: a file made meanwhile is not replaced either; the archive is
+    // then kept beside it.
+    if (!SaveArchiveFile(*reporter.downloaded, outPath, reporter,
+                         platform::files::Place::OnlyIfFree))
         return kDownloadFailed;
     return end.incomplete ? kDownloadIncomplete : kDownloadWritten;
 }
