@@ -1,10 +1,13 @@
 #include "platform/dbf/table.h"
 
+#include "platform/dbf/journal.h"
 #include "platform/files/fileerror.h"
+#include "platform/files/fileidentity.h"
 #include "platform/files/inputfile.h"
 #include "platform/files/safewrite.h"
 #include "platform/text/cp1251.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -12,7 +15,9 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <new>
+#include <set>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -36,6 +41,9 @@ constexpr char kDeleted = '*';
 constexpr int kUpdateYear = 1, kUpdateMonth = 2, kUpdateDay = 3;
 constexpr int kRecordCountAt = 4, kHeaderLengthAt = 8, kRecordLengthAt = 10;
 constexpr int kIndexFlagAt = 28, kLanguageAt = 29;
+// What a change in place writes of the header: version, date, record count, header and record
+// lengths (the journal's check that it fits the table covers the lengths too).
+constexpr int kHeaderWrittenInPlace = 12;
 // Descriptor offsets.
 constexpr int kNameSize = 11, kTypeAt = 11, kWidthAt = 16, kDecimalsAt = 17;
 
@@ -284,6 +292,52 @@ Status encodeValue(const Field& field, const Value& value, char* out) {
     return {};
 }
 
+namespace {
+
+// The scopes of reading this thread holds, innermost first.
+thread_local const Table::ReadScope* innermostScope = nullptr;
+
+} // namespace
+
+// A read of the table: shared with other reads, never while a change updates the table in
+// memory; free inside a ReadScope of this thread, which holds the table already.
+class Table::Reading {
+public:
+    explicit Reading(const Table& table) : lock_(table.readsLocked() ? nullptr : &table.lock_) {
+        if (lock_)
+            lock_->lock_shared();
+    }
+    ~Reading() {
+        if (lock_)
+            lock_->unlock_shared();
+    }
+    Q_DISABLE_COPY(Reading)
+
+private:
+    std::shared_mutex* lock_;
+};
+
+Table::ReadScope::ReadScope(const Table& table)
+    : table_(table), outer_(innermostScope), locked_(!table.readsLocked()) {
+    if (locked_)
+        table_.lock_.lock_shared();
+    innermostScope = this;
+}
+
+Table::ReadScope::~ReadScope() {
+    innermostScope = outer_;
+    if (locked_)
+        table_.lock_.unlock_shared();
+}
+
+bool Table::readsLocked() const {
+    for (const ReadScope* scope = innermostScope; scope; scope = scope->outer_) {
+        if (&scope->table_ == this)
+            return true;
+    }
+    return false;
+}
+
 Table::Table() = default;
 
 Table::~Table() {
@@ -291,7 +345,7 @@ Table::~Table() {
 }
 
 Status Table::create(const QString& path, const std::vector<Field>& fields,
-                     const std::vector<Row>& rows) {
+                     const std::vector<Row>& rows, files::Place place) {
     if (Status checked = checkFields(fields); !checked)
         return checked;
     QByteArray contents =
@@ -317,13 +371,30 @@ Status Table::create(const QString& path, const std::vector<Field>& fields,
     if (QFile existing(path);
         existing.exists() && existing.open(QIODevice::ReadOnly) && !lockExclusively(existing))
         return inUse(path);
-    if (const files::WriteResult written = files::writeWhole(path, contents); !written)
+    if (const files::WriteResult written = files::writeWhole(path, contents, place); !written)
         return Status::fail(Status::Kind::Io, written.message(path));
     return {};
 }
 
 Status Table::open(const QString& path) {
     close();
+    // Another program may replace the table between our opening the file and locking it: its
+    // lock then passes to the new file, and ours would be the old one's. A few tries, then the
+    // table is left to that program.
+    constexpr int kTries = 5;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        bool replacedMeanwhile = false;
+        const Status opened = openOnce(path, &replacedMeanwhile);
+        if (!replacedMeanwhile)
+            return opened;
+    }
+    return Status::fail(Status::Kind::InUse,
+                        QStringLiteral("Файл %1 все время заменяется другой программой: таблица "
+                                       "не открыта")
+                            .arg(path));
+}
+
+Status Table::openOnce(const QString& path, bool* replacedMeanwhile) {
     auto file = std::make_unique<QFile>(path);
     if (!file->exists())
         return Status::fail(Status::Kind::Io, QStringLiteral("Файл %1 не найден").arg(path));
@@ -343,11 +414,45 @@ Status Table::open(const QString& path) {
     }
     if (!lockExclusively(*file))
         return inUse(path);
-    // Every change writes the table anew beside it: a folder that takes no new files (its mode,
-    // a write-protected medium) leaves the table read-only however its own mode reads.
+    if (const auto locked = files::identityOf(file->handle());
+        !locked || locked != files::identityAt(path)) {
+        *replacedMeanwhile = true;
+        return {};
+    }
+    // Every change needs a new file beside the table (the table written anew, or the journal of
+    // a change in place): a folder that takes no new files (its mode, a write-protected medium)
+    // leaves the table read-only however its own mode reads.
+    const QString located = QFileInfo(path).canonicalFilePath();
     const bool folderTakesFiles =
-        ::access(QFile::encodeName(QFileInfo(files::writeTarget(path)).absolutePath()).constData(),
-                 W_OK | X_OK) == 0;
+        ::access(QFile::encodeName(QFileInfo(located).absolutePath()).constData(), W_OK | X_OK) ==
+        0;
+    const QString journalPath = journal::pathFor(located);
+    QString readOnlyWhy;
+    // What a kill left of a change in place is completed, or removed, before the table is read.
+    // A table that cannot be written now shows what its file has, journal or not: which of the
+    // two is the table the user last saw cannot be known without completing the change.
+    switch (const journal::Recovery recovery =
+                journal::recover(file->handle(), QFile::encodeName(QFileInfo(located).fileName()),
+                                 journalPath, !readOnly && folderTakesFiles);
+            recovery.found) {
+    case journal::Found::Failed:
+        return Status::fail(
+            Status::Kind::Io,
+            QStringLiteral("Не удалось завершить прерванное изменение таблицы %1: %2")
+                .arg(path, files::reasonText(recovery.error)));
+    case journal::Found::Foreign:
+        readOnlyWhy = QStringLiteral("Таблица %1 открыта только для чтения: рядом с ней файл %2 "
+                                     "незавершенного изменения, оставленный пользователем, "
+                                     "который не может изменять таблицу")
+                          .arg(path, QDir::toNativeSeparators(journalPath));
+        break;
+    case journal::Found::Nothing:
+    case journal::Found::Completed:
+    case journal::Found::Removed:
+    case journal::Found::NotOurs:
+    case journal::Found::Pending:
+        break;
+    }
     // The header first: a file that is no table is refused before its records are read.
     const auto fileSize = static_cast<std::uint64_t>(file->size());
     QByteArray data = file->read(kHeaderSize);
@@ -384,34 +489,66 @@ Status Table::open(const QString& path) {
         return Status::fail(
             Status::Kind::Io,
             QStringLiteral("Не удается прочитать файл %1: %2").arg(path, file->errorString()));
+    const std::unique_lock lock(lock_);
     data_ = std::move(data);
     layout_ = std::move(layout);
-    file_ = std::move(file);
-    path_ = path;
-    held_.hold(path);
-    readOnly_ = readOnly || !folderTakesFiles;
+    takeFile(std::move(file), path);
+    readOnly_ = readOnly || !folderTakesFiles || !readOnlyWhy.isEmpty();
+    readOnlyWhy_ = readOnlyWhy;
     return {};
 }
 
+// Makes `file` (open and locked) the table's file under the name `path`; the file held before
+// is let go with its lock. The caller holds the lock of the members.
+void Table::takeFile(std::unique_ptr<QFile> file, const QString& path) {
+    file_ = std::move(file);
+    path_ = path;
+    const QString located = QFileInfo(path).canonicalFilePath();
+    journalPath_ = journal::pathFor(located);
+    tableName_ = QFile::encodeName(QFileInfo(located).fileName());
+    held_.hold(path);
+    readOnly_ = ::access(QFile::encodeName(QFileInfo(located).absolutePath()).constData(),
+                         W_OK | X_OK) != 0;
+    readOnlyWhy_.clear();
+}
+
 void Table::close() {
+    const std::unique_lock lock(lock_);
     file_.reset(); // closing the descriptor releases the lock
     path_.clear();
+    journalPath_.clear();
+    tableName_.clear();
     held_.release();
     data_.clear();
     layout_ = {};
     readOnly_ = false;
+    readOnlyWhy_.clear();
+}
+
+bool Table::isOpen() const {
+    const Reading reading(*this);
+    return file_ != nullptr;
+}
+
+bool Table::isReadOnly() const {
+    const Reading reading(*this);
+    return readOnly_;
 }
 
 Status Table::checkWritable() const {
-    if (!isOpen())
+    const Reading reading(*this);
+    if (!file_)
         return Status::fail(Status::Kind::Invalid, QStringLiteral("Таблица не открыта"));
+    if (!readOnlyWhy_.isEmpty())
+        return Status::fail(Status::Kind::ReadOnly, readOnlyWhy_);
     if (readOnly_)
         return Status::fail(Status::Kind::ReadOnly,
-                            QStringLiteral("Таблица %1 открыта только для чтения").arg(path()));
+                            QStringLiteral("Таблица %1 открыта только для чтения").arg(path_));
     return {};
 }
 
 QString Table::path() const {
+    const Reading reading(*this);
     return path_;
 }
 
@@ -423,23 +560,53 @@ int Table::fieldIndex(const QString& name) const {
     return -1;
 }
 
+std::int64_t Table::rowCount() const {
+    const Reading reading(*this);
+    return layout_.recordCount;
+}
+
+QDate Table::lastUpdate() const {
+    const Reading reading(*this);
+    return layout_.lastUpdate;
+}
+
+bool Table::inRange(std::int64_t row, int field) const {
+    return row >= 0 && row < layout_.recordCount && field >= 0 &&
+           field < static_cast<int>(layout_.fields.size());
+}
+
 const char* Table::fieldBytes(std::int64_t row, int field) const {
     return data_.constData() + layout_.headerLength + row * layout_.recordLength +
            layout_.offsets[static_cast<std::size_t>(field)];
 }
 
-bool Table::isDeleted(std::int64_t row) const {
-    return data_.constData()[layout_.headerLength + row * layout_.recordLength] == kDeleted;
+bool Table::isDeletedUnlocked(std::int64_t row) const {
+    return row >= 0 && row < layout_.recordCount &&
+           data_.constData()[layout_.headerLength + row * layout_.recordLength] == kDeleted;
 }
 
-QString Table::text(std::int64_t row, int field) const {
+bool Table::isDeleted(std::int64_t row) const {
+    const Reading reading(*this);
+    return isDeletedUnlocked(row);
+}
+
+QString Table::textUnlocked(std::int64_t row, int field) const {
+    if (!inRange(row, field))
+        return {};
     const Field& f = layout_.fields[static_cast<std::size_t>(field)];
     const std::string_view bytes = trimmed(fieldBytes(row, field), f.width, isNumeric(f.type));
     return platform::text::fromCp1251(
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-std::optional<double> Table::number(std::int64_t row, int field) const {
+QString Table::text(std::int64_t row, int field) const {
+    const Reading reading(*this);
+    return textUnlocked(row, field);
+}
+
+std::optional<double> Table::numberUnlocked(std::int64_t row, int field) const {
+    if (!inRange(row, field))
+        return std::nullopt;
     const Field& f = layout_.fields[static_cast<std::size_t>(field)];
     const std::string_view bytes = trimmed(fieldBytes(row, field), f.width, true);
     if (bytes.empty())
@@ -451,13 +618,21 @@ std::optional<double> Table::number(std::int64_t row, int field) const {
     return value;
 }
 
+std::optional<double> Table::number(std::int64_t row, int field) const {
+    const Reading reading(*this);
+    return numberUnlocked(row, field);
+}
+
 Value Table::value(std::int64_t row, int field) const {
+    const Reading reading(*this);
+    if (!inRange(row, field))
+        return {};
     if (isNumeric(layout_.fields[static_cast<std::size_t>(field)].type)) {
-        if (const auto n = number(row, field))
+        if (const auto n = numberUnlocked(row, field))
             return *n;
         return {};
     }
-    return text(row, field);
+    return textUnlocked(row, field);
 }
 
 Status Table::encodeRow(const Row& row, char* record) const {
@@ -482,11 +657,104 @@ QByteArray Table::headerWith(std::int64_t recordCount) const {
     return header;
 }
 
-// Every change writes the table anew beside its file and puts it in the file's place in one
-// step. The new file is locked before its first byte is written (the replacement does that), so
-// the lock passes to it with the name: after a kill, a power cut or a full disk at any moment every
-// reader finds the old table or the new one, and the file stays the program's. `write` writes the
-// whole file.
+// A change goes only to the file the table opened: the name may stand for another file by now.
+Status Table::checkStillOpenAtPath() const {
+    const auto open = files::identityOf(file_->handle());
+    if (open && open == files::identityAt(path_))
+        return {};
+    return Status::fail(Status::Kind::Replaced,
+                        QStringLiteral("Файл %1 заменен или удален другой программой: изменения "
+                                       "в него не записаны")
+                            .arg(path_));
+}
+
+// Writes a change of the records (`patches`, byte offset → new bytes) and of `appended` records
+// after them, touching `records` records: in place when they are few, else the table anew. A
+// table that a new file in its place would take from the users who share it (its group, its
+// ACL) is appended to in place however many the rows; what only a new file can do (pack, many
+// rows changed) is refused there.
+Status Table::change(const Patches& patches, std::size_t records, const QByteArray& appended) {
+    if (Status same = checkStillOpenAtPath(); !same)
+        return same;
+    const std::int64_t count = layout_.recordCount + appended.size() / layout_.recordLength;
+    const QByteArray header = headerWith(count);
+    bool inPlace = appended.isEmpty() && records <= kInPlaceRecords;
+    bool onlyInPlace = false;
+    if (!inPlace) {
+        if (const QString reason = files::accessChangeReason(path_); !reason.isEmpty()) {
+            if (!patches.empty())
+                return Status::fail(Status::Kind::Io, files::writeFailure(path_, reason));
+            inPlace = onlyInPlace = true;
+        }
+    }
+    if (inPlace) {
+        bool nameTaken = false;
+        const Status written = writeInPlace(patches, header, appended, &nameTaken);
+        // A file that has the journal's name and is none of ours stays; the table is then
+        // written anew.
+        if (!nameTaken || onlyInPlace)
+            return written;
+    }
+    Patches whole = patches;
+    whole[0] = header;
+    return rewrite(whole, appended);
+}
+
+// The records first, the header (date, count) last. Appended records go past the end mark, which
+// stays until they are all written, and a new mark after them; the first one's deletion flag
+// then takes the old mark's place: a reader that goes by the end mark (as dbfread does) and one
+// that goes by the header's count both find the old table or the new one.
+Status Table::writeInPlace(const Patches& patches, const QByteArray& header,
+                           const QByteArray& appended, bool* nameTaken) {
+    std::vector<journal::Write> writes;
+    for (const auto& [offset, bytes] : patches) {
+        if (!writes.empty() && writes.back().offset + writes.back().bytes.size() == offset)
+            writes.back().bytes += bytes;
+        else
+            writes.push_back({offset, bytes});
+    }
+    const std::int64_t end = data_.size();
+    if (!appended.isEmpty()) {
+        writes.push_back({end, QByteArray(1, kEndOfFile)});
+        writes.push_back({end + 1, appended.mid(1) + kEndOfFile});
+        writes.push_back({end, appended.left(1)});
+    }
+    writes.push_back({0, header.left(kHeaderWrittenInPlace)});
+    const journal::Outcome outcome =
+        journal::writeInPlace(file_->handle(), tableName_, journalPath_, writes);
+    if (outcome.error != 0) {
+        *nameTaken = outcome.journal && outcome.error == EEXIST;
+        const QString reason = *nameTaken
+                                   ? QStringLiteral("имя %1 рядом с ним занято другим файлом")
+                                         .arg(QDir::toNativeSeparators(outcome.journalPath))
+                                   : files::reasonText(outcome.error);
+        if (!outcome.undone) {
+            // Part of the change is in the file, and the journal that completes it at the next
+            // open beside it: nothing more is written before then.
+            const std::unique_lock lock(lock_);
+            readOnly_ = true;
+            readOnlyWhy_ = QStringLiteral("Изменение таблицы %1 не удалось ни записать, ни "
+                                          "отменить: оно будет завершено, когда таблица "
+                                          "откроется снова")
+                               .arg(path_);
+        }
+        return Status::fail(Status::Kind::Io, files::writeFailure(path_, reason));
+    }
+    const std::unique_lock lock(lock_);
+    for (const auto& [offset, bytes] : patches)
+        std::copy(bytes.begin(), bytes.end(), data_.data() + offset);
+    std::copy(header.begin(), header.end(), data_.data());
+    data_.append(appended);
+    layout_.recordCount += appended.size() / layout_.recordLength;
+    layout_.lastUpdate = QDate::currentDate();
+    return {};
+}
+
+// A change of many records writes the table anew beside its file and puts it in the file's place
+// in one step. The new file is locked before its first byte is written (the replacement does
+// that), so the lock passes to it with the name: after a kill, a power cut or a full disk at any
+// moment every reader finds the old table or the new one, and the file stays the program's.
+// `write` writes the whole file.
 Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
     files::Replacement replacement(path_, files::Replacement::Of::OwnInput);
     if (!replacement.status())
@@ -498,15 +766,14 @@ Status Table::replaceFile(const std::function<void(files::FileSink&)>& write) {
     if (!file->open(replacement.release(), QIODevice::ReadWrite | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle))
         return Status::fail(Status::Kind::Io, files::writeFailure(path_, file->errorString()));
-    file_ = std::move(file); // the old file's lock goes with its descriptor
-    held_.hold(path_);       // the table is a new file now
+    const std::unique_lock lock(lock_);
+    takeFile(std::move(file), path_); // the old file's lock goes with its descriptor
     return {};
 }
 
 // The table as it is with `patches` (byte offset → new bytes, the header's among them) laid
 // over it and `appended` records after it; in memory too once the file holds it.
-Status Table::rewrite(const std::map<std::int64_t, QByteArray>& patches,
-                      const QByteArray& appended) {
+Status Table::rewrite(const Patches& patches, const QByteArray& appended) {
     const Status written = replaceFile([&](files::FileSink& sink) {
         std::int64_t at = 0;
         for (const auto& [offset, bytes] : patches) {
@@ -520,14 +787,12 @@ Status Table::rewrite(const std::map<std::int64_t, QByteArray>& patches,
     });
     if (!written)
         return written;
+    const std::unique_lock lock(lock_);
     for (const auto& [offset, bytes] : patches)
         std::copy(bytes.begin(), bytes.end(), data_.data() + offset);
     data_.append(appended);
-    Layout layout;
-    readLayout({reinterpret_cast<const std::uint8_t*>(data_.constData()),
-                static_cast<std::size_t>(data_.size())},
-               static_cast<std::uint64_t>(data_.size()), &layout);
-    layout_ = std::move(layout);
+    layout_.recordCount += appended.size() / layout_.recordLength;
+    layout_.lastUpdate = QDate::currentDate();
     return {};
 }
 
@@ -544,7 +809,7 @@ Status Table::append(const std::vector<Row>& rows) {
         if (Status s = encodeRow(rows[i], block.data() + i * layout_.recordLength); !s)
             return s;
     }
-    return rewrite({{0, headerWith(count)}}, block);
+    return change({}, rows.size(), block);
 }
 
 Status Table::setValue(std::int64_t row, int field, const Value& value) {
@@ -554,10 +819,10 @@ Status Table::setValue(std::int64_t row, int field, const Value& value) {
 Status Table::setValues(const std::vector<Change>& changes) {
     if (!isOpen())
         return checkWritable();
-    std::map<std::int64_t, QByteArray> patches{{0, headerWith(layout_.recordCount)}};
+    Patches patches;
+    std::set<std::int64_t> records;
     for (const Change& change : changes) {
-        if (change.row < 0 || change.row >= layout_.recordCount || change.field < 0 ||
-            change.field >= static_cast<int>(layout_.fields.size()))
+        if (!inRange(change.row, change.field))
             return Status::fail(Status::Kind::Invalid,
                                 QStringLiteral("Нет такого поля или записи"));
         const Field& f = layout_.fields[static_cast<std::size_t>(change.field)];
@@ -565,23 +830,24 @@ Status Table::setValues(const std::vector<Change>& changes) {
         if (Status s = encodeValue(f, change.value, bytes.data()); !s)
             return s;
         patches[fieldBytes(change.row, change.field) - data_.constData()] = std::move(bytes);
+        records.insert(change.row);
     }
     if (Status writable = checkWritable(); !writable)
         return writable;
-    return rewrite(patches);
+    return change(patches, records.size());
 }
 
 Status Table::markDeleted(const std::vector<std::int64_t>& rows) {
     if (Status writable = checkWritable(); !writable)
         return writable;
-    std::map<std::int64_t, QByteArray> patches{{0, headerWith(layout_.recordCount)}};
+    Patches patches;
     for (const std::int64_t row : rows) {
         if (row < 0 || row >= layout_.recordCount)
             return Status::fail(Status::Kind::Invalid,
                                 QStringLiteral("Нет записи %1").arg(row + 1));
         patches[layout_.headerLength + row * layout_.recordLength] = QByteArray(1, kDeleted);
     }
-    return rewrite(patches);
+    return change(patches, patches.size());
 }
 
 Status Table::pack() {
@@ -600,14 +866,20 @@ Status Table::remove(const std::vector<std::int64_t>& rows) {
     }
     std::int64_t kept = 0;
     for (std::int64_t row = 0; row < layout_.recordCount; ++row)
-        kept += !removed[static_cast<std::size_t>(row)] && !isDeleted(row);
+        kept += !removed[static_cast<std::size_t>(row)] && !isDeletedUnlocked(row);
     if (kept == layout_.recordCount)
         return {};
+    if (Status same = checkStillOpenAtPath(); !same)
+        return same;
+    // Only a new file leaves the rows out; one that would take the table from who shares it is
+    // refused.
+    if (const QString reason = files::accessChangeReason(path_); !reason.isEmpty())
+        return Status::fail(Status::Kind::Io, files::writeFailure(path_, reason));
     QByteArray packed =
         headerWith(kept) + data_.mid(kHeaderSize, layout_.headerLength - kHeaderSize);
     packed.reserve(layout_.headerLength + kept * layout_.recordLength);
     for (std::int64_t row = 0; row < layout_.recordCount; ++row) {
-        if (!removed[static_cast<std::size_t>(row)] && !isDeleted(row))
+        if (!removed[static_cast<std::size_t>(row)] && !isDeletedUnlocked(row))
             packed.append(data_.constData() + layout_.headerLength + row * layout_.recordLength,
                           layout_.recordLength);
     }
@@ -617,9 +889,36 @@ Status Table::remove(const std::vector<std::int64_t>& rows) {
     });
     if (!written)
         return written;
+    const std::unique_lock lock(lock_);
     data_ = std::move(packed);
     layout_.recordCount = kept;
     layout_.lastUpdate = QDate::currentDate();
+    return {};
+}
+
+Status Table::saveAs(const QString& path, files::Place place) {
+    if (!isOpen())
+        return checkWritable();
+    // Our own file under its own name is a rewrite of the table; any other is an output, which
+    // may not be a file the program reads.
+    const auto own = files::identityOf(file_->handle());
+    files::Replacement replacement(path,
+                                   own && own == files::identityAt(path)
+                                       ? files::Replacement::Of::OwnInput
+                                       : files::Replacement::Of::Output,
+                                   place);
+    if (!replacement.status())
+        return Status::fail(Status::Kind::Io, replacement.status().message(path));
+    replacement.sink().write(data_);
+    replacement.sink().write(&kEndOfFile, 1);
+    if (const files::WriteResult committed = replacement.commit(); !committed)
+        return Status::fail(Status::Kind::Io, committed.message(path));
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(replacement.release(), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle))
+        return Status::fail(Status::Kind::Io, files::writeFailure(path, file->errorString()));
+    const std::unique_lock lock(lock_);
+    takeFile(std::move(file), path);
     return {};
 }
 
