@@ -86,24 +86,39 @@ void HeldInput::release() {
     id_ = 0;
 }
 
-QString heldInputAt(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
+namespace {
+
+QString heldInputWith(quint64 device, quint64 inode) {
     Registry& r = registry();
     const std::lock_guard lock(r.lock);
     for (const Held& h : r.files) {
-        if (h.device == info.st_dev && h.inode == info.st_ino)
+        if (h.device == device && h.inode == inode)
             return h.path;
     }
     return {};
 }
 
-QString outputIsInputReason(const QString& output) {
-    const QString input = heldInputAt(output);
+QString sameAsInput(const QString& input) {
     if (input.isEmpty())
         return {};
     return QStringLiteral("это тот же файл, что и исходный файл %1").arg(input);
+}
+
+} // namespace
+
+QString heldInputAt(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return heldInputWith(info.st_dev, info.st_ino);
+}
+
+QString outputIsInputReason(const QString& output) {
+    return sameAsInput(heldInputAt(output));
+}
+
+QString outputIsInputReason(quint64 device, quint64 inode) {
+    return sameAsInput(heldInputWith(device, inode));
 }
 
 } // namespace platform::files

@@ -36,6 +36,8 @@ QString heldInputAt(const QString& path);
 // Why a write may not replace `output`: "это тот же файл, что и исходный файл INPUT", or an
 // empty text.
 QString outputIsInputReason(const QString& output);
+// The same for the file of this device and inode number (what the system's stat tells of it).
+QString outputIsInputReason(quint64 device, quint64 inode);
 
 // The reason an existing file is refused as an input: "Это не обычный файл, а устройство или
 // канал" (also what a write onto such a file is told).
