@@ -94,6 +94,7 @@ public:
 private:
     class Sink;
     WriteResult begin();
+    WriteResult keepAccessOfTarget(bool* exists);
     int giveName();
     int placeOnlyIfFree(const QByteArray& name);
     WriteResult keepBeside();

@@ -231,39 +231,59 @@ FileSink& Replacement::sink() {
     return *sink_;
 }
 
+// The file now at the target's name (one may have come, or changed its mode, during the write)
+// is the one whose access the new file keeps; `exists` says whether there is one.
+WriteResult Replacement::keepAccessOfTarget(bool* exists) {
+    const int folder = where_->folder.get();
+    struct stat existing {};
+    *exists = ::fstatat(folder, where_->name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!*exists)
+        return errno == ENOENT ? WriteResult() : failed(errno);
+    if (const WriteResult refused = refusalOf(existing, *where_, what_); !refused)
+        return refused;
+    posix::FileAccess access;
+    QString reason;
+    if (!posix::readAccess(folder, where_->name, existing, &access, &reason) ||
+        !(reason = posix::giveAccess(fd_, access)).isEmpty())
+        return {reason, EPERM};
+    return {};
+}
+
 WriteResult Replacement::commit() {
     if (!status_)
         return status_;
     if (sink_->error() != 0)
         return status_ = failed(sink_->error());
     const int folder = where_->folder.get();
+    bool exists = false;
     if (place_ == Place::Replace) {
-        // The file there now (one may have come, or changed its mode, during the write) is the
-        // one whose access the new file keeps.
-        struct stat existing {};
-        if (::fstatat(folder, where_->name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (const WriteResult refused = refusalOf(existing, *where_, what_); !refused)
-                return status_ = refused;
-            posix::FileAccess access;
-            QString reason;
-            if (!posix::readAccess(folder, where_->name, existing, &access, &reason) ||
-                !(reason = posix::giveAccess(fd_, access)).isEmpty())
-                return status_ = {reason, EPERM};
-        }
+        if (const WriteResult kept = keepAccessOfTarget(&exists); !kept)
+            return status_ = kept;
     }
     if (::fsync(fd_) != 0)
         return status_ = failed(errno);
-    if (place_ == Place::Replace) {
-        if (temporary_.isEmpty()) {
-            if (const int error = giveName(); error != 0)
-                return status_ = failed(error);
+    if (place_ == Place::OnlyIfFree) {
+        if (const int error = placeOnlyIfFree(where_->name); error == EEXIST)
+            return status_ = keepBeside();
+        else if (error != 0)
+            return status_ = failed(error);
+    } else {
+        // A name no file has is taken in one step: no kill can leave anything behind.
+        int error = exists ? EEXIST : placeOnlyIfFree(where_->name);
+        if (error == EEXIST) {
+            if (!exists) { // a file came at this very moment: it is the one replaced
+                if (const WriteResult kept = keepAccessOfTarget(&exists); !kept)
+                    return status_ = kept;
+                if (::fsync(fd_) != 0)
+                    return status_ = failed(errno);
+            }
+            error = temporary_.isEmpty() ? giveName() : 0;
+            if (error == 0 &&
+                ::renameat(folder, temporary_.constData(), folder, where_->name.constData()) != 0)
+                error = errno;
         }
-        if (::renameat(folder, temporary_.constData(), folder, where_->name.constData()) != 0)
-            return status_ = failed(errno);
-    } else if (const int error = placeOnlyIfFree(where_->name); error == EEXIST) {
-        return status_ = keepBeside();
-    } else if (error != 0) {
-        return status_ = failed(error);
+        if (error != 0)
+            return status_ = failed(error);
     }
     committed_ = true;
     // The new name itself reaches the disk with its folder.
