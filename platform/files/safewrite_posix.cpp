@@ -1,6 +1,6 @@
 // The safe write on POSIX systems: the new file is made in the target's folder (held open from the
 // walk of the path on), without a name where the file system has such files (O_TMPFILE), reaches
-// the disk, and takes the target's place with one rename.
+// the disk, and takes the target's place with one rename, or with one link where the name is free.
 
 #include "platform/files/safewrite.h"
 
