@@ -1,14 +1,25 @@
+#include "platform/dbf/journal.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileidentity.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::testing::readFile;
 using platform::testing::writeFile;
@@ -26,6 +37,30 @@ const std::vector<Field> kFields = {
 
 int byteAt(const QByteArray& bytes, qsizetype at) {
     return static_cast<unsigned char>(bytes[at]);
+}
+
+// Every row a reader finds (by its number, the first column) is the row as it was or as the
+// change made it, and every row both have is there.
+void expectEachRowOldOrNew(const std::vector<QStringList>& found,
+                           const std::vector<QStringList>& before,
+                           const std::vector<QStringList>& after) {
+    const auto byNumber = [](const std::vector<QStringList>& rows) {
+        std::map<QString, QStringList> rowOf;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            rowOf[rows[i].value(0)] = rows[i];
+        return rowOf;
+    };
+    const auto foundRows = byNumber(found), old = byNumber(before), changed = byNumber(after);
+    for (const auto& [number, row] : foundRows) {
+        EXPECT_TRUE((old.contains(number) && old.at(number) == row) ||
+                    (changed.contains(number) && changed.at(number) == row))
+            << "row " << number.toStdString() << " is neither old nor new";
+    }
+    for (const auto& [number, row] : old) {
+        if (changed.contains(number)) {
+            EXPECT_TRUE(foundRows.contains(number)) << "row " << number.toStdString() << " lost";
+        }
+    }
 }
 
 class DbfTable : public ::testing::Test {
@@ -275,7 +310,8 @@ TEST_F(DbfTable, DamagedFilesAreRefused) {
 
 // A table killed at any moment of a change (a user's kill, a power cut) is the table as it was or
 // as the change made it, for our reader and for python3-dbfread alike, never a mix; the kill
-// leaves no file of ours behind and the table opens again at once.
+// leaves no file of ours behind but the journal of a change in place, which the next open
+// completes or removes, and the table opens again at once.
 TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
     const std::vector<Field> fields = {
         {"N", FieldType::Numeric, 10, 0},
@@ -296,6 +332,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
     struct Change {
         const char* name;
         std::function<Status(Table&)> run;
+        bool inPlace = false; // a few records, written in place through the journal
     };
     const Change changes[] = {
         {"append", [&](Table& t) { return t.append(more); }},
@@ -307,6 +344,13 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                  numbers.push_back({row, 0, double(t.rowCount() - row)});
              return t.setValues(numbers);
          }},
+        {"edit one cell",
+         [&](Table& t) { return t.setValue(12345, 1, QString::fromUtf8("правка")); }, true},
+        {"mark a few rows deleted",
+         [&](Table& t) {
+             return t.markDeleted({5, 9000, 19999});
+         },
+         true},
     };
     ASSERT_TRUE(QDir(dir_.path()).mkdir("kill"));
     const QDir folder(path("kill"));
@@ -336,7 +380,7 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
         const std::vector<QStringList> readBefore = dbfRows(original);
         const std::vector<QStringList> readAfter = dbfRows(table);
 
-        int killed = 0;
+        int killed = 0, journalsLeft = 0;
         bool sawBefore = false, sawAfter = false;
         for (int point = 0; point <= 16; ++point) {
             fresh();
@@ -345,6 +389,26 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                 if (t.open(table))
                     change.run(t);
             });
+            if (change.inPlace) {
+                // Until the next open completes the change from its journal (or finds none
+                // whole), each value in the file is old or new, and so is each row dbfread reads.
+                const QByteArray found = readFile(table);
+                ASSERT_EQ(found.size(), before.size());
+                for (qsizetype i = 0; i < found.size(); ++i) {
+                    ASSERT_TRUE(found[i] == before[i] || found[i] == after[i])
+                        << "byte " << i << " neither old nor new after a kill at point " << point;
+                }
+                if (point % 4 == 0) {
+                    expectEachRowOldOrNew(dbfRows(table), readBefore, readAfter);
+                }
+                const QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+                EXPECT_TRUE(left == QStringList{"t.db"} ||
+                            (left.size() == 2 && left.contains("t.db") &&
+                             left.contains(QFileInfo(journal::pathFor(table)).fileName())))
+                    << left.join(' ').toStdString();
+                journalsLeft += left.size() == 2;
+                ASSERT_TRUE(Table().open(table)) << "point " << point; // completes or removes
+            }
             const QByteArray found = readFile(table);
             ASSERT_TRUE(found == before || found == after)
                 << "a mix after a kill at point " << point;
@@ -360,8 +424,304 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
         }
         EXPECT_GT(killed, 0) << "no kill landed while the change ran";
         EXPECT_TRUE(sawBefore);
-        std::printf("(%s: %d of 17 kills during the change; old table %s, new table %s)\n",
+        std::printf("(%s: %d of 17 kills during the change; old table %s, new table %s; %d "
+                    "journals left)\n",
                     change.name, killed, sawBefore ? "seen" : "not seen",
-                    sawAfter ? "seen" : "not seen");
+                    sawAfter ? "seen" : "not seen", journalsLeft);
     }
+}
+
+// A change goes only to the file the table opened. When the name has come to stand for another
+// file (another table moved over it, the table deleted, the stick pulled and another mounted at
+// its place), every change is refused with Replaced and writes nothing anywhere: the other file
+// stays byte for byte, and the table in memory as it was. "Save as" then writes the table from
+// memory and goes on with the new file.
+TEST_F(DbfTable, AChangeGoesOnlyToTheFileTheTableOpened) {
+    const QString stick = path("STICK");
+    const QString table = stick + "/t.db";
+    std::vector<Row> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back({double(i), QString::fromUtf8("ряд %1").arg(i), double(i)});
+    const std::vector<Row> colleagueRows = {{7.0, QString::fromUtf8("чужая"), 7.0}};
+    struct Case {
+        const char* name;
+        std::function<bool()> replace; // makes the name stand for another file, or for none
+        bool otherTable;
+    };
+    const Case cases[] = {
+        {"another table moved over it",
+         [&] {
+             return Table::create(stick + "/colleague.db", kFields, colleagueRows) &&
+                    ::rename(QFile::encodeName(stick + "/colleague.db").constData(),
+                             QFile::encodeName(table).constData()) == 0;
+         },
+         true},
+        {"the table deleted", [&] { return QFile::remove(table); }, false},
+        {"another stick mounted at its place",
+         [&] {
+             return QDir().rename(stick, path("STICK.pulled")) && QDir().mkdir(stick) &&
+                    Table::create(table, kFields, colleagueRows);
+         },
+         true},
+    };
+    struct Refused {
+        const char* name;
+        std::function<Status(Table&)> change;
+    };
+    const Refused changes[] = {
+        {"edit one cell", [](Table& t) { return t.setValue(0, 1, QString("x")); }},
+        {"edit many rows",
+         [](Table& t) {
+             std::vector<Table::Change> numbers;
+             for (std::int64_t row = 0; row < t.rowCount(); ++row)
+                 numbers.push_back({row, 0, double(row + 100)});
+             return t.setValues(numbers);
+         }},
+        {"append", [](Table& t) { return t.append({Row{41.0}}); }},
+        {"mark deleted",
+         [](Table& t) {
+             return t.markDeleted({1, 2});
+         }},
+        {"delete", [](Table& t) { return t.remove({3}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("STICK.pulled")).removeRecursively();
+        QDir(stick).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(stick));
+        ASSERT_TRUE(Table::create(table, kFields, rows));
+        const QByteArray mine = readFile(table);
+        Table t;
+        ASSERT_TRUE(t.open(table));
+        ASSERT_TRUE(c.replace());
+        const QByteArray other = readFile(table);
+        const QStringList entries = QDir(stick).entryList(QDir::Files | QDir::Hidden);
+        for (const Refused& change : changes) {
+            SCOPED_TRACE(change.name);
+            const Status refused = change.change(t);
+            EXPECT_EQ(refused.kind, Status::Kind::Replaced);
+            EXPECT_EQ(refused.text, "Файл " + table +
+                                        " заменен или удален другой программой: изменения в него "
+                                        "не записаны");
+            EXPECT_EQ(readFile(table), other);
+            EXPECT_EQ(QFile::exists(table), c.otherTable);
+            EXPECT_EQ(QDir(stick).entryList(QDir::Files | QDir::Hidden), entries);
+            EXPECT_EQ(t.rowCount(), 40);
+            EXPECT_EQ(t.text(0, 1), QString::fromUtf8("ряд 1"));
+            EXPECT_FALSE(t.isDeleted(1));
+        }
+        // A name that another file has meanwhile is not taken when the user said so; the table
+        // stays the one opened before.
+        if (c.otherTable) {
+            const Status kept = t.saveAs(table, platform::files::Place::OnlyIfFree);
+            EXPECT_EQ(kept.kind, Status::Kind::Io);
+            EXPECT_EQ(readFile(table), other);
+            EXPECT_EQ(t.setValue(0, 1, QString("x")).kind, Status::Kind::Replaced);
+        }
+        // "Сохранить как…" under the same name: the table from memory, open and locked again.
+        ASSERT_TRUE(t.saveAs(table));
+        EXPECT_EQ(readFile(table), mine);
+        EXPECT_EQ(t.path(), table);
+        EXPECT_EQ(Table().open(table).kind, Status::Kind::InUse);
+        ASSERT_TRUE(t.setValue(0, 1, QString::fromUtf8("правка")));
+        ASSERT_TRUE(t.append({Row{41.0}}));
+        EXPECT_EQ(dbfRows(table)[1][1], QString::fromUtf8("правка"));
+        EXPECT_EQ(dbfRows(table).size(), 42u);
+        t.close();
+        // The file it replaced is nowhere written (a stick pulled keeps its own table).
+        if (QFile::exists(path("STICK.pulled/t.db"))) {
+            EXPECT_EQ(readFile(path("STICK.pulled/t.db")), mine);
+        }
+    }
+
+    // Under a new name: the table goes on there, and the file opened before is let go.
+    ASSERT_TRUE(Table::create(table, kFields, rows));
+    Table t;
+    ASSERT_TRUE(t.open(table));
+    ASSERT_TRUE(t.saveAs(path("copy.db"), platform::files::Place::OnlyIfFree));
+    EXPECT_EQ(t.path(), path("copy.db"));
+    ASSERT_TRUE(t.setValue(2, 1, QString::fromUtf8("копия")));
+    EXPECT_EQ(dbfRows(path("copy.db"))[3][1], QString::fromUtf8("копия"));
+    EXPECT_EQ(dbfRows(table)[3][1], QString::fromUtf8("ряд 3"));
+    EXPECT_TRUE(Table().open(table));
+}
+
+// A program that opened the table just before another one replaced it must not keep the old
+// file's lock and read the old rows: after locking, the name is checked to stand for the locked
+// file still, and the table is opened anew when it does not. Here another process replaces the
+// table as fast as it can, always locking the new file before it takes the name (as our own
+// changes do): every open meanwhile finds the table in use.
+TEST_F(DbfTable, AnOpenNeverHoldsAFileThatWasReplacedMeanwhile) {
+    ASSERT_TRUE(Table::create(path(), kFields, {{1.0, QString("a"), 1.0}}));
+    const QByteArray bytes = readFile(path());
+    const QByteArray name = QFile::encodeName(path()), next = QFile::encodeName(path("next.db"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = platform::testing::ForkAlone();
+    if (child == 0) {
+        int held = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        ::flock(held, LOCK_EX);
+        [[maybe_unused]] const ssize_t said = ::write(ready[1], "x", 1);
+        for (;;) { // until it is killed
+            const int fd = ::open(next.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ::flock(fd, LOCK_EX);
+            [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), bytes.size());
+            ::rename(next.constData(), name.constData());
+            ::close(held);
+            held = fd;
+        }
+    }
+    ASSERT_GT(child, 0);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // Until the race has been seen a few times (or for 10 s at most, however fast the machine).
+    int opens = 0, opened = 0, staleLocks = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (staleLocks < 5 && std::chrono::steady_clock::now() < deadline) {
+        Table t;
+        ++opens;
+        opened += t.open(path()).ok();
+        // What an open without the check would have held: the lock of a file replaced already.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            platform::files::identityOf(fd) != platform::files::identityAt(path()))
+            ++staleLocks;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(opened, 0) << "of " << opens << " opens while the table was another program's";
+    std::printf("(%d opens while the table was replaced; %d times the lock was a replaced "
+                "file's)\n",
+                opens, staleLocks);
+    EXPECT_TRUE(Table().open(path())); // once that program has ended
+}
+
+// A new table put where the name is free, never over a file that took the name meanwhile.
+TEST_F(DbfTable, ANewTableTakesOnlyAFreeNameWhenToldSo) {
+    ASSERT_TRUE(Table::create(path(), kFields, {}, platform::files::Place::OnlyIfFree));
+    ASSERT_TRUE(writeFile(path("taken.db"), "a user's file"));
+    const Status refused = Table::create(path("taken.db"), kFields, {{1.0, QString("a"), 1.0}},
+                                         platform::files::Place::OnlyIfFree);
+    EXPECT_EQ(refused.kind, Status::Kind::Io);
+    EXPECT_TRUE(refused.text.startsWith("Не удалось записать файл " + path("taken.db") + ": "))
+        << refused.text.toStdString();
+    EXPECT_EQ(readFile(path("taken.db")), "a user's file");
+    EXPECT_TRUE(Table().open(path()));
+}
+
+// The window's grids read the table on their thread while a change runs on another one: every
+// read sees the table as it was before a change or as the change left it, and the reads inside a
+// ReadScope all see one and the same table. Each row keeps A + B = 1000 and TEXT = "ряд N" through
+// every change, which changes both fields of a row at once (in place, or the table anew), appends
+// rows, marks them deleted, removes them and saves the table under another name.
+TEST_F(DbfTable, ReadersOnAnotherThreadSeeTheTableBeforeOrAfterAChange) {
+    const std::vector<Field> fields = {
+        {"N", FieldType::Numeric, 10, 0},
+        {"A", FieldType::Numeric, 10, 0},
+        {"B", FieldType::Numeric, 10, 0},
+        {"TEXT", FieldType::Character, 20, 0},
+    };
+    int next = 0;
+    const auto newRow = [&next] {
+        ++next;
+        const double a = next * 37 % 1000;
+        return Row{double(next), a, 1000 - a, QString::fromUtf8("ряд %1").arg(next)};
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back(newRow());
+    ASSERT_TRUE(Table::create(path(), fields, rows));
+    Table table;
+    ASSERT_TRUE(table.open(path()));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> scans{0}, reads{0}, faults{0};
+    std::string firstFault;
+    const auto fault = [&](const std::string& what) {
+        if (faults++ == 0)
+            firstFault = what;
+    };
+    std::thread reader([&] {
+        std::uint32_t seed = 1;
+        while (!done) {
+            // Single reads, as a grid paints: whole values, whatever the change meanwhile.
+            for (int i = 0; i < 200; ++i) {
+                seed = seed * 1103515245 + 12345;
+                const std::int64_t count = table.rowCount();
+                const std::int64_t row = static_cast<std::int64_t>(seed >> 8) % (count + 10);
+                const Value a = table.value(row, 1);
+                const QString text = table.text(row, 3);
+                const bool empty = std::holds_alternative<std::monostate>(a);
+                if (row < count - 200 && (empty || !text.startsWith(QString::fromUtf8("ряд "))))
+                    fault("row " + std::to_string(row) + " read empty");
+                if (!empty && (std::get<double>(a) < 0 || std::get<double>(a) > 999))
+                    fault("a torn number");
+                const QString at = table.path();
+                if (at != path() && at != path("saved.db"))
+                    fault("a torn path");
+                ++reads;
+            }
+            // A scan of one state.
+            {
+                const Table::ReadScope scope(table);
+                const std::int64_t count = table.rowCount();
+                for (std::int64_t row = 0; row < count; ++row) {
+                    const auto n = table.number(row, 0), a = table.number(row, 1),
+                               b = table.number(row, 2);
+                    if (!n || !a || !b || *a + *b != 1000 ||
+                        table.text(row, 3) != QString::fromUtf8("ряд %1").arg(*n))
+                        fault("row " + std::to_string(row) + " between two states");
+                }
+                if (table.value(count, 0).index() != 0 || table.isDeleted(count))
+                    fault("a row past the end");
+            }
+            ++scans;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    std::uint32_t seed = 7;
+    const auto some = [&](int count) {
+        std::vector<std::int64_t> picked;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1664525 + 1013904223;
+            picked.push_back((seed >> 8) % table.rowCount());
+        }
+        return picked;
+    };
+    const auto edit = [&](int count) {
+        std::vector<Table::Change> changes;
+        for (const std::int64_t row : some(count)) {
+            const double a = (seed >> 4) % 1000;
+            changes.push_back({row, 1, a});
+            changes.push_back({row, 2, 1000 - a});
+        }
+        return table.setValues(changes);
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(edit(3)); // in place
+        ASSERT_TRUE(edit(400));   // the table anew
+        std::vector<Row> more;
+        for (int i = 0; i < 300; ++i)
+            more.push_back(newRow());
+        ASSERT_TRUE(table.append(more));
+        ASSERT_TRUE(table.markDeleted(some(5)));
+        ASSERT_TRUE(table.remove(some(200)));
+        if (round == 4) {
+            ASSERT_TRUE(table.saveAs(path("saved.db")));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(faults, 0) << firstFault;
+    EXPECT_GT(scans, 10);
+    std::printf("(%d scans and %d single reads while the table changed)\n", scans.load(),
+                reads.load());
 }
