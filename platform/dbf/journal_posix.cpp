@@ -193,11 +193,16 @@ Outcome writeInPlace(int fd, const QByteArray& tableName, const QString& journal
 
 Recovery recover(int fd, const QByteArray& tableName, const QString& journalPath, bool writable) {
     const QByteArray name = QFile::encodeName(journalPath);
+    // Only a regular file is opened: opening a device may do something of its own.
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return {errno == ENOENT ? Found::Nothing : Found::NotOurs};
+    if (!S_ISREG(info.st_mode))
+        return {Found::NotOurs};
     const int journal = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (journal < 0)
-        return {errno == ENOENT ? Found::Nothing : Found::NotOurs};
-    struct stat info {
-    }, table{};
+        return {Found::NotOurs};
+    struct stat table {};
     const bool regular = ::fstat(journal, &info) == 0 && S_ISREG(info.st_mode) &&
                          info.st_nlink == 1 && ::fstat(fd, &table) == 0;
     // The journal is read whole; one larger than the largest table we open is none of ours.
@@ -212,21 +217,21 @@ Recovery recover(int fd, const QByteArray& tableName, const QString& journalPath
     if (decoded == Decoded::NotOurs ||
         (decoded == Decoded::Whole && contents.tableName != tableName))
         return {Found::NotOurs};
-    if (!leftByAWriter(info, table))
-        return {Found::Foreign};
-    // A table that cannot be written is shown as its file has it, the journal left for an open
-    // that may write.
+    // A table that cannot be written now is shown as its file has it, the journal left for an
+    // open that may write.
     if (!writable)
         return {Found::Pending};
     const bool ofThisTable =
         decoded == Decoded::Whole && fits(contents, [fd](std::int64_t offset, std::int64_t length) {
             return readAt(fd, offset, length);
         });
-    if (!ofThisTable) {
-        if (const int error = removeJournal(journalPath); error != 0)
-            return {Found::Failed, error};
-        return {Found::Removed};
-    }
+    // A journal cut short carries nothing, whoever made it (a kill before it was whole); one of
+    // an earlier table of this name is of no use to this one. One that may not be removed (a
+    // folder where only the owner removes a file) stays, a file like any other.
+    if (!ofThisTable)
+        return {removeJournal(journalPath) == 0 ? Found::Removed : Found::NotOurs};
+    if (!leftByAWriter(info, table))
+        return {Found::Foreign};
     for (const Entry& entry : contents.entries) {
         if (const int error =
                 writeAll(fd, entry.after.constData(), entry.after.size(), entry.offset);
@@ -235,8 +240,8 @@ Recovery recover(int fd, const QByteArray& tableName, const QString& journalPath
     }
     if (::fsync(fd) != 0)
         return {Found::Failed, errno};
-    if (const int error = removeJournal(journalPath); error != 0)
-        return {Found::Failed, error};
+    // A journal that stays is completed once more at the next open: no harm.
+    removeJournal(journalPath);
     return {Found::Completed};
 }
 

@@ -3,7 +3,9 @@
 // a change is written in place at all.
 #include "platform/dbf/journal.h"
 #include "platform/dbf/table.h"
+#include "platform/files/fileerror.h"
 #include "platform/files/fileidentity.h"
+#include "platform/files/safewrite.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/testsupport.h"
@@ -66,12 +68,15 @@ void expectEachRowOldOrNew(const std::vector<QStringList>& found,
     }
 }
 
-// Every byte of the file is as before the change or as after it.
+// Every byte of the file is as before the change or as after it, in a file as long as either or
+// between the two.
 bool eachByteOldOrNew(const QByteArray& found, const QByteArray& before, const QByteArray& after) {
-    if (found.size() != before.size() || before.size() != after.size())
+    if (found.size() < std::min(before.size(), after.size()) ||
+        found.size() > std::max(before.size(), after.size()))
         return false;
     for (qsizetype i = 0; i < found.size(); ++i) {
-        if (found[i] != before[i] && found[i] != after[i])
+        if ((i >= before.size() || found[i] != before[i]) &&
+            (i >= after.size() || found[i] != after[i]))
             return false;
     }
     return true;
@@ -79,40 +84,39 @@ bool eachByteOldOrNew(const QByteArray& found, const QByteArray& before, const Q
 
 using TableChange = std::function<Status(Table&)>;
 
-// Runs `change` on the table at `path` in a child process that is killed at the `step`-th step
-// of the change in place (counting from 1). True when the kill came; false when the change
-// ended first.
-bool killedAtStep(const QString& path, int step, const TableChange& change) {
-    const platform::testing::ProgramRun run =
-        platform::testing::RunInChild([] { return true; },
-                                      [&] {
-                                          int reached = 0;
-                                          journal::setStepObserver([&](journal::Step) {
-                                              if (++reached == step)
-                                                  ::kill(::getpid(), SIGKILL);
-                                          });
-                                          Table table;
-                                          return table.open(path) && change(table) ? 0 : 1;
-                                      });
-    EXPECT_NE(run.exitCode, 1) << run.err.toStdString();
-    return run.exitCode == -1;
+constexpr gid_t kColleagues = 12345; // a group with write access to the owner's table
+
+// Shares the table of root in `folder` with the group kColleagues: it may write the table and
+// make files beside it.
+bool shareWithColleagues(const QString& folder, const QString& table) {
+    return ::chown(QFile::encodeName(folder).constData(), 0, kColleagues) == 0 &&
+           ::chmod(QFile::encodeName(folder).constData(), 0775) == 0 &&
+           ::chown(QFile::encodeName(table).constData(), 0, kColleagues) == 0 &&
+           ::chmod(QFile::encodeName(table).constData(), 0664) == 0;
 }
 
-// The steps a change in place takes, in order (run on a copy that is thrown away).
-std::vector<journal::Step> stepsOf(const QString& path, const TableChange& change) {
-    const QString copy = path + ".steps";
-    QFile::remove(copy);
-    QFile::copy(path, copy);
-    std::vector<journal::Step> steps;
-    journal::setStepObserver([&](journal::Step step) { steps.push_back(step); });
-    {
-        Table table;
-        EXPECT_TRUE(table.open(copy));
-        EXPECT_TRUE(change(table));
-    }
-    journal::setStepObserver({});
-    QFile::remove(copy);
-    return steps;
+// Runs `change` on the table at `path` in a child process (as a colleague: the unprivileged user,
+// a member of kColleagues) that is killed at the `step`-th step of the change in place (counting
+// from 1). True when the kill came; false when the change ended first.
+bool killedAtStep(const QString& path, int step, const TableChange& change, bool byAColleague) {
+    const platform::testing::ProgramRun run = platform::testing::RunInChild(
+        [byAColleague] {
+            return !byAColleague || platform::testing::BecomeUnprivileged({kColleagues});
+        },
+        [&] {
+            int reached = 0;
+            journal::setStepObserver([&](journal::Step) {
+                if (++reached == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            Table table;
+            const Status opened = table.open(path);
+            const Status changed = opened ? change(table) : opened;
+            std::fprintf(stderr, "%s", qPrintable(changed.text));
+            return changed ? 0 : 1;
+        });
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == -1) << run.err.toStdString();
+    return run.exitCode == -1;
 }
 
 QString journalOf(const QString& table) {
@@ -160,20 +164,33 @@ const TableChange kEditOneCell = [](Table& t) {
     return t.setValue(1234, 1, QString::fromUtf8("правка"));
 };
 const TableChange kMarkRowsDeleted = [](Table& t) { return t.markDeleted({5, 700, 1999}); };
+const TableChange kAppendRows = [](Table& t) {
+    std::vector<Row> rows = numberedRows(2030);
+    return t.append({rows.begin() + 2000, rows.end()});
+};
 
 } // namespace
 
-// A change in place killed at each of its steps in turn: until the journal is whole, the next open
-// finds the old table; from then on, the new one. Meanwhile every value in the file is old or new,
-// for our reader and for dbfread alike, and nothing but the table and its journal is left.
+// A change in place killed at each of its steps in turn, until it runs to its end: a kill before
+// the journal is whole leaves the old table for the next open, any later one the new table.
+// Meanwhile every byte of the file is old or new; dbfread finds each row old or new, and the
+// appended rows all or none; nothing but the table and its journal is left. A colleague whose
+// group may write the owner's table appends in place (a new file could not stay the owner's),
+// and the owner's next open completes what the colleague's journal holds.
 TEST_F(DbfJournal, AKillAtEveryStepLeavesTheOldTableOrTheNewOne) {
     const std::vector<QStringList> readBefore = dbfRows(path());
     struct Case {
         const char* name;
         TableChange change;
+        bool byAColleague = false;
     };
-    for (const Case& c :
-         {Case{"edit one cell", kEditOneCell}, Case{"mark three rows deleted", kMarkRowsDeleted}}) {
+    std::vector<Case> cases = {{"edit one cell", kEditOneCell},
+                               {"mark three rows deleted", kMarkRowsDeleted}};
+    if (::geteuid() == 0)
+        cases.push_back({"append as a colleague", kAppendRows, true});
+    else
+        std::printf("(the colleague's append needs a second user: root only)\n");
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         const QByteArray changed = after(c.change);
@@ -181,32 +198,47 @@ TEST_F(DbfJournal, AKillAtEveryStepLeavesTheOldTableOrTheNewOne) {
         ASSERT_TRUE(writeFile(path("after.db"), changed));
         const std::vector<QStringList> readAfter = dbfRows(path("after.db"));
         QFile::remove(path("after.db"));
-        const std::vector<journal::Step> steps = stepsOf(path(), c.change);
-        ASSERT_GE(steps.size(), 5u);
-        EXPECT_EQ(steps.front(), journal::Step::JournalMade);
-        EXPECT_EQ(steps.back(), journal::Step::JournalRemoved);
 
-        for (std::size_t step = 1; step <= steps.size(); ++step) {
+        int steps = 0;
+        for (int step = 1;; ++step) {
             SCOPED_TRACE("killed after step " + std::to_string(step));
+            ASSERT_LT(step, 20) << "the change never ended";
             fresh();
-            ASSERT_TRUE(killedAtStep(path(), static_cast<int>(step), c.change));
+            if (c.byAColleague) {
+                ASSERT_TRUE(shareWithColleagues(dir_.path(), path()));
+            }
+            const auto identity = platform::files::identityAt(path());
+            const bool killed = killedAtStep(path(), step, c.change, c.byAColleague);
             const QByteArray found = readFile(path());
             EXPECT_TRUE(eachByteOldOrNew(found, before_, changed));
-            expectEachRowOldOrNew(dbfRows(path()), readBefore, readAfter);
-            const bool journalLeft = steps[step - 1] != journal::Step::JournalRemoved;
-            EXPECT_EQ(QFile::exists(journalOf(path())), journalLeft);
-            if (!journalLeft) {
-                EXPECT_EQ(found, changed);
+            const std::vector<QStringList> read = dbfRows(path());
+            expectEachRowOldOrNew(read, readBefore, readAfter);
+            if (c.byAColleague) {
+                EXPECT_TRUE(read == readBefore || read == readAfter) << "some rows appended";
             }
-
+            EXPECT_EQ(platform::files::identityAt(path()), identity) << "not written in place";
+            if (!killed) {
+                EXPECT_EQ(found, changed);
+                EXPECT_EQ(entries(), QStringList{"t.db"});
+                break;
+            }
+            ++steps;
             Table reopened;
             ASSERT_TRUE(reopened.open(path()));
             EXPECT_FALSE(reopened.isReadOnly());
             reopened.close();
-            const bool journalWasWhole = steps[step - 1] != journal::Step::JournalMade;
-            EXPECT_EQ(readFile(path()), journalWasWhole ? changed : before_);
+            EXPECT_EQ(readFile(path()), step == 1 ? before_ : changed)
+                << (step == 1 ? "killed with the journal just made" : "killed once it was whole");
             EXPECT_EQ(entries(), QStringList{"t.db"});
+            if (c.byAColleague) {
+                struct stat table {};
+                ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &table), 0);
+                EXPECT_EQ(table.st_uid, 0u);
+                EXPECT_EQ(table.st_gid, kColleagues);
+                EXPECT_EQ(table.st_mode & 07777, 0664u);
+            }
         }
+        EXPECT_GE(steps, 6); // made, flushed, the records, the header, flushed, removed
     }
 }
 
@@ -218,7 +250,7 @@ TEST_F(DbfJournal, AKillAtEveryStepLeavesTheOldTableOrTheNewOne) {
 TEST_F(DbfJournal, TheNextOpenCompletesAWholeJournalAndRemovesAnyOther) {
     const QByteArray changed = after(kEditOneCell);
     // A journal as a kill leaves it: whole, the table not yet touched.
-    ASSERT_TRUE(killedAtStep(path(), 2, kEditOneCell));
+    ASSERT_TRUE(killedAtStep(path(), 2, kEditOneCell, false));
     const QString journalPath = journalOf(path());
     const QByteArray whole = readFile(journalPath);
     ASSERT_FALSE(whole.isEmpty());
@@ -471,4 +503,78 @@ TEST_F(DbfJournal, AFewRecordsAreChangedInPlaceAndManyByANewTable) {
     if (run.exitCode == platform::testing::kChildUnprepared)
         GTEST_SKIP() << "no small disk can be mounted here";
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+// A colleague whose group may write the owner's table: a new file in its place would be the
+// colleague's, not the owner's, so an append goes in place (the table stays the owner's file, its
+// group and mode as they were); what only a new file can do (a pack, many rows changed) is
+// refused with the reason. An append the disk cannot take is undone: the table stays byte for
+// byte, and no journal is left.
+TEST_F(DbfJournal, AColleagueAppendsInPlaceAndIsToldWhyHeCannotPack) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague needs a second user: root only";
+    ASSERT_TRUE(shareWithColleagues(dir_.path(), path()));
+    struct stat shared {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &shared), 0);
+    const platform::testing::ProgramRun run = platform::testing::RunInChild(
+        [] { return platform::testing::BecomeUnprivileged({kColleagues}); },
+        [&] {
+            const QString reason = platform::files::accessChangeReason(path());
+            if (reason.isEmpty()) {
+                std::fprintf(stderr, "a new file would stay the owner's");
+                return 2;
+            }
+            Table t;
+            if (const Status opened = t.open(path()); !opened || t.isReadOnly()) {
+                std::fprintf(stderr, "open: %s", qPrintable(opened.text));
+                return 3;
+            }
+            const std::vector<Row> rows = numberedRows(2100);
+            const Status appended = t.append({rows.begin() + 2000, rows.end()});
+            const Status edited = t.setValue(2050, 1, QString::fromUtf8("правка"));
+            const Status marked = t.markDeleted({1, 2});
+            if (!appended || !edited || !marked || t.rowCount() != 2100) {
+                std::fprintf(stderr, "%s %s %s", qPrintable(appended.text), qPrintable(edited.text),
+                             qPrintable(marked.text));
+                return 4;
+            }
+            const QByteArray before = readFile(path());
+            const QString refusal = platform::files::writeFailure(path(), reason);
+            std::vector<Table::Change> renumbered;
+            for (std::int64_t row = 0; row < t.rowCount(); ++row)
+                renumbered.push_back({row, 0, double(row + 1)});
+            for (const Status& refused : {t.pack(), t.remove({7}), t.setValues(renumbered)}) {
+                if (refused.kind != Status::Kind::Io || refused.text != refusal) {
+                    std::fprintf(stderr, "not refused: %s", qPrintable(refused.text));
+                    return 5;
+                }
+            }
+            // A disk that takes 100 bytes more than the table has.
+            {
+                const platform::testing::FileSizeLimit limit(before.size() + 100);
+                const Status full = t.append({rows.begin(), rows.begin() + 50});
+                if (full.kind != Status::Kind::Io ||
+                    full.text != "Не удалось записать файл " + path() +
+                                     ": Файл превышает допустимый размер") {
+                    std::fprintf(stderr, "append past the limit: %s", qPrintable(full.text));
+                    return 6;
+                }
+            }
+            if (readFile(path()) != before || t.rowCount() != 2100 ||
+                QFile::exists(journalOf(path())))
+                return 7;
+            return t.append({rows.begin(), rows.begin() + 1}) ? 0 : 8;
+        });
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, shared.st_ino);
+    EXPECT_EQ(now.st_uid, 0u);
+    EXPECT_EQ(now.st_gid, kColleagues);
+    EXPECT_EQ(now.st_mode, shared.st_mode);
+    const std::vector<QStringList> read = dbfRows(path());
+    ASSERT_EQ(read.size(), 1u + 2101 - 2);
+    EXPECT_EQ(read[2049][1], QString::fromUtf8("правка"));
+    EXPECT_EQ(read.back()[0], "1");
+    EXPECT_EQ(entries(), QStringList{"t.db"});
 }
