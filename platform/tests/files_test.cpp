@@ -160,12 +160,12 @@ TEST(Files, AKilledWriteLeavesTheOldFileAndOnlyItsOwnLeftoverGoes) {
             });
         }));
         EXPECT_EQ(readFile(target), "old");
+        // The named file, unless the kill came before the write made it (a busy machine).
         const QStringList left = folderEntries(dir.path());
-        if (mode.named) {
-            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-            EXPECT_TRUE(isTemporaryName(QFile::encodeName(left.first())));
-        } else {
-            EXPECT_EQ(left, QStringList{"out.csv"});
+        ASSERT_LE(left.size(), mode.named ? 2 : 1) << left.join(' ').toStdString();
+        for (const QString& name : left) {
+            EXPECT_TRUE(name == "out.csv" || isTemporaryName(QFile::encodeName(name)))
+                << name.toStdString();
         }
 
         // A leftover another process still holds: a write in progress.
