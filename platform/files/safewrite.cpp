@@ -11,7 +11,10 @@ QString WriteResult::message(const QString& path) const {
 }
 
 WriteResult canWrite(const QString& path, Place place) {
-    return Replacement(path, Replacement::Of::Output, place).status();
+    const Replacement replacement(path, Replacement::Of::Output, place);
+    if (replacement.status() && place == Place::OnlyIfFree && replacement.nameWasTaken())
+        return {reasonText(EEXIST), EEXIST};
+    return replacement.status();
 }
 
 WriteResult writeWhole(const QString& path, const QByteArray& bytes, Place place) {

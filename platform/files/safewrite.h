@@ -47,8 +47,8 @@ public:
 QString writeTarget(const QString& path);
 
 // Whether a write to `path` can begin (its folder takes a new file, an existing target is a
-// regular file its owner lets us change), tried without leaving anything behind: what a
-// command checks before it waits for an instrument.
+// regular file its owner lets us change; with Place::OnlyIfFree, no file has the name), tried
+// without leaving anything behind: what a command checks before it waits for an instrument.
 WriteResult canWrite(const QString& path, Place place = Place::Replace);
 
 // Why a new file put in the place of `path` could not keep what makes the present one shared
@@ -80,6 +80,8 @@ public:
     Q_DISABLE_COPY(Replacement)
 
     const WriteResult& status() const { return status_; }
+    // Whether a file (or a link) had the name when the write began.
+    bool nameWasTaken() const { return nameTaken_; }
     int descriptor() const { return fd_; } // the new file's, open for reading and writing
     FileSink& sink();
     // Puts the new file in the target's place (its owner, group, mode, ACL and user.* extended
@@ -101,6 +103,7 @@ private:
     QString target_;       // what the write replaces or makes, as a path
     QByteArray temporary_; // the new file's name in the folder; none while it has no name
     Place place_;
+    bool nameTaken_ = false;
     Of what_;
     std::unique_ptr<WritePlace> where_;
     WriteResult status_;

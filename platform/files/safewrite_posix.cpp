@@ -190,9 +190,9 @@ WriteResult Replacement::begin() {
         ::fstatat(folder, where_->name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         return failed(errno);
-    if (exists) {
-        if (place_ == Place::OnlyIfFree)
-            return failed(EEXIST);
+    // A file that has the name of a create-only write stays: the new file will be kept beside it.
+    nameTaken_ = exists;
+    if (exists && place_ == Place::Replace) {
         if (const WriteResult refused = refusalOf(existing, *where_, what_); !refused)
             return refused;
     }
@@ -208,7 +208,7 @@ WriteResult Replacement::begin() {
     fd_ = file.release();
     // Whether the new file can be what the old one is to its users is known now, before the
     // bytes are made (a download of a minute): the empty new file is given it at once.
-    if (exists) {
+    if (exists && place_ == Place::Replace) {
         posix::FileAccess access;
         QString reason;
         if (!posix::readAccess(folder, where_->name, existing, &access, &reason) ||
@@ -364,12 +364,12 @@ WriteResult Replacement::keepBeside() {
         committed_ = true;
         syncFolder(where_->folder.get());
         const QString kept = QFile::decodeName(where_->pathOf(name));
-        return {QStringLiteral("файл с этим именем появился во время записи и оставлен как был, "
+        return {QStringLiteral("файл с этим именем появился за время работы и оставлен как был, "
                                "новый файл сохранен как %1")
                     .arg(kept),
                 EEXIST, kept};
     }
-    return {QStringLiteral("файл с этим именем появился во время записи и оставлен как был, "
+    return {QStringLiteral("файл с этим именем появился за время работы и оставлен как был, "
                            "новый файл сохранить не удалось"),
             EEXIST};
 }

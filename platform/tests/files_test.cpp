@@ -254,8 +254,8 @@ TEST(Files, TheLongestNamesAreWrittenReplacedAndKeptBeside) {
     EXPECT_EQ(readFile(target), "theirs");
 }
 
-// A write that may only make a new file never replaces one: a name taken when it begins is
-// refused before anything is made, and a file that takes the name while the new one is written
+// A write that may only make a new file never replaces one: the check before a download refuses
+// a name that is taken, and a file that has the name by the time the new one is put in place
 // stays as it is, the new file kept beside it under a free name.
 TEST(FilesCreateOnly, ANameTakenBeforeOrDuringTheWriteIsNeverReplaced) {
     for (const NewFiles& mode : kNewFiles) {
@@ -269,17 +269,25 @@ TEST(FilesCreateOnly, ANameTakenBeforeOrDuringTheWriteIsNeverReplaced) {
         EXPECT_EQ(modeOf(table), newFileMode());
         EXPECT_EQ(folderEntries(dir.path()), QStringList{"T.db"});
 
-        // Taken before: by a file, or by a link that names no file yet.
+        // Taken before: by a file, or by a link that names no file yet. The check before a
+        // download refuses it; a write made all the same keeps its file beside.
         ASSERT_TRUE(QFile::link(dir.filePath("nowhere.db"), dir.filePath("L.db")));
-        for (const char* name : {"T.db", "L.db"}) {
+        for (const char* name : {"T", "L"}) {
             SCOPED_TRACE(name);
-            const WriteResult refused = writeWhole(dir.filePath(name), "new", Place::OnlyIfFree);
+            const QString taken = dir.filePath(QString(name) + ".db");
+            const WriteResult refused = canWrite(taken, Place::OnlyIfFree);
             EXPECT_EQ(refused.reason, "Файл с таким именем уже существует");
             EXPECT_EQ(refused.errorNumber, EEXIST);
-            EXPECT_EQ(canWrite(dir.filePath(name), Place::OnlyIfFree).errorNumber, EEXIST);
+            const WriteResult kept = writeWhole(taken, "new", Place::OnlyIfFree);
+            EXPECT_EQ(kept.errorNumber, EEXIST);
+            EXPECT_EQ(kept.keptAs, dir.filePath(QString(name) + " (2).db"));
+            EXPECT_EQ(readFile(kept.keptAs), "new");
         }
         EXPECT_EQ(readFile(table), "ours");
+        EXPECT_TRUE(QFileInfo(dir.filePath("L.db")).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere.db")));
+        QFile::remove(dir.filePath("T (2).db"));
+        QFile::remove(dir.filePath("L (2).db"));
 
         // Taken during: the name, and the first name beside it too.
         const QString created = dir.filePath("N.db");
@@ -290,7 +298,7 @@ TEST(FilesCreateOnly, ANameTakenBeforeOrDuringTheWriteIsNeverReplaced) {
         const WriteResult result = download.commit();
         EXPECT_EQ(result.errorNumber, EEXIST);
         EXPECT_EQ(result.keptAs, dir.filePath("N (3).db"));
-        EXPECT_EQ(result.reason, "файл с этим именем появился во время записи и оставлен как был, "
+        EXPECT_EQ(result.reason, "файл с этим именем появился за время работы и оставлен как был, "
                                  "новый файл сохранен как " +
                                      dir.filePath("N (3).db"));
         EXPECT_EQ(readFile(created), "theirs");
