@@ -1,3 +1,4 @@
+#include "platform/testing/programrun.h"
 #include "usbload/core/archivecommands.h"
 #include "usbload/core/archivefile.h"
 #include "usbload/core/codetables.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -273,19 +275,27 @@ TEST_F(CoreArchiveFile, SavingReplacesAnExistingFileCompletely) {
 }
 
 TEST_F(CoreArchiveFile, FailedSaveKeepsTheOldFile) {
-    // The new file is first written beside the old one under a longer name; at the longest name
-    // a folder allows, that fails, as a full disk would.
-    const QString name = path(QString(255 - 3, QLatin1Char('a')) + QStringLiteral(".db"));
+    // A file-size limit below the new archive's size fails the write, as a full disk would.
+    const QString name = path(QStringLiteral("archive.db"));
     const Bytes old = archiveFile(1, 2, kRecordSizeV1);
     writeFile(name, old);
     ASSERT_EQ(readFile(name), old);
 
-    EXPECT_FALSE(SaveArchiveFile(downloadedArchive(2, 5), name, reporter_));
+    const platform::testing::ProgramRun run = platform::testing::RunInChild(
+        [&] { return platform::testing::LimitFileSize(static_cast<long>(old.size()) + 10); },
+        [&] {
+            const bool saved = SaveArchiveFile(downloadedArchive(2, 5), name, reporter_);
+            for (const QString& event : reporter_.events)
+                std::fprintf(stderr, "%s\n", event.toUtf8().constData());
+            return saved ? 0 : 1;
+        });
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readFile(name), old);
-    ASSERT_EQ(reporter_.events.size(), 1);
-    EXPECT_TRUE(reporter_.events[0].startsWith(QStringLiteral("box: Не удалось записать файл")))
-        << reporter_.events[0].toStdString();
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QFileInfo(name).fileName()})
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("box: Не удалось записать файл")) &&
+                run.err.count(QLatin1Char('\n')) == 1)
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(name).fileName()})
         << "nothing is left behind";
 }
 

@@ -205,6 +205,26 @@ TEST_F(HeadlessDownload, OutputThatCannotBeWrittenOrExistsFailsBeforeTheDownload
     EXPECT_TRUE(QFile::exists(fresh));
 }
 
+// A file that takes the output's name while the archive is read stays as it is: the archive is
+// kept beside it, under a name the message gives.
+TEST_F(HeadlessDownload, AFileMadeDuringTheDownloadStaysAndTheArchiveIsKeptBeside) {
+    hidsim::Instrument& instrument = setUpInstrument(2, 0, 20);
+    instrument.whileReading = [this] {
+        if (QFile file(out); !file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("a colleague's archive");
+    };
+    StderrCapture captured;
+    EXPECT_EQ(usbload::RunDownload(out), usbload::kDownloadFailed);
+    instrument.whileReading = nullptr;
+    EXPECT_EQ(readFile(out), "a colleague's archive");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QString kept = dir.filePath(files.front() == "archive.db" ? files.back() : files.front());
+    EXPECT_EQ(readFile(kept).size(), 4 + 20 * 54 + 2);
+    const QString said = captured.lines().join('\n');
+    EXPECT_TRUE(said.contains(out) && said.contains(kept)) << said.toStdString();
+}
+
 // The hidsim program runs the real usbload against the simulated instrument it describes: the
 // download of a cell that stays damaged is written without it and ends with status 3; a fault of
 // the link stops it with the link's message; a wrong option is refused before anything runs.
