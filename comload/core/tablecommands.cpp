@@ -1,8 +1,10 @@
 #include "comload/core/tablecommands.h"
 
 #include "comload/core/generations.h"
+#include "platform/files/fileerror.h"
 #include "platform/files/inputfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,13 +59,61 @@ QString existingFileRefusal(const QString& path) {
         .arg(path);
 }
 
+namespace {
+
+// The name was free when it was asked for and is taken now: another program made a file there
+// during the download, which takes minutes. That file stays, and the new table is kept beside it
+// under the first free name of "T (2).db", "T (3).db" …, so that the download is not lost.
+TableOutcome keepBeside(const QString& path, const std::vector<platform::dbf::Row>& rows) {
+    const QFileInfo wanted(path);
+    const QString suffix = wanted.suffix().isEmpty() ? QString() : '.' + wanted.suffix();
+    const QString taken = QStringLiteral("файл с этим именем появился во время приема данных и "
+                                         "оставлен как был");
+    for (int number = 2; number < 1000; ++number) {
+        const QString beside = wanted.dir().filePath(
+            QStringLiteral("%1 (%2)%3").arg(wanted.completeBaseName()).arg(number).arg(suffix));
+        if (nameTaken(beside))
+            continue;
+        if (const Status created = Table::create(beside, measurementFields(), rows,
+                                                 platform::files::Place::OnlyIfFree);
+            !created) {
+            if (nameTaken(beside)) // taken at this very moment too
+                continue;
+            return {platform::files::writeFailure(path, taken +
+                                                            QStringLiteral(", а новую "
+                                                                           "таблицу рядом с "
+                                                                           "ним записать не "
+                                                                           "удалось: ") +
+                                                            created.text),
+                    {},
+                    {},
+                    Status::Kind::Io};
+        }
+        return {platform::files::writeFailure(
+                    path, taken + QStringLiteral(", новая таблица сохранена как %1")
+                                      .arg(QDir::toNativeSeparators(beside))),
+                {},
+                {},
+                Status::Kind::Io};
+    }
+    return {platform::files::writeFailure(path, taken), {}, {}, Status::Kind::Io};
+}
+
+} // namespace
+
 TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
-                                  int instrumentType, Zorb03Layout layout) {
+                                  int instrumentType, Zorb03Layout layout,
+                                  platform::files::Place place) {
     const DecodedImage decoded = decodeImage(image, instrumentType, layout, std::nullopt);
     if (!decoded.ok())
-        return {decoded.error, {}, {}};
-    if (Status created = Table::create(path, measurementFields(), tableRows(decoded)); !created)
-        return {created.text, {}, {}};
+        return {decoded.error, {}, {}, Status::Kind::Invalid};
+    const std::vector<platform::dbf::Row> rows = tableRows(decoded);
+    if (place == platform::files::Place::OnlyIfFree && nameTaken(path))
+        return keepBeside(path, rows);
+    // A file that takes the name while the table is written stays too: the write keeps the
+    // table beside it and says so.
+    if (Status created = Table::create(path, measurementFields(), rows, place); !created)
+        return {created.text, {}, {}, created.kind};
     return {};
 }
 
@@ -88,16 +138,17 @@ TableOutcome appendImage(Table& table, std::span<const std::uint8_t> image, int 
                                "другого прибора в эту таблицу не добавлены.")
                     .arg(stored.name, appended.name),
                 {},
-                {}};
+                {},
+                Status::Kind::Invalid};
     AppendReference reference;
     reference.basic = newestStoredStamp(table, 0);
     reference.individual = newestStoredStamp(table, 1);
     reference.any = newestStoredStamp(table, std::nullopt);
     DecodedImage decoded = decodeImage(image, instrumentType, layout, reference);
     if (!decoded.ok())
-        return {decoded.error, {}, {}};
+        return {decoded.error, {}, {}, Status::Kind::Invalid};
     if (Status written = table.append(tableRows(decoded)); !written)
-        return {written.text, {}, {}};
+        return {written.text, {}, {}, written.kind};
     QString notice;
     if (!appended.dated)
         notice = QStringLiteral("%1 не хранит дату измерения: добавлены все %2 записей")

@@ -30,7 +30,13 @@ struct TableOutcome {
     QString error;
     std::vector<AppendReport> reports; // "Дополнение" messages, in order
     QString notice;                    // shown after the reports when set
+    // What kind of failure `error` is: the table's own for a write it refused, Invalid for an
+    // image that is refused before anything is written.
+    platform::dbf::Status::Kind failure = platform::dbf::Status::Kind::Ok;
     bool ok() const { return error.isEmpty(); }
+    platform::dbf::Status status() const {
+        return ok() ? platform::dbf::Status{} : platform::dbf::Status::fail(failure, error);
+    }
 };
 
 // The instrument's name for an InstrumentType: "ЗОРБЕЛ.01" (1), "ЗОРБЕЛ.03" (3), "ЗОРБЕЛ.02" (the
@@ -38,9 +44,11 @@ struct TableOutcome {
 QString instrumentName(int instrumentType);
 
 // Decodes the image of an InstrumentType and writes a new table with its rows, completely or not
-// at all (an image refused by its decoder leaves no file).
+// at all (an image refused by its decoder leaves no file). With Place::OnlyIfFree a file that took
+// the name meanwhile stays, and the refusal names it and the file the new table was kept in.
 TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
-                                  int instrumentType, Zorb03Layout layout);
+                                  int instrumentType, Zorb03Layout layout,
+                                  platform::files::Place place = platform::files::Place::Replace);
 
 // Appends the image's records newer than the table's newest rows, in one batch. An image of
 // another generation than the table's rows is refused. On failure the table's file is as it was.

@@ -120,11 +120,13 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
         return 1;
     };
     // A new table never replaces a file, and an append needs a table it may change: both are
-    // checked before anybody waits for a download.
+    // checked before anybody waits for a download. A file that takes the name during the
+    // download stays too (the new table is then kept beside it, and the message names both).
     if (batch.create) {
         if (const QString refusal = existingFileRefusal(batch.table); !refusal.isEmpty())
             return failed(refusal);
-        if (const platform::files::WriteResult possible = platform::files::canWrite(batch.table);
+        if (const platform::files::WriteResult possible =
+                platform::files::canWrite(batch.table, platform::files::Place::OnlyIfFree);
             !possible)
             return failed(possible.message(batch.table));
     } else {
@@ -159,7 +161,8 @@ int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTe
     }
 
     if (batch.create) {
-        const TableOutcome made = createTableFromImage(batch.table, bytes, instrumentType, layout);
+        const TableOutcome made = createTableFromImage(batch.table, bytes, instrumentType, layout,
+                                                       platform::files::Place::OnlyIfFree);
         return made.ok() ? 0 : failed(made.error);
     }
     platform::dbf::Table table;

@@ -9,8 +9,9 @@
 // as its origin file beside it says (--receive writes one), else as a ЗОРБЕЛ.03 of the current
 // layout; an image that does not fit that default is refused with a message that asks for
 // --generation. The "Добавлено записей …" texts go to
-// stdout, failures to stderr with exit status 1; a failed create leaves no file and a failed
-// append leaves the table byte for byte as it was.
+// stdout, failures to stderr with exit status 1; a failed create leaves no file (but for a file
+// that took the table's name during the download: the new table is then kept beside it, under the
+// name the message gives) and a failed append leaves the table byte for byte as it was.
 
 #include "comload/core/instrumentimage.h"
 
