@@ -93,12 +93,12 @@ int shownDecimals(int field) {
     }
 }
 
-QString refusal(const QString& title, const QString& rule) {
+} // namespace
+
+QString valueRefusal(const QString& title, const QString& rule) {
     return QStringLiteral("Значение не подходит для столбца \"%1\": %2.")
         .arg(title.trimmed(), rule);
 }
-
-} // namespace
 
 QString directionArrow(const QString& stored) {
     static const std::pair<QChar, QChar> arrows[] = {
@@ -116,19 +116,24 @@ const std::vector<TabColumn>& tabColumns(int tab) {
     return allTabColumns().at(static_cast<std::size_t>(tab - 1));
 }
 
+QString displayText(int field, const platform::dbf::Value& value) {
+    if (const double* number = std::get_if<double>(&value)) {
+        const int decimals = shownDecimals(field);
+        if (decimals < 0)
+            return platform::text::formatGeneral(*number);
+        return QString::number(*number, 'f', decimals)
+            .replace(QLatin1Char('.'), platform::text::decimalSeparator());
+    }
+    if (const QString* text = std::get_if<QString>(&value))
+        return field == column::DIR ? directionArrow(*text) : *text;
+    return {};
+}
+
 QString displayText(const platform::dbf::Table& table, std::int64_t row, int field) {
-    if (field == column::DIR)
-        return directionArrow(table.text(row, field));
     if (table.fields()[static_cast<std::size_t>(field)].type != platform::dbf::FieldType::Numeric)
-        return table.text(row, field);
+        return displayText(field, table.text(row, field));
     const std::optional<double> number = table.number(row, field);
-    if (!number)
-        return {};
-    const int decimals = shownDecimals(field);
-    if (decimals < 0)
-        return platform::text::formatGeneral(*number);
-    return QString::number(*number, 'f', decimals)
-        .replace(QLatin1Char('.'), platform::text::decimalSeparator());
+    return number ? displayText(field, *number) : QString();
 }
 
 void TableOrder::setSort(const TableSort& sort) {
@@ -232,12 +237,16 @@ QVariant MeasurementModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto c = static_cast<std::size_t>(index.column());
     const std::int64_t row = rows_[static_cast<std::size_t>(index.row())];
+    const int field = columns_[c].field;
+    const auto typed = typed_.find({row, field});
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(table_, row, columns_[c].field);
+        return typed != typed_.end() ? displayText(field, typed->second.value)
+                                     : displayText(table_, row, field);
     case Qt::EditRole:
-        return columns_[c].field == column::DIR ? table_.text(row, columns_[c].field)
-                                                : displayText(table_, row, columns_[c].field);
+        if (typed != typed_.end())
+            return displayText(field, typed->second.value);
+        return field == column::DIR ? table_.text(row, field) : displayText(table_, row, field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignments_[c]);
     case Qt::BackgroundRole:
@@ -265,7 +274,7 @@ QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags MeasurementModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() < columnCount() &&
-        columns_[static_cast<std::size_t>(index.column())].editable && !table_.isReadOnly())
+        columns_[static_cast<std::size_t>(index.column())].editable && editable_ && writer_)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -282,7 +291,7 @@ bool MeasurementModel::setData(const QModelIndex& index, const QVariant& value, 
         const std::optional<QChar> letter =
             text.size() == 1 ? groupLetter(text[0]) : std::optional<QChar>();
         if (!text.isEmpty() && !letter) {
-            emit refused(refusal(c.title, QStringLiteral("одна буква от A до Z")));
+            emit refused(valueRefusal(c.title, QStringLiteral("одна буква от A до Z")));
             return false;
         }
         if (letter)
@@ -297,31 +306,47 @@ bool MeasurementModel::setData(const QModelIndex& index, const QVariant& value, 
                     number = dotted;
             }
             if (!number) {
-                emit refused(refusal(c.title, QStringLiteral("нужно число")));
+                emit refused(valueRefusal(c.title, QStringLiteral("нужно число")));
                 return false;
             }
             stored = *number;
         }
     } else {
         if (text.size() > field.width) {
-            emit refused(refusal(c.title, QStringLiteral("не более %1 знаков").arg(field.width)));
+            emit refused(
+                valueRefusal(c.title, QStringLiteral("не более %1 знаков").arg(field.width)));
             return false;
         }
         if (!platform::text::fitsCp1251(text)) {
             emit refused(
-                refusal(c.title, QStringLiteral("знак, которого нет в кодировке таблицы")));
+                valueRefusal(c.title, QStringLiteral("знак, которого нет в кодировке таблицы")));
             return false;
         }
         if (!text.isEmpty())
             stored = text;
     }
     const std::int64_t row = rows_[static_cast<std::size_t>(index.row())];
-    if (const platform::dbf::Status written = table_.setValue(row, c.field, stored); !written) {
-        emit refused(refusal(c.title, written.text));
-        return false;
-    }
+    Typed& typed = typed_[{row, c.field}];
+    typed.value = stored;
+    ++typed.writes;
     emit dataChanged(index, index);
+    writer_(row, c.field, stored, c.title);
     return true;
+}
+
+void MeasurementModel::written(std::int64_t row, int field) {
+    const auto typed = typed_.find({row, field});
+    if (typed == typed_.end() || --typed->second.writes > 0)
+        return;
+    typed_.erase(typed);
+    const auto shown = std::find(rows_.begin(), rows_.end(), row);
+    for (std::size_t c = 0; c < columns_.size() && shown != rows_.end(); ++c) {
+        if (columns_[c].field == field) {
+            const QModelIndex cell =
+                index(static_cast<int>(shown - rows_.begin()), static_cast<int>(c));
+            emit dataChanged(cell, cell);
+        }
+    }
 }
 
 } // namespace comload

@@ -9,6 +9,9 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace comload {
@@ -87,9 +90,20 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Writes the value into the table's record; a value the field cannot hold is refused
-    // (`refused` tells why) and the record stays as it was.
+    // Hands a typed value to the writer; a value the field cannot hold is refused (`refused`
+    // tells why) and the record stays as it was. Until written() the cell shows the typed value.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // Where typed values go: the window writes them off its thread, one after another, and calls
+    // written() once each is done with. Without a writer no cell takes typing.
+    using Writer = std::function<void(std::int64_t row, int field,
+                                      const platform::dbf::Value& value, const QString& title)>;
+    void setWriter(Writer writer) { writer_ = std::move(writer); }
+    // Whether the editable columns take typing now: not for a read-only table, nor while a change
+    // that moves rows is written.
+    void setEditable(bool editable) { editable_ = editable; }
+    // The value typed into a cell is written or given up: the cell shows the table's value again.
+    void written(std::int64_t row, int field);
 
 signals:
     void refused(const QString& reason);
@@ -106,7 +120,19 @@ private:
     std::vector<QColor> colours_;
     std::vector<Qt::Alignment> alignments_;
     std::vector<QString> fonts_;
+    Writer writer_;
+    bool editable_ = false;
+    // Typed values on their way to the file, by table row and field: the last one typed, and how
+    // many of that cell are still to be written.
+    struct Typed {
+        platform::dbf::Value value;
+        int writes = 0;
+    };
+    std::map<std::pair<std::int64_t, int>, Typed> typed_;
 };
+
+// "Значение не подходит для столбца "TITLE": RULE.": what a value the column cannot take is told.
+QString valueRefusal(const QString& title, const QString& rule);
 
 // The arrow a stored direction character stands for (б ↑, д ↗, а →, ж ↘, в ↓); any other text as it
 // is.
@@ -115,5 +141,7 @@ QString directionArrow(const QString& stored);
 // The text a cell shows for a field's stored value: numbers in the column's format with the
 // locale's decimal separator, the direction character as its arrow.
 QString displayText(const platform::dbf::Table& table, std::int64_t row, int field);
+// The same for a value of a measurement field (a typed one not yet in the file).
+QString displayText(int field, const platform::dbf::Value& value);
 
 } // namespace comload

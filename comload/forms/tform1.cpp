@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -72,7 +73,10 @@ platform::ui::FileRequest fileRequest(const QString& folder, const QString& filt
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<InstrumentImage>()) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), image_(std::make_unique<InstrumentImage>()),
+      writer_(std::make_unique<BackgroundWrite>()) {
+    connect(writer_.get(), &BackgroundWrite::finished, this, &TForm1::writeEnded);
     // The download dialog "Передача данных"; OK leaves a complete image.
     download_ = [](QWidget* owner, InstrumentImage& image) {
         TForm2 Form2(owner);
@@ -87,7 +91,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), image_(std::make_unique<I
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// A write in progress ends before the table it writes goes; its outcome is not shown.
+TForm1::~TForm1() {
+    writer_.reset();
+}
 
 // Every menu and item, the context menu's too, has an access key; the visible captions are the
 // system's.
@@ -221,6 +228,11 @@ void TForm1::buildTabs() {
     order_ = new TableOrder(this);
     for (int tab = 1; tab <= 6; ++tab) {
         auto* tabModel = new MeasurementModel(Dbf1, *order_, tab, this);
+        tabModel->setWriter([this, tabModel](std::int64_t row, int field,
+                                             const platform::dbf::Value& value,
+                                             const QString& title) {
+            writeTypedValue(tabModel, row, field, value, title);
+        });
         models_[tab - 1] = tabModel;
         auto* grid = new QTableView(PageControl1);
         DBGridPro[tab - 1] = grid;
@@ -243,7 +255,7 @@ void TForm1::buildTabs() {
         }
         if (tab == 2 || tab == 6)
             delegate->onEditStart([this] { DBGridPro2InitEdit(); });
-        // A finished edit is in the file already (or was refused): nothing is left unsaved.
+        // A finished edit is on its way to the file (or was refused): nothing is left unsaved.
         connect(delegate, &QAbstractItemDelegate::closeEditor, this,
                 [this] { setModified(false); });
         grid->setItemDelegate(delegate);
@@ -272,6 +284,9 @@ void TForm1::buildTabs() {
     layout->addWidget(PageControl1);
     setCentralWidget(central);
     statusBar(); // the line of hints, there from the start so that the grids keep their height
+    WriteState = new QLabel(statusBar());
+    statusBar()->addPermanentWidget(WriteState);
+    WriteState->hide();
 }
 
 // The cell-edit start of the grids of tabs 2 and 6.
@@ -361,7 +376,7 @@ void TForm1::N31Click() {
 // first; the close question cannot bring them back, so nothing is marked unsaved.
 void TForm1::N36Click() {
     const int tab = currentTab();
-    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab || writing())
         return;
     QTableView* grid = DBGridPro[tab - 1];
     const std::vector<int> selected = platform::table::selectedRows(*grid);
@@ -374,10 +389,14 @@ void TForm1::N36Click() {
     std::vector<std::int64_t> rows;
     for (int row : selected)
         rows.push_back(model(tab).tableRow(row));
-    if (const platform::dbf::Status status = Dbf1.remove(rows); !status)
-        platform::ui::fail(this, status.text, kErrorCaption);
-    refreshViews();
-    grid->clearSelection();
+    TableChange change;
+    change.write = [rows](platform::dbf::Table& table) { return table.remove(rows); };
+    change.done = [this, grid](const platform::dbf::Status& status) {
+        showWriteFailure(status);
+        refreshViews();
+        grid->clearSelection();
+    };
+    changeTable(std::move(change));
 }
 
 // "Задать цвет": the background of the current column of the shown grid.
@@ -499,7 +518,7 @@ void TForm1::save_layout(const QString& value, int tab) {
 // "Перенумировать": the rows of the shown tab in their shown order get N = 1, 2, 3 …
 void TForm1::N37Click() {
     const int tab = currentTab();
-    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab)
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !tab || writing())
         return;
     MeasurementModel& m = model(tab);
     if (m.rowCount() == 0 ||
@@ -512,9 +531,13 @@ void TForm1::N37Click() {
     std::vector<platform::dbf::Table::Change> numbers;
     for (int row = 0; row < m.rowCount(); ++row)
         numbers.push_back({m.tableRow(row), column::N, double(row + 1)});
-    if (const auto status = Dbf1.setValues(numbers); !status)
-        platform::ui::fail(this, status.text, kErrorCaption);
-    refreshViews();
+    TableChange change;
+    change.write = [numbers](platform::dbf::Table& table) { return table.setValues(numbers); };
+    change.done = [this](const platform::dbf::Status& status) {
+        showWriteFailure(status);
+        refreshViews();
+    };
+    changeTable(std::move(change));
 }
 
 // Start of the main window.
@@ -612,10 +635,18 @@ std::vector<TForm1::TableCommand> TForm1::tableCommands() const {
             {N34, false, diagram}};
 }
 
+// While anything is written, the commands that change the table, or close it to make or open
+// another, are off.
 void TForm1::enableTableCommands(bool open) {
+    const bool busy = writing();
     for (const TableCommand& command : tableCommands())
         command.action->setEnabled(open && command.offered &&
-                                   !(command.changesTable && Dbf1.isReadOnly()));
+                                   !(command.changesTable && (Dbf1.isReadOnly() || busy)));
+    for (QAction* other : {N2, N3, bin1})
+        other->setEnabled(!busy);
+    const bool typing = open && !Dbf1.isReadOnly() && typingAllowed();
+    for (MeasurementModel* tabModel : models_)
+        tabModel->setEditable(typing);
 }
 
 void TForm1::en_but() {
@@ -664,34 +695,68 @@ bool TForm1::runDownload() {
     return true;
 }
 
-// A new table replaces an existing file only when the user says so.
-bool TForm1::mayReplace(const QString& fileName) {
-    return !nameTaken(fileName) ||
-           confirmed(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
-                         .arg(QDir::toNativeSeparators(fileName)));
+std::optional<platform::files::Place> TForm1::newTablePlace(const QString& fileName) {
+    using platform::files::Place;
+    const auto replacing = [this, &fileName] {
+        return confirmed(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                             .arg(QDir::toNativeSeparators(fileName)));
+    };
+    const bool taken = nameTaken(fileName);
+    // The open table itself: the new table takes its place once it is closed.
+    if (taken && Dbf1.isOpen() && !platform::files::heldInputAt(fileName).isEmpty()) {
+        if (const platform::dbf::Status writable = Dbf1.checkWritable(); !writable) {
+            platform::ui::fail(this, writable.text, kErrorCaption);
+            return std::nullopt;
+        }
+        return replacing() ? std::optional(Place::Replace) : std::nullopt;
+    }
+    const Place place = taken ? Place::Replace : Place::OnlyIfFree;
+    if (const platform::files::WriteResult possible = platform::files::canWrite(fileName, place);
+        !possible) {
+        platform::ui::fail(this, possible.message(fileName), kErrorCaption);
+        return std::nullopt;
+    }
+    if (taken && !replacing())
+        return std::nullopt;
+    return place;
 }
 
 // "Создать"
+// The file is checked before the download (which takes minutes): a name that cannot take a table
+// is refused at once.
 void TForm1::N2Click() {
+    if (writing())
+        return;
     const auto fileName = platform::ui::saveFileName(
         this, fileRequest(defaultDir_, QStringLiteral("Файлы данных|*.db"), QStringLiteral("db")));
-    if (!fileName || fileName->isEmpty() || !mayReplace(*fileName))
+    if (!fileName || fileName->isEmpty())
         return;
-    if (!runDownload())
+    const std::optional<platform::files::Place> place = newTablePlace(*fileName);
+    if (!place || !runDownload())
         return;
     // The open table stays until the new one is really being made.
     if (Dbf1.isOpen())
         Close_DB();
     InstrumentType = image_->InstrumentType;
-    Create_DB(*fileName);
+    Create_DB(*fileName, *place);
 }
 
-bool TForm1::Create_DB(const QString& fileName) {
+void TForm1::Create_DB(const QString& fileName, platform::files::Place place) {
+    finishWrites();
     setModified(false);
     Dbf1.close();
-    const std::span<const std::uint8_t> image =
+    const std::span<const std::uint8_t> bytes =
         imageFromFile_ ? std::span<const std::uint8_t>(loadedImage_) : image_->bytes();
-    const TableOutcome made = createTableFromImage(fileName, image, InstrumentType, imageLayout());
+    startWrite(
+        fileName, false,
+        [this, fileName, place, image = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+         type = InstrumentType, layout = imageLayout()] {
+            const TableOutcome made = createTableFromImage(fileName, image, type, layout, place);
+            return [this, fileName, made] { createWritten(fileName, made); };
+        });
+}
+
+void TForm1::createWritten(const QString& fileName, const TableOutcome& made) {
     platform::dbf::Status opened;
     if (made.ok())
         opened = openMeasurementTable(Dbf1, fileName);
@@ -700,7 +765,7 @@ bool TForm1::Create_DB(const QString& fileName) {
         dis_but();
         tab_vis_dis();
         setTableLook(false);
-        return false;
+        return;
     }
     hideEmptyColumns();
     setTableLook(true);
@@ -708,11 +773,12 @@ bool TForm1::Create_DB(const QString& fileName) {
     tab_vis_en();
     showTableCaption(fileName);
     setModified(false);
-    return true;
 }
 
 // "Открыть"
 void TForm1::N3Click() {
+    if (writing())
+        return;
     const auto fileName = platform::ui::dialogs().openFile(
         this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
     if (!fileName || fileName->isEmpty())
@@ -724,6 +790,7 @@ void TForm1::N3Click() {
 }
 
 bool TForm1::Open_DB(const QString& fileName) {
+    finishWrites();
     Dbf1.close();
     if (const platform::dbf::Status opened = openMeasurementTable(Dbf1, fileName); !opened) {
         platform::ui::Message message;
@@ -748,26 +815,36 @@ bool TForm1::Open_DB(const QString& fileName) {
 
 // "Дополнить"
 void TForm1::N4Click() {
-    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || !runDownload())
+    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || writing() || !runDownload())
         return;
     for (int tab = 1; tab <= 6; ++tab)
         clear_sort(tab);
-    const TableOutcome appended =
-        appendImage(Dbf1, image_->bytes(), image_->InstrumentType, imageLayout());
-    if (!appended.ok()) {
-        platform::ui::fail(this, appended.error, kErrorCaption);
-        refreshViews();
-        return;
-    }
-    InstrumentType = instrumentTypeOfTable(Dbf1);
-    hideEmptyColumns();
-    for (const AppendReport& report : appended.reports)
-        platform::ui::inform(this, appendMessage(report), kAppendCaption);
-    if (!appended.notice.isEmpty())
-        platform::ui::inform(this, appended.notice, kAppendCaption);
-    Save_DB();
-    tab_vis_en();
-    en_but(); // rows of a ЗОРБЕЛ.02 leave "Расчет S && V" off
+    const std::span<const std::uint8_t> bytes = image_->bytes();
+    auto appended = std::make_shared<TableOutcome>();
+    TableChange change;
+    change.write = [appended, image = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                    type = int(image_->InstrumentType),
+                    layout = imageLayout()](platform::dbf::Table& table) {
+        *appended = appendImage(table, image, type, layout);
+        return appended->status();
+    };
+    change.done = [this, appended](const platform::dbf::Status& status) {
+        if (!status) {
+            showWriteFailure(status);
+            refreshViews();
+            return;
+        }
+        InstrumentType = instrumentTypeOfTable(Dbf1);
+        hideEmptyColumns();
+        for (const AppendReport& report : appended->reports)
+            platform::ui::inform(this, appendMessage(report), kAppendCaption);
+        if (!appended->notice.isEmpty())
+            platform::ui::inform(this, appended->notice, kAppendCaption);
+        Save_DB();
+        tab_vis_en();
+        en_but(); // rows of a ЗОРБЕЛ.02 leave "Расчет S && V" off
+    };
+    changeTable(std::move(change));
 }
 
 // "Сохранить"
@@ -775,8 +852,8 @@ void TForm1::N5Click() {
     Save_DB();
 }
 
-// Every change is already in the file (edits and appends are written through): saving ends the
-// edit in progress and clears the modified mark.
+// Every change goes to the file as it is made (edits and appends are written through): saving
+// ends the edit in progress, which is then written like any other, and clears the modified mark.
 void TForm1::Save_DB() {
     if (!Dbf1.isOpen())
         return;
@@ -789,7 +866,7 @@ void TForm1::Save_DB() {
 
 // "Закрыть"
 void TForm1::N6Click() {
-    Close_DB();
+    whenWritten([this] { Close_DB(); });
 }
 
 // The table is sorted in memory and no index file is written, so none is deleted here: a file of
@@ -800,6 +877,7 @@ void TForm1::Close_DB() {
                                 platform::ui::Button::Yes | platform::ui::Button::No}) ==
                          platform::ui::Button::Yes)
         Save_DB();
+    finishWrites();
     save_layout_all();
     setModified(false);
     Dbf1.close();
@@ -813,6 +891,8 @@ void TForm1::Close_DB() {
 
 // "Загрузить bin файл"
 void TForm1::bin1Click() {
+    if (writing())
+        return;
     const auto imageName = platform::ui::dialogs().openFile(
         this,
         fileRequest(defaultDir_, QStringLiteral("Двоичные файлы|*.bin"), QStringLiteral("bin")));
@@ -825,7 +905,10 @@ void TForm1::bin1Click() {
     }
     const auto tableName = platform::ui::saveFileName(
         this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
-    if (!tableName || tableName->isEmpty() || !mayReplace(*tableName))
+    if (!tableName || tableName->isEmpty())
+        return;
+    const std::optional<platform::files::Place> place = newTablePlace(*tableName);
+    if (!place)
         return;
     // The open table stays until the new one is really being made.
     if (Dbf1.isOpen())
@@ -833,17 +916,23 @@ void TForm1::bin1Click() {
     loadedImage_.assign(file.bytes.begin(), file.bytes.end());
     imageFromFile_ = true;
     InstrumentType = kImageFileCode;
-    Create_DB(*tableName);
+    Create_DB(*tableName, *place);
 }
 
-// "Выход": ends the program at once, without the save question and without writing the settings.
+// "Выход": ends the program without the save question and without writing the settings, once the
+// write under way (if any) has ended and its outcome was shown.
 void TForm1::Dsjl1Click() {
     quitting_ = true;
-    QCoreApplication::exit(0);
+    whenWritten([] { QCoreApplication::exit(0); });
 }
 
-// Closing the main window.
+// Closing the main window: once the writes have ended.
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (writing()) {
+        event->ignore();
+        whenWritten([this] { close(); });
+        return;
+    }
     if (!quitting_) {
         platform::ProgramSettings(kSettingsProgram).setText(kDefaultDir, defaultDir_);
         Close_DB();

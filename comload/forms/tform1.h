@@ -3,18 +3,28 @@
 // commands of the menu "Файл" ("Создать", "Открыть", "Дополнить", "Сохранить", "Закрыть", the
 // hidden "Загрузить bin файл", "Выход"). It owns the table, the program's flash image and the
 // default folder of the file dialogs ("Default_dir" in the settings).
+//
+// Every change the window writes (a typed value, deleted rows, new numbers, an append, a new
+// table) runs on a worker thread, one at a time, while the window repaints and scrolls; the
+// outcome is shown from the window's event loop. Typed values wait their turn behind each other;
+// the commands that change the table are off while anything is written, and closing the table or
+// the window waits for the writes.
 
 #include "comload/core/flashdecoders.h"
 #include "comload/core/instrumentimage.h"
+#include "comload/session/backgroundwrite.h"
 #include "platform/dbf/table.h"
 
 #include <QMainWindow>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTabWidget;
 class QTableView;
@@ -28,6 +38,7 @@ inline const QString kErrorCaption = QStringLiteral("Ошибка");
 class MeasurementModel;
 class TableOrder;
 class TForm5;
+struct TableOutcome;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -57,8 +68,10 @@ public:
     void Excel1Click();      // "Экспорт в Excel", context "Экспорт"
     void exp2excel();
 
-    // Creates the table file from the image (whole or not at all) and opens it.
-    bool Create_DB(const QString& fileName);
+    // Creates the table file from the image (whole or not at all) off the window's thread, and
+    // opens it once written. `place`: OnlyIfFree for a name that was free when it was asked for,
+    // Replace for a file the user agreed to replace.
+    void Create_DB(const QString& fileName, platform::files::Place place);
     // Opens a table file; "База данных повреждена !" and the no-table state when it cannot.
     bool Open_DB(const QString& fileName);
     void Save_DB();
@@ -95,6 +108,8 @@ public:
     MeasurementModel& model(int tab) { return *models_.at(static_cast<std::size_t>(tab - 1)); }
 
     bool tableOpen() const { return Dbf1.isOpen(); }
+    // A write runs or waits its turn (or its outcome is being shown).
+    bool writing() const { return writer_->running() || !changes_.empty(); }
     bool modified() const { return modified_; }
     void setModified(bool modified); // an edit begun or rows deleted
     int instrumentType() const { return InstrumentType; }
@@ -130,6 +145,7 @@ public:
     QAction* N24 = nullptr;         // "О программе..."
     QMenu* PopupMenu1 = nullptr;    // the context menu of the tabs and grids
     TForm5* Form5 = nullptr;        // the diagram window "График", made with the main window
+    QLabel* WriteState = nullptr; // the status bar's "Подождите, идет запись …" during a write
 
     platform::dbf::Table Dbf1;
     int InstrumentType = 0;
@@ -161,7 +177,39 @@ private:
     // image that came from a file without one.
     Zorb03Layout imageLayout() const;
     bool runDownload();
-    bool mayReplace(const QString& fileName);
+    // Whether a new table (or a copy saved as) may be written at `fileName`, asked before anybody
+    // waits for a download: the place its write takes, or none (the user was told why, or did
+    // not want the file replaced). A file that is no regular file, a folder that takes no new
+    // file are refused; an existing file is replaced only when the user says so.
+    std::optional<platform::files::Place> newTablePlace(const QString& fileName);
+    void createWritten(const QString& fileName, const TableOutcome& made);
+
+    // A change of the open table, written off the window's thread.
+    struct TableChange {
+        std::function<platform::dbf::Status(platform::dbf::Table&)> write; // on the worker
+        std::function<void(const platform::dbf::Status&)> done; // on the window's thread, once
+        bool typed = false; // a typed value: more typing may follow it (it moves no row)
+    };
+    void changeTable(TableChange change);
+    void startNextChange();
+    void changeWritten(TableChange& change, const platform::dbf::Status& status);
+    void startWrite(const QString& fileName, bool typed, BackgroundWrite::Job job);
+    void writeEnded();
+    void showWriting();
+    bool typingAllowed() const;
+    // Runs `step` once nothing is written any more: at once when nothing is.
+    void whenWritten(std::function<void()> step);
+    void runWhenWritten();
+    // Waits for every write, each outcome shown: what closing the table does first.
+    void finishWrites();
+    // The file was replaced or removed behind the window: the changes were not written. The
+    // user may save the table as it is held to another file, where they are then written.
+    void offerSaveAs(std::vector<TableChange> unwritten);
+    void writeTypedValue(MeasurementModel* model, std::int64_t row, int field,
+                         const platform::dbf::Value& value, const QString& title);
+    // A failed write: a value the column cannot take with the column's refusal, any other with
+    // its own message (the file and the reason). Nothing for Replaced, which offerSaveAs told.
+    void showWriteFailure(const platform::dbf::Status& status, const QString& column = {});
     struct TableCommand {
         QAction* action;
         bool changesTable = false;
@@ -176,7 +224,13 @@ private:
     DownloadStep download_;
     QString defaultDir_;
     bool modified_ = false;
-    bool quitting_ = false;       // "Выход": the window closes without its closing steps
+    bool quitting_ = false; // "Выход": the window closes without its closing steps
+    std::unique_ptr<BackgroundWrite> writer_;
+    std::deque<TableChange> changes_; // waiting their turn
+    bool jobRunning_ = false;         // on the worker now (not: its outcome being shown)
+    bool typedRunning_ = false;       // … and it is a typed value
+    QString writingFile_;
+    std::vector<std::function<void()>> whenWritten_;
     TableOrder* order_ = nullptr; // the open table's one order, shared by the tabs
     std::array<MeasurementModel*, 6> models_{};
     std::array<int, 6> fittedWidths_{}; // each grid's width when its columns were last fitted

@@ -4,6 +4,7 @@
 #include "comload/core/tablecommands.h"
 #include "comload/forms/tform1.h"
 #include "comload/forms/tform2.h"
+#include "comload/tests/windowfixture.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/scripteddialogs.h"
@@ -19,6 +20,7 @@
 
 using comload::TForm1;
 using comload::TForm2;
+using comload::tests::settle;
 
 namespace {
 
@@ -60,6 +62,7 @@ TEST_F(MainWindowDownload, CreateAndAppendDownloadFromTheInstrument) {
     const QString table = dir_.filePath("new.db");
     dialogs_.answerFile(table);
     form.N2Click();
+    settle(form);
     ASSERT_TRUE(form.tableOpen());
     EXPECT_EQ(form.instrumentType(), 3);
     EXPECT_EQ(platform::testing::dbfRows(table).size(), 1u + 5u + 3u);
@@ -68,6 +71,7 @@ TEST_F(MainWindowDownload, CreateAndAppendDownloadFromTheInstrument) {
     dialogs_.expectMessage("Добавлено записей в базовый метод: 0");
     dialogs_.expectMessage("Добавлено записей в индивидуальный метод: 0");
     form.N4Click();
+    settle(form);
     EXPECT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 0",
                            "Добавлено записей в индивидуальный метод: 0"}));
@@ -93,6 +97,7 @@ TEST_F(MainWindowDownload, CancelInTheDownloadLeavesNoFileAndTheOldTableOpen) {
     dialogs_.answerFile(table);
     cancelTheDownload();
     form.N2Click();
+    settle(form);
     EXPECT_FALSE(QFile::exists(table));
     EXPECT_TRUE(form.tableOpen());
     EXPECT_EQ(form.windowTitle(), "old - ЗОРБЕЛ[*]");
@@ -105,6 +110,7 @@ TEST_F(MainWindowDownload, CancelInTheDownloadLeavesNoFileAndTheOldTableOpen) {
     ASSERT_TRUE(form.Open_DB(old));
     cancelTheDownload();
     form.N4Click();
+    settle(form);
     form.N6Click();
     QFile after(old);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));

@@ -6,6 +6,7 @@
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
 #include "comload/session/tablebatch.h"
+#include "comload/tests/windowfixture.h"
 #include "platform/settings/programsettings.h"
 #include "platform/testing/readers.h"
 #include "platform/testing/scripteddialogs.h"
@@ -25,6 +26,7 @@
 using platform::testing::readFile;
 
 using namespace comload;
+using comload::tests::settle;
 using platform::testing::ScriptedDialogs;
 using platform::ui::Button;
 using platform::ui::Icon;
@@ -116,6 +118,7 @@ TEST_F(MainWindow, CreateDecodesTheDownloadIntoANewTable) {
     dialogs_.answerFile(path("new.db"));
     downloadGives(Download{golden("zorb03-current"), 3});
     form_.N2Click();
+    settle(form_);
     ASSERT_TRUE(form_.tableOpen());
     EXPECT_EQ(dialogs_.files.at(0).request.filter, "Файлы данных|*.db");
     EXPECT_TRUE(dialogs_.files.at(0).save);
@@ -145,15 +148,18 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     };
     dialogs_.answerFile(std::nullopt);
     form_.N2Click();
+    settle(form_);
     stillOpen("no file name");
     dialogs_.answerFile(path("taken.db"));
     dialogs_.answerMessage(Button::No);
     form_.N2Click();
+    settle(form_);
     stillOpen("the file is not replaced");
     EXPECT_EQ(downloads_, 0);
     dialogs_.answerFile(path("new.db"));
     downloadGives(std::nullopt);
     form_.N2Click();
+    settle(form_);
     EXPECT_EQ(downloads_, 1);
     EXPECT_FALSE(QFile::exists(path("new.db")));
     stillOpen("the download cancelled");
@@ -170,6 +176,7 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     dialogs_.expectMessage(
         "Данные прибора повреждены: записи не помещаются в принятый образ памяти");
     form_.N2Click();
+    settle(form_);
     EXPECT_FALSE(QFile::exists(path("new.db")));
     EXPECT_FALSE(form_.tableOpen());
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -179,6 +186,7 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     // No file name: no download at all.
     dialogs_.answerFile(std::nullopt);
     form_.N2Click();
+    settle(form_);
     EXPECT_EQ(downloads_, 2);
 
     // A download that comes in closes the open table and shows the new one in its place.
@@ -186,6 +194,7 @@ TEST_F(MainWindow, CreateCancelledOrRefusedLeavesNoFile) {
     dialogs_.answerFile(path("new.db"));
     downloadGives(Download{golden("zorb03-current"), 3});
     form_.N2Click();
+    settle(form_);
     EXPECT_TRUE(form_.tableOpen());
     EXPECT_EQ(form_.windowTitle(), "new - ЗОРБЕЛ[*]");
     EXPECT_EQ(visibleTabs(), QStringList({"1", "2"}));
@@ -318,6 +327,7 @@ TEST_F(MainWindow, CreateAsksBeforeReplacingAFile) {
     dialogs_.answerFile(path("old.db"));
     dialogs_.answerMessage(Button::No);
     form_.N2Click();
+    settle(form_);
     EXPECT_EQ(downloads_, 0); // "Нет": nobody waits for a download
     EXPECT_FALSE(form_.tableOpen());
     EXPECT_EQ(readFile(path("old.db")), before);
@@ -330,12 +340,14 @@ TEST_F(MainWindow, CreateAsksBeforeReplacingAFile) {
     dialogs_.answerFile(path("old.db"));
     dialogs_.answerMessage(Button::Yes);
     form_.N2Click();
+    settle(form_);
     ASSERT_TRUE(form_.tableOpen());
     EXPECT_EQ(platform::testing::dbfRows(path("old.db")).size(), 1u + 7u);
 
     // A new name asks nothing.
     dialogs_.answerFile(path("new.db"));
     form_.N2Click();
+    settle(form_);
     EXPECT_TRUE(form_.tableOpen());
     EXPECT_EQ(dialogs_.messages.size(), 2u);
 }
@@ -349,6 +361,7 @@ TEST_F(MainWindow, AFailedCreateNamesTheFileAndTheReason) {
     {
         const platform::testing::FileSizeLimit limit(2000);
         form_.N2Click();
+        settle(form_);
     }
     EXPECT_FALSE(form_.tableOpen());
     EXPECT_EQ(dialogs_.messageTexts(), QStringList({"Не удалось записать файл " + path("new.db") +
@@ -410,6 +423,7 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
     dialogs_.expectMessage("Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. "
                            "Измерения другого прибора в эту таблицу не добавлены.");
     form_.N4Click();
+    settle(form_);
     ASSERT_EQ(dialogs_.messageTexts(),
               QStringList({"Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. "
                            "Измерения другого прибора в эту таблицу не добавлены."}));
@@ -430,6 +444,7 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
           "ЗОРБЕЛ.01 не хранит дату измерения: добавлены все 5 записей"})
         dialogs_.expectMessage(box);
     form_.N4Click();
+    settle(form_);
     EXPECT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 3",
                            "Добавлено записей в индивидуальный метод: 2",
@@ -443,6 +458,7 @@ TEST_F(MainWindow, AppendRefusesAnotherGenerationAndTellsWhatItAdded) {
     downloadGives(Download{golden("zorb02"), 5});
     dialogs_.expectMessage("Добавлено записей в базовый метод: 4");
     form_.N4Click();
+    settle(form_);
     EXPECT_EQ(form_.instrumentType(), 5);
     EXPECT_FALSE(form_.SV1->isEnabled());
     EXPECT_EQ(visibleTabs(), QStringList({"5", "6"}));
@@ -457,6 +473,7 @@ TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {
     dialogs_.expectMessage("Добавлено записей в базовый метод: 0");
     dialogs_.expectMessage("Добавлено записей в индивидуальный метод: 0");
     form_.N4Click();
+    settle(form_);
     ASSERT_EQ(dialogs_.messageTexts(),
               QStringList({"Добавлено записей в базовый метод: 0",
                            "Добавлено записей в индивидуальный метод: 0"}));
@@ -470,6 +487,7 @@ TEST_F(MainWindow, AppendReportsEachSectionAndAFailureChangesNothing) {
     dialogs_.expectMessage(
         "Данные прибора повреждены: записи не помещаются в принятый образ памяти");
     form_.N4Click();
+    settle(form_);
     EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);
     EXPECT_TRUE(form_.tableOpen());
     form_.N6Click();
@@ -540,6 +558,7 @@ TEST_F(MainWindow, HiddenImageLoadCreatesAZorb03Table) {
     dialogs_.answerFile(path("image.bin"));
     dialogs_.answerFile(path("from-image.db"));
     form_.bin1Click();
+    settle(form_);
     ASSERT_TRUE(form_.tableOpen());
     EXPECT_EQ(dialogs_.files.at(0).request.filter, "Двоичные файлы|*.bin");
     EXPECT_EQ(dialogs_.files.at(1).request.filter, "Базы данных|*.db");
@@ -555,6 +574,7 @@ TEST_F(MainWindow, HiddenImageLoadCreatesAZorb03Table) {
     dialogs_.expectMessage("Файл " + path("image.bin") +
                            " длиннее образа памяти прибора (65536 байт)");
     form_.bin1Click();
+    settle(form_);
     EXPECT_FALSE(form_.tableOpen());
     EXPECT_FALSE(QFile::exists(path("too-long.db")));
     EXPECT_EQ(dialogs_.messages.back().icon, Icon::Error);

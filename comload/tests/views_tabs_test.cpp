@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace comload;
+using comload::tests::settle;
 using platform::testing::dbfRows;
 using platform::testing::ScriptedDialogs;
 
@@ -253,6 +254,7 @@ TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     const auto fileBefore = dbfRows(path());
     dialogs_.expectMessage(question, platform::ui::Button::No);
     form_.N37Click();
+    settle(form_);
     EXPECT_EQ(dbfRows(path()), fileBefore);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].caption, "ЗОРБЕЛ");
@@ -261,6 +263,7 @@ TEST_F(Views, TitleClicksSortInMemoryAndRenumberFollowsTheOrder) {
     EXPECT_EQ(dialogs_.messages[0].defaultButton, platform::ui::Button::No); // Enter keeps them
     dialogs_.expectMessage(question, platform::ui::Button::Yes);
     form_.N37Click(); // in date order; the individual rows keep their numbers
+    settle(form_);
     EXPECT_EQ(cells(1, "N"), QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(fileColumn("N"), QStringList({"5.0", "1.0", "2.0", "3.0", "4.0", "7.0", "8.0"}));
     EXPECT_FALSE(form_.modified());
@@ -290,6 +293,8 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     const auto fileRows = dbfRows(path()).size();
 
     form_.N36Click(); // nothing selected: nothing deleted, nothing asked
+
+    settle(form_);
     EXPECT_EQ(dbfRows(path()).size(), fileRows);
     EXPECT_FALSE(form_.modified());
     EXPECT_TRUE(dialogs_.messages.empty());
@@ -299,6 +304,7 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     const QString question = "Удалить 2 строки из таблицы table.db ?\nОтменить это будет нельзя.";
     dialogs_.expectMessage(question, platform::ui::Button::No);
     form_.N36Click();
+    settle(form_);
     EXPECT_EQ(cells(1, "N"), basicBefore);
     EXPECT_EQ(dbfRows(path()).size(), fileRows);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -307,6 +313,7 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
     EXPECT_EQ(dialogs_.messages[0].defaultButton, platform::ui::Button::No); // Enter keeps them
     dialogs_.expectMessage(question, platform::ui::Button::Yes);
     form_.N36Click();
+    settle(form_);
     QStringList expected = basicBefore;
     expected.removeAt(2);
     expected.removeAt(0);
@@ -328,6 +335,7 @@ TEST_F(Views, DeleteRemovesTheSelectedRowsFromTheFileAtOnce) {
                            platform::ui::Button::Yes);
     selectRows(1, {0});
     form_.N36Click();
+    settle(form_);
     EXPECT_EQ(dbfRows(path()).size(), fileRows - 1);
 }
 
@@ -351,6 +359,7 @@ TEST_F(Views, ACellStillBeingTypedIsWrittenBySaveAndClose) {
         if (step.command == form_.N6)
             dialogs_.answerMessage(platform::ui::Button::Yes); // keep the changes
         step.command->trigger();
+        settle(form_);
         EXPECT_EQ(fileColumn("COMMENT").at(row), QString::fromUtf8(step.text));
     }
 }
@@ -448,6 +457,7 @@ TEST_F(Views, RussianLookAlikeLettersAreTakenAndOtherKeysGetAHint) {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(editor, &enter);
         QApplication::processEvents();
+        settle(form_);
     };
     const struct {
         const char* typed;
@@ -481,6 +491,7 @@ TEST_F(Views, RussianLookAlikeLettersAreTakenAndOtherKeysGetAHint) {
     // A value given to the cell some other way is read alike.
     QAbstractItemModel* model = grid(1).model();
     EXPECT_TRUE(model->setData(model->index(0, column), QString::fromUtf8("к")));
+    settle(form_);
     EXPECT_EQ(fileColumn("GROUP").at(form_.model(1).tableRow(0)), "K");
 }
 
@@ -499,6 +510,7 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(letters, &enter);
     QApplication::processEvents(); // the grid commits a finished edit from its event queue
+    settle(form_);
     EXPECT_EQ(cells(1, "Участок (Конструкция)").at(1), "C");
     EXPECT_EQ(fileColumn("GROUP").at(form_.model(1).tableRow(1)), "C");
     EXPECT_FALSE(form_.modified()); // edits of tab 1 leave the mark alone
@@ -511,8 +523,10 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(dialogs_.messages[0].text.contains("не более 50 знаков"));
     EXPECT_TRUE(model->setData(comment, QString(50, u'ж')));
+    settle(form_);
     EXPECT_EQ(fileColumn("COMMENT").at(0), QString(50, u'ж'));
     EXPECT_TRUE(model->setData(model->index(0, columnOf(1, "Коэфициент вариации V,%")), "7,5"));
+    settle(form_);
     EXPECT_EQ(fileColumn("V_135").at(0), "7.5");
     dialogs_.expectMessage(
         "Значение не подходит для столбца \"Коэфициент вариации V,%\": нужно число.");
@@ -533,6 +547,7 @@ TEST_F(Views, EditsAreWrittenToTheFileOrRefused) {
     QKeyEvent finish(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &finish);
     QApplication::processEvents();
+    settle(form_);
     EXPECT_EQ(fileColumn("COMMENT").at(form_.model(2).tableRow(0)), "на вкладке 2");
     EXPECT_FALSE(form_.modified());
     form_.N6Click();

@@ -11,6 +11,8 @@
 #include "platform/testing/testsupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
@@ -35,6 +37,17 @@ inline QByteArray golden(const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs the event loop until the window's writes have ended and their outcomes were shown, as a
+// user waits for them; a failure of the test when they have not ended within a minute.
+inline void settle(TForm1& form) {
+    QElapsedTimer clock;
+    clock.start();
+    while (form.writing() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (form.writing())
+        ADD_FAILURE() << "the window's writes did not end";
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() {
@@ -56,6 +69,7 @@ protected:
         QFile::remove(tablePath());
         dialogs_.answerFile(tablePath());
         form_.N2Click();
+        settle(form_);
         ASSERT_TRUE(form_.tableOpen());
     }
     // A table of these rows written to `path`.
