@@ -220,6 +220,15 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
         {"a file the user replaces", fileOf, Button::Yes, 1, "", true, exists, 0},
         {"a file the user may not change", readOnlyFile, Button::None, 0, failed + "Нет доступа",
          false, exists, 0},
+        // The window's own table gives way to the new one once it is closed.
+        {"the table open in the window",
+         [this](const QString& path, auto*) {
+             return createTableFromImage(path, bytesOf(tests::golden("zorb01")), 1,
+                                         Zorb03Layout::Current)
+                        .ok() &&
+                    form_.Open_DB(path);
+         },
+         Button::Yes, 1, "", true, exists, 0},
         {"a file that appears during the download", [](const QString&, auto*) { return true; },
          Button::None, 1, "kept", false, "kept", 1, true},
     };
