@@ -174,8 +174,11 @@ Outcome writeInPlace(int fd, const QByteArray& tableName, const QString& journal
         error = errno;
     if (error == 0) {
         reached(Step::TableFlushed);
-        // A journal that stays behind is completed once more at the next open: no harm.
-        removeJournal(journalPath);
+        // The removal need not reach the disk now: the next change in place flushes the folder
+        // (with its own journal) before it touches the table, and a whole rewrite flushes it
+        // with the new file. A journal that a power cut brings back until then holds the values
+        // the table has, and is completed once more at the next open: no harm.
+        ::unlink(QFile::encodeName(journalPath).constData());
         reached(Step::JournalRemoved);
         return outcome;
     }
