@@ -70,6 +70,10 @@ void TForm1::changeWritten(TableChange& change, const Status& status) {
 void TForm1::writeEnded() {
     startNextChange();
     showWriting();
+    // A table saved as another file has another name; one whose change could be neither written
+    // nor undone has turned read-only.
+    if (Dbf1.isOpen())
+        showTableCaption(Dbf1.path());
     if (!writing() && !whenWritten_.empty())
         QMetaObject::invokeMethod(this, &TForm1::runWhenWritten, Qt::QueuedConnection);
 }
@@ -186,18 +190,18 @@ void TForm1::offerSaveAs(std::vector<TableChange> unwritten) {
     saving.write = [fileName, where = *place](Table& table) {
         return table.saveAs(fileName, where);
     };
-    saving.done = [this, fileName, count](const Status& saved) {
-        if (!saved) {
-            platform::ui::fail(this, saved.text, kErrorCaption);
-            std::vector<TableChange> again;
-            for (std::size_t i = 0; i < count && !changes_.empty(); ++i) {
-                again.push_back(std::move(changes_.front()));
-                changes_.pop_front();
-            }
-            offerSaveAs(std::move(again));
+    // Saved, the copy is the window's table and the changes follow; else the user is told why and
+    // asked again.
+    saving.done = [this, count](const Status& saved) {
+        if (saved)
             return;
+        platform::ui::fail(this, saved.text, kErrorCaption);
+        std::vector<TableChange> again;
+        for (std::size_t i = 0; i < count && !changes_.empty(); ++i) {
+            again.push_back(std::move(changes_.front()));
+            changes_.pop_front();
         }
-        showTableCaption(fileName);
+        offerSaveAs(std::move(again));
     };
     for (auto change = unwritten.rbegin(); change != unwritten.rend(); ++change)
         changes_.push_front(std::move(*change));

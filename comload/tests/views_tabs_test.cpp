@@ -393,6 +393,7 @@ TEST_F(Views, UpAndDownInTheLetterEditorMoveToTheNextRowWithWhatWasTyped) {
     press(editor(), Qt::Key_Up);
     EXPECT_EQ(grid(1).currentIndex().row(), 1);
     EXPECT_EQ(cells(1, "Участок (Конструкция)").mid(0, 3), QStringList({"A", "", "C"}));
+    settle(form_);
     EXPECT_EQ(fileColumn("GROUP").mid(0, 3), QStringList({"A", "", "C"}));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
