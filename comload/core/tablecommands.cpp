@@ -110,6 +110,13 @@ TableOutcome createTableFromImage(const QString& path, std::span<const std::uint
     const std::vector<platform::dbf::Row> rows = tableRows(decoded);
     if (place == platform::files::Place::OnlyIfFree && nameTaken(path))
         return keepBeside(path, rows);
+    // The file the user agreed to replace may be another by now (a FIFO, which the table's
+    // check for another program's lock would wait on for ever).
+    if (place == platform::files::Place::Replace && nameTaken(path)) {
+        if (const platform::files::WriteResult possible = platform::files::canWrite(path);
+            !possible)
+            return {possible.message(path), {}, {}, Status::Kind::Io};
+    }
     // A file that takes the name while the table is written stays too: the write keeps the
     // table beside it and says so.
     if (Status created = Table::create(path, measurementFields(), rows, place); !created)

@@ -184,7 +184,15 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
         // The command line: its message ("kept" as above); it never replaces and fails.
         QString lineSays;
         int lineDownloads;
-        bool appearsMeanwhile = false;
+        // What another program does at `path` during the download.
+        std::function<void(const QString& path)> meanwhile = {};
+    };
+    const auto makeFile = [&another](const QString& path) {
+        ASSERT_TRUE(platform::testing::writeFile(path, another));
+    };
+    const auto makeFifo = [](const QString& path) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     };
     const auto fileOf = [&another](const QString& path, auto*) {
         return platform::testing::writeFile(path, another);
@@ -230,7 +238,10 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
          },
          Button::Yes, 1, "", true, exists, 0},
         {"a file that appears during the download", [](const QString&, auto*) { return true; },
-         Button::None, 1, "kept", false, "kept", 1, true},
+         Button::None, 1, "kept", false, "kept", 1, makeFile},
+        // Its check for another program's lock would wait on a FIFO for ever.
+        {"a file replaced by a FIFO during the download", fileOf, Button::Yes, 1,
+         failed + kNotRegular, false, exists, 0, makeFifo},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -247,8 +258,8 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
             }
             const QStringList before = folderEntries(folder);
             const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : "";
-            if (c.appearsMeanwhile)
-                meanwhile_ = [&] { ASSERT_TRUE(platform::testing::writeFile(path, another)); };
+            if (c.meanwhile)
+                meanwhile_ = [&] { c.meanwhile(path); };
             downloads_ = 0;
             QString said;
             if (window) {
