@@ -7,7 +7,6 @@
 #include "comload/core/tablecommands.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
-#include "comload/forms/tform2.h"
 #include "comload/session/tablebatch.h"
 #include "comload/tests/windowfixture.h"
 #include "platform/settings/programsettings.h"
@@ -17,13 +16,11 @@
 #include "tools/comsim/instrument.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <functional>
