@@ -195,8 +195,9 @@ TEST_F(DbfTable, AFileThatCannotBeWrittenOpensReadOnly) {
     EXPECT_EQ(readFile(path()), before);
 }
 
-// Every change writes the table anew beside it, so a table in a folder that takes no new files
-// opens read-only too, whatever the file's own mode.
+// Every change makes a file beside the table (the table anew, or the journal of a change in
+// place), so a table in a folder that takes no new files opens read-only too, whatever the file's
+// own mode.
 TEST_F(DbfTable, ATableInAFolderThatTakesNoFilesOpensReadOnly) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
     const QString file = path("locked/t.db");
