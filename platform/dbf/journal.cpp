@@ -60,7 +60,8 @@ QByteArray nameFor(QByteArrayView tableName) {
 
 QString pathFor(const QString& tablePath) {
     const QFileInfo table(tablePath);
-    return table.absolutePath() + QLatin1Char('/') +
+    // The folder as given: a current folder whose name is no UTF-8 has no absolute name in text.
+    return table.path() + QLatin1Char('/') +
            QFile::decodeName(nameFor(QFile::encodeName(table.fileName())));
 }
 

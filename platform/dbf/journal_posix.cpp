@@ -60,7 +60,7 @@ QByteArray readAt(int fd, std::int64_t offset, std::int64_t length) {
 }
 
 int flushFolder(const QString& file) {
-    const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+    const int folder = ::open(QFile::encodeName(QFileInfo(file).path()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return errno;

@@ -368,8 +368,11 @@ Status Table::create(const QString& path, const std::vector<Field>& fields,
     }
     contents.back() = kEndOfFile;
 
-    if (QFile existing(path);
-        existing.exists() && existing.open(QIODevice::ReadOnly) && !lockExclusively(existing))
+    // A table another program holds open is not replaced. Only a regular file is opened for
+    // that look (a FIFO would wait for ever); anything else the write itself refuses.
+    if (QFile existing(path); place == files::Place::Replace && existing.exists() &&
+                              files::openRegularFile(existing, QIODevice::ReadOnly).isEmpty() &&
+                              !lockExclusively(existing))
         return inUse(path);
     if (const files::WriteResult written = files::writeWhole(path, contents, place); !written)
         return Status::fail(Status::Kind::Io, written.message(path));
@@ -422,10 +425,9 @@ Status Table::openOnce(const QString& path, bool* replacedMeanwhile) {
     // Every change needs a new file beside the table (the table written anew, or the journal of
     // a change in place): a folder that takes no new files (its mode, a write-protected medium)
     // leaves the table read-only however its own mode reads.
-    const QString located = QFileInfo(path).canonicalFilePath();
+    const QString located = files::writeTarget(path);
     const bool folderTakesFiles =
-        ::access(QFile::encodeName(QFileInfo(located).absolutePath()).constData(), W_OK | X_OK) ==
-        0;
+        ::access(QFile::encodeName(QFileInfo(located).path()).constData(), W_OK | X_OK) == 0;
     const QString journalPath = journal::pathFor(located);
     QString readOnlyWhy;
     // What a kill left of a change in place is completed, or removed, before the table is read.
@@ -495,6 +497,9 @@ Status Table::openOnce(const QString& path, bool* replacedMeanwhile) {
     takeFile(std::move(file), path);
     readOnly_ = readOnly || !folderTakesFiles || !readOnlyWhy.isEmpty();
     readOnlyWhy_ = readOnlyWhy;
+    // A change killed at the moment it put the table in place may have left its copy beside.
+    if (!readOnly_)
+        files::removeLeftoversBeside(path);
     return {};
 }
 
@@ -503,12 +508,12 @@ Status Table::openOnce(const QString& path, bool* replacedMeanwhile) {
 void Table::takeFile(std::unique_ptr<QFile> file, const QString& path) {
     file_ = std::move(file);
     path_ = path;
-    const QString located = QFileInfo(path).canonicalFilePath();
+    const QString located = files::writeTarget(path);
     journalPath_ = journal::pathFor(located);
     tableName_ = QFile::encodeName(QFileInfo(located).fileName());
     held_.hold(path);
-    readOnly_ = ::access(QFile::encodeName(QFileInfo(located).absolutePath()).constData(),
-                         W_OK | X_OK) != 0;
+    readOnly_ =
+        ::access(QFile::encodeName(QFileInfo(located).path()).constData(), W_OK | X_OK) != 0;
     readOnlyWhy_.clear();
 }
 

@@ -51,6 +51,11 @@ QString writeTarget(const QString& path);
 // without leaving anything behind: what a command checks before it waits for an instrument.
 WriteResult canWrite(const QString& path, Place place = Place::Replace);
 
+// Removes what killed writes left in the folder of `path` (our marked files nobody holds): what a
+// program does when it opens a file it will write, so that a kill at the moment a write put its
+// file in place leaves nothing behind for long.
+void removeLeftoversBeside(const QString& path);
+
 // Why a new file put in the place of `path` could not keep what makes the present one shared
 // (owner and group, mode, ACL, extended attributes), or an empty text when it can (or there is
 // no such file). A replacement that would change them is refused with this reason.

@@ -378,6 +378,12 @@ int Replacement::release() {
     return std::exchange(fd_, -1);
 }
 
+void removeLeftoversBeside(const QString& path) {
+    const WritePlace place = locateForWrite(path, true);
+    if (place.refusal)
+        removeLeftovers(place.folder.get());
+}
+
 QString accessChangeReason(const QString& path) {
     const WritePlace place = locateForWrite(path, true);
     const int folder = place.folder.get();

@@ -12,11 +12,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -209,6 +211,35 @@ TEST_F(DbfTable, ATableInAFolderThatTakesNoFilesOpensReadOnly) {
     ASSERT_TRUE(table.open(file));
     EXPECT_TRUE(table.isReadOnly());
     EXPECT_EQ(table.append({Row{2.0}}).kind, Status::Kind::ReadOnly);
+}
+
+// A table named relative to a current folder whose name is no UTF-8 (code page 1251) is
+// created, changed in place and as a whole, and found again with its journal.
+TEST_F(DbfTable, ARelativeNameInAFolderWhoseNameIsNotUtf8) {
+    const QByteArray folder = QFile::encodeName(dir_.path()) + "/\xcf\xe0\xef\xea\xe0";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const platform::testing::ProgramRun run = platform::testing::RunInChild(
+        [&] { return ::chdir(folder.constData()) == 0; },
+        [] {
+            const auto say = [](const char* step, const Status& status) {
+                std::fprintf(stderr, "%s: %s\n", step,
+                             qPrintable(status ? QStringLiteral("ok") : status.text));
+            };
+            say("create", Table::create("t.db", kFields, {{1.0, QStringLiteral("а"), 2.0}}));
+            Table table;
+            say("open", table.open("t.db"));
+            say("edit", table.setValue(0, 1, QStringLiteral("б")));
+            say("append", table.append({{3.0, QStringLiteral("в"), 4.0}}));
+            table.close();
+            say("again", table.open("t.db"));
+            std::fprintf(stderr, "%s %s\n", qPrintable(table.text(0, 1)),
+                         qPrintable(table.text(1, 1)));
+            return 0;
+        });
+    EXPECT_EQ(run.err.toStdString(),
+              "create: ok\nopen: ok\nedit: ok\nappend: ok\nagain: ok\nб в\n");
+    EXPECT_EQ(::unlink((folder + "/t.db").constData()), 0);
+    EXPECT_EQ(::rmdir(folder.constData()), 0) << "something else was left in the folder";
 }
 
 TEST_F(DbfTable, AppendsEditsDeletesAndPacks) {
@@ -415,9 +446,11 @@ TEST_F(DbfTable, AKillDuringAChangeLeavesTheOldTableOrTheNewOne) {
                 << "a mix after a kill at point " << point;
             sawBefore |= found == before;
             sawAfter |= found == after;
-            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"t.db"});
             Table reopened;
             ASSERT_TRUE(reopened.open(table)) << "point " << point;
+            // Nothing else once the table is open again (a kill as the new table took its place
+            // may leave its copy beside it until then).
+            EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"t.db"});
             EXPECT_EQ(reopened.rowCount(), found == before ? 20000 : rowsAfter);
             if (point % 8 == 0) { // dbfread agrees with our reader at either state
                 EXPECT_EQ(dbfRows(table), found == before ? readBefore : readAfter);
