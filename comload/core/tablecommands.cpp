@@ -4,7 +4,6 @@
 #include "platform/files/fileerror.h"
 #include "platform/files/inputfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,48 +58,6 @@ QString existingFileRefusal(const QString& path) {
         .arg(path);
 }
 
-namespace {
-
-// The name was free when it was asked for and is taken now: another program made a file there
-// during the download, which takes minutes. That file stays, and the new table is kept beside it
-// under the first free name of "T (2).db", "T (3).db" …, so that the download is not lost.
-TableOutcome keepBeside(const QString& path, const std::vector<platform::dbf::Row>& rows) {
-    const QFileInfo wanted(path);
-    const QString suffix = wanted.suffix().isEmpty() ? QString() : '.' + wanted.suffix();
-    const QString taken = QStringLiteral("файл с этим именем появился во время приема данных и "
-                                         "оставлен как был");
-    for (int number = 2; number < 1000; ++number) {
-        const QString beside = wanted.dir().filePath(
-            QStringLiteral("%1 (%2)%3").arg(wanted.completeBaseName()).arg(number).arg(suffix));
-        if (nameTaken(beside))
-            continue;
-        if (const Status created = Table::create(beside, measurementFields(), rows,
-                                                 platform::files::Place::OnlyIfFree);
-            !created) {
-            if (nameTaken(beside)) // taken at this very moment too
-                continue;
-            return {platform::files::writeFailure(path, taken +
-                                                            QStringLiteral(", а новую "
-                                                                           "таблицу рядом с "
-                                                                           "ним записать не "
-                                                                           "удалось: ") +
-                                                            created.text),
-                    {},
-                    {},
-                    Status::Kind::Io};
-        }
-        return {platform::files::writeFailure(
-                    path, taken + QStringLiteral(", новая таблица сохранена как %1")
-                                      .arg(QDir::toNativeSeparators(beside))),
-                {},
-                {},
-                Status::Kind::Io};
-    }
-    return {platform::files::writeFailure(path, taken), {}, {}, Status::Kind::Io};
-}
-
-} // namespace
-
 TableOutcome createTableFromImage(const QString& path, std::span<const std::uint8_t> image,
                                   int instrumentType, Zorb03Layout layout,
                                   platform::files::Place place) {
@@ -108,17 +65,9 @@ TableOutcome createTableFromImage(const QString& path, std::span<const std::uint
     if (!decoded.ok())
         return {decoded.error, {}, {}, Status::Kind::Invalid};
     const std::vector<platform::dbf::Row> rows = tableRows(decoded);
-    if (place == platform::files::Place::OnlyIfFree && nameTaken(path))
-        return keepBeside(path, rows);
-    // The file the user agreed to replace may be another by now (a FIFO, which the table's
-    // check for another program's lock would wait on for ever).
-    if (place == platform::files::Place::Replace && nameTaken(path)) {
-        if (const platform::files::WriteResult possible = platform::files::canWrite(path);
-            !possible)
-            return {possible.message(path), {}, {}, Status::Kind::Io};
-    }
-    // A file that takes the name while the table is written stays too: the write keeps the
-    // table beside it and says so.
+    // A file that took a free name during the download (which takes minutes) stays: the write
+    // keeps the new table beside it and says so. A file the user agreed to replace that is no
+    // regular file by now is refused.
     if (Status created = Table::create(path, measurementFields(), rows, place); !created)
         return {created.text, {}, {}, created.kind};
     return {};
