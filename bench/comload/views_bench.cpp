@@ -7,6 +7,7 @@
 #include "comload/core/measurementtable.h"
 #include "comload/forms/measurementmodel.h"
 #include "comload/forms/tform1.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,8 +28,28 @@ const QString& viewsTable() {
     return path;
 }
 
+// The user who answers every question of the window "Да" (deleting rows asks first) and picks
+// no file.
+class AnsweringYes final : public platform::ui::Dialogs {
+public:
+    platform::ui::Button message(QWidget*, const platform::ui::Message&) override {
+        return platform::ui::Button::Yes;
+    }
+    std::optional<QString> openFile(QWidget*, const platform::ui::FileRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<platform::ui::SaveChoice> saveFile(QWidget*,
+                                                     const platform::ui::FileRequest&) override {
+        return std::nullopt;
+    }
+    bool openDocument(const QString&) override { return false; }
+    bool printerSetup(QWidget*, QPrinter&) override { return false; }
+};
+
 comload::TForm1& openWindow() {
     comload::bench::ensureApplication();
+    static AnsweringYes user;
+    platform::ui::install(&user);
     static comload::TForm1* form = [] {
         auto* f = new comload::TForm1;
         f->resize(1400, 800);
@@ -96,8 +117,8 @@ void BM_Views_ScrollPage100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Views_ScrollPage100k)->Unit(benchmark::kMillisecond);
 
-// 1,000 rows selected across the basic tab, deleted and packed; the table is written afresh
-// between the measured deletions.
+// 1,000 rows selected across the basic tab, deleted and packed, until the window shows the
+// written table; the table is copied afresh between the measured deletions.
 void BM_Views_Delete1000WithPack100k(benchmark::State& state) {
     comload::TForm1& form = openWindow();
     const QString copy = comload::bench::benchFolder().filePath("delete.db");
@@ -120,6 +141,10 @@ void BM_Views_Delete1000WithPack100k(benchmark::State& state) {
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         state.ResumeTiming();
         form.N36Click();
+        // The deletion is written off the window's thread: the run ends when the table is
+        // written and the grids show it.
+        while (form.writing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     form.setModified(false);
     form.Close_DB();
