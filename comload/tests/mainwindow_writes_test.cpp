@@ -477,24 +477,27 @@ TEST_F(WindowWrites, AWriteRunsOffTheWindowsThread) {
     show(1);
     selectRows(1, {0, 1, 2});
     dialogs_.answerMessage(Button::Yes);
-    // Ticks while the file still holds every row: the deletion is not in place yet.
     const auto recordsInFile = [&big] {
         QFile file(big);
         const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
         return header.size() < 8 ? -1 : qFromLittleEndian<qint32>(header.constData() + 4);
     };
+    // Ticks while the window writes (the grid paints meanwhile). How many come before the file
+    // is in place depends on how busy the machine is; that the call returned before is checked
+    // below.
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!form_.writing() || recordsInFile() != kRows)
-            return;
-        if (++ticks == 1) { // the grid paints meanwhile
+        if (form_.writing() && ++ticks == 1) {
             EXPECT_FALSE(grid(1).viewport()->grab().isNull());
         }
     });
     timer.start(1);
     form_.N36Click();
-    ASSERT_TRUE(form_.writing()); // the call returned before the write ended
+    // The call returned before the write ended: the file still holds every row (packing 55 MB
+    // takes about 100 ms; a write on this thread would have ended within the call).
+    EXPECT_EQ(recordsInFile(), kRows);
+    ASSERT_TRUE(form_.writing());
     EXPECT_TRUE(form_.WriteState->isVisible());
     EXPECT_EQ(form_.WriteState->text(), "Подождите, идет запись в файл big.db ...");
     EXPECT_EQ(form_.cursor().shape(), Qt::BusyCursor);
