@@ -146,6 +146,8 @@ DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, Download
     view.setProgressMaximum(count);
     std::vector<int> skipped; // cell numbers, from 1
     for (std::uint16_t i = 0; i < count; ++i) {
+        if (view.stopping())
+            return {false, {}, false};
         view.setProgress(i + 1);
         std::span<std::uint8_t> slot =
             std::span(archive->Records[archive->RecordCount]).first(layout->recordSize);

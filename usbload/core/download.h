@@ -43,6 +43,9 @@ public:
     // A completed download: the caller's archive is replaced by `archive` (ArchiveDownloaded
     // set) and the table is filled from it.
     virtual void acceptArchive(Archive archive) = 0;
+    // Asked before each cell: true ends the download there, with nothing more said (whoever
+    // waited for it has gone: the window closed).
+    virtual bool stopping() const { return false; }
 };
 
 inline constexpr QStringView kInstrumentType = u"ЗОРБЕЛ.04";
@@ -72,7 +75,8 @@ struct DownloadEnd {
 // `version`. A completed download is handed to view.acceptArchive; then status panel 0 and the
 // state label say "Готово" and "Архив успешно принят", or, when cells were left out or records
 // left on the instrument, "Архив принят не полностью" and a box names them. A failure has been
-// reported (also in the state label when the records of `version` cannot be read).
+// reported (also in the state label when the records of `version` cannot be read). A download that
+// the view stops ends without an archive, its failure empty and nothing more reported.
 DownloadEnd DownloadArchive(HidTransport& link, LinkReporter& reporter, DownloadView& view,
                             ProtocolVersion version);
 

@@ -3,12 +3,11 @@
 #include "usbload/core/archivecommands.h"
 #include "usbload/core/download.h"
 #include "usbload/link/hidtransport.h"
+#include "usbload/session/downloadsequence.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <memory>
-#include <optional>
 
 namespace usbload {
 
@@ -19,11 +18,14 @@ void printLine(const QString& text) {
     std::fflush(stderr);
 }
 
-// Boxes, status texts and the dialog's values, one line each on stderr. A text shown in several
-// places at once (a failure goes to the box, then to the status panel) is printed once.
-class StderrReporter final : public LinkReporter, public DownloadView, public ArchiveReporter {
+// The sequence without a window: its boxes, status texts and the dialog's values, one line each on
+// stderr; a text shown in several places at once (a failure goes to the box, then to the status
+// panel) is printed once. Nobody answers: the download starts when the instrument was identified,
+// is not tried again, and the archive is kept in `outPath`, which is checked before the instrument
+// is asked for anything.
+class StderrFrontEnd final : public DownloadFrontEnd, public ArchiveReporter {
 public:
-    std::unique_ptr<Archive> downloaded;
+    explicit StderrFrontEnd(const QString& outPath) : outPath_(outPath) {}
 
     void showMessage(const QString& text) override { print(text); }
     void setStatus(const QString& text) override { print(text); }
@@ -34,8 +36,27 @@ public:
     void setState(const QString& text) override { print(text); }
     void setProgressMaximum(int) override {}
     void setProgress(int) override {}
-    void acceptArchive(Archive archive) override {
-        downloaded = std::make_unique<Archive>(std::move(archive));
+    void acceptArchive(Archive) override {}
+
+    // A file that is there, or a name that cannot be written, is found out before the instrument
+    // is asked for anything.
+    bool prepare() override {
+        QString refused = ExistingArchiveRefusal(outPath_);
+        if (refused.isEmpty())
+            refused = ArchiveFileWriteError(outPath_).value_or(QString());
+        if (refused.isEmpty())
+            return true;
+        print(refused);
+        return false;
+    }
+    bool startDownload(Identification identified) override {
+        return identified == Identification::Ready;
+    }
+    bool startAgain(const DownloadEnd&) override { return false; }
+    // The download took its time: a file made meanwhile is not replaced either; the archive is
+    // then kept beside it.
+    bool keep(const Archive& archive) override {
+        return SaveArchiveFile(archive, outPath_, *this, platform::files::Place::OnlyIfFree);
     }
 
     void fillTable() override {}
@@ -47,6 +68,7 @@ private:
         lastLine_ = text;
     }
 
+    const QString outPath_;
     QString lastLine_;
 };
 
@@ -60,32 +82,17 @@ QString ExistingArchiveRefusal(const QString& outPath) {
 }
 
 int RunDownload(const QString& outPath) {
-    // A file that is there or cannot be written is found out before the instrument is asked for
-    // anything.
-    const auto refusal = [&outPath]() -> std::optional<QString> {
-        if (const QString existing = ExistingArchiveRefusal(outPath); !existing.isEmpty())
-            return existing;
-        return ArchiveFileWriteError(outPath);
-    };
-    if (const std::optional<QString> refused = refusal()) {
-        printLine(*refused);
-        return kDownloadFailed;
+    StderrFrontEnd front(outPath);
+    HidTransport link(front);
+    switch (RunDownloadSequence(link, front)) {
+    case SequenceEnd::Kept:
+        return kDownloadWritten;
+    case SequenceEnd::KeptIncomplete:
+        return kDownloadIncomplete;
+    case SequenceEnd::NotKept:
+        break;
     }
-    StderrReporter reporter;
-    HidTransport link(reporter);
-    ProtocolVersion version;
-    if (!link.ConnectDevice() ||
-        IdentifyInstrument(link, reporter, reporter, version) != Identification::Ready)
-        return kDownloadFailed;
-    const DownloadEnd end = DownloadArchive(link, reporter, reporter, version);
-    if (!end.completed)
-        return kDownloadFailed;
-    // The download took its time: a file made meanwhile is not replaced either; the archive is
-    // then kept beside it.
-    if (!SaveArchiveFile(*reporter.downloaded, outPath, reporter,
-                         platform::files::Place::OnlyIfFree))
-        return kDownloadFailed;
-    return end.incomplete ? kDownloadIncomplete : kDownloadWritten;
+    return kDownloadFailed;
 }
 
 } // namespace usbload
