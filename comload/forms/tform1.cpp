@@ -684,41 +684,33 @@ void TForm1::refreshViews() {
         keepColumnsReadable(tab);
 }
 
-Zorb03Layout TForm1::imageLayout() const {
-    return layoutForVersion(image_->VersionNumber);
+ReplaceQuestion TForm1::replaceQuestion() {
+    return [this](const QString& path) {
+        return confirmed(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                             .arg(QDir::toNativeSeparators(path)));
+    };
 }
 
-bool TForm1::runDownload() {
-    if (!download_ || !download_(this, *image_))
-        return false;
-    imageFromFile_ = false;
-    return true;
+ImageSource TForm1::downloadSource() {
+    return [this](SessionImage& image) {
+        // The dialog tells what went wrong itself; its "Отмена" needs no more words.
+        if (!download_ || !download_(this, *image_))
+            return SessionOutcome::failed(SessionOutcome::Kind::Cancelled, {});
+        image = sessionImageOf(*image_);
+        return SessionOutcome{};
+    };
+}
+
+bool TForm1::shown(const SessionOutcome& outcome) {
+    if (!outcome.ok() && !outcome.message.isEmpty())
+        platform::ui::fail(this, outcome.message, kErrorCaption);
+    return outcome.ok();
 }
 
 std::optional<platform::files::Place> TForm1::newTablePlace(const QString& fileName) {
-    using platform::files::Place;
-    const auto replacing = [this, &fileName] {
-        return confirmed(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
-                             .arg(QDir::toNativeSeparators(fileName)));
-    };
-    const bool taken = nameTaken(fileName);
-    // The open table itself: the new table takes its place once it is closed.
-    if (taken && Dbf1.isOpen() && !platform::files::heldInputAt(fileName).isEmpty()) {
-        if (const platform::dbf::Status writable = Dbf1.checkWritable(); !writable) {
-            platform::ui::fail(this, writable.text, kErrorCaption);
-            return std::nullopt;
-        }
-        return replacing() ? std::optional(Place::Replace) : std::nullopt;
-    }
-    const Place place = taken ? Place::Replace : Place::OnlyIfFree;
-    if (const platform::files::WriteResult possible = platform::files::canWrite(fileName, place);
-        !possible) {
-        platform::ui::fail(this, possible.message(fileName), kErrorCaption);
-        return std::nullopt;
-    }
-    if (taken && !replacing())
-        return std::nullopt;
-    return place;
+    const NewTableName name = checkNewTableName(fileName, replaceQuestion(), &Dbf1);
+    shown(name.refusal);
+    return name.place;
 }
 
 // "Создать"
@@ -731,37 +723,32 @@ void TForm1::N2Click() {
         this, fileRequest(defaultDir_, QStringLiteral("Файлы данных|*.db"), QStringLiteral("db")));
     if (!fileName || fileName->isEmpty())
         return;
-    const std::optional<platform::files::Place> place = newTablePlace(*fileName);
-    if (!place || !runDownload())
+    auto session = std::make_shared<CreateTableSession>(*fileName, replaceQuestion(), &Dbf1);
+    if (!shown(session->prepare()) || !shown(session->take(downloadSource())))
         return;
     // The open table stays until the new one is really being made.
     if (Dbf1.isOpen())
         Close_DB();
-    InstrumentType = image_->InstrumentType;
-    Create_DB(*fileName, *place);
+    Create_DB(std::move(session));
 }
 
-void TForm1::Create_DB(const QString& fileName, platform::files::Place place) {
+void TForm1::Create_DB(std::shared_ptr<CreateTableSession> session) {
     finishWrites();
     setModified(false);
     Dbf1.close();
-    const std::span<const std::uint8_t> bytes =
-        imageFromFile_ ? std::span<const std::uint8_t>(loadedImage_) : image_->bytes();
-    startWrite(
-        fileName, false,
-        [this, fileName, place, image = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-         type = InstrumentType, layout = imageLayout()] {
-            const TableOutcome made = createTableFromImage(fileName, image, type, layout, place);
-            return [this, fileName, made] { createWritten(fileName, made); };
-        });
+    InstrumentType = session->image().instrumentType;
+    startWrite(session->path(), false, [this, session] {
+        const SessionOutcome made = session->write();
+        return [this, session, made] { createWritten(session->path(), made); };
+    });
 }
 
-void TForm1::createWritten(const QString& fileName, const TableOutcome& made) {
+void TForm1::createWritten(const QString& fileName, const SessionOutcome& made) {
     platform::dbf::Status opened;
     if (made.ok())
         opened = openMeasurementTable(Dbf1, fileName);
     if (!made.ok() || !opened) {
-        platform::ui::fail(this, made.ok() ? opened.text : made.error, kErrorCaption);
+        platform::ui::fail(this, made.ok() ? opened.text : made.message, kErrorCaption);
         dis_but();
         tab_vis_dis();
         setTableLook(false);
@@ -814,19 +801,30 @@ bool TForm1::Open_DB(const QString& fileName) {
 }
 
 // "Дополнить"
+// The table is checked before the download, and the rows go to the file it holds or nowhere.
 void TForm1::N4Click() {
-    if (!Dbf1.isOpen() || Dbf1.isReadOnly() || writing() || !runDownload())
+    if (!Dbf1.isOpen() || writing())
+        return;
+    auto session = std::make_shared<AppendTableSession>(Dbf1);
+    if (!shown(session->prepare()) || !shown(session->take(downloadSource())))
         return;
     for (int tab = 1; tab <= 6; ++tab)
         clear_sort(tab);
-    const std::span<const std::uint8_t> bytes = image_->bytes();
-    auto appended = std::make_shared<TableOutcome>();
+    auto appended = std::make_shared<SessionOutcome>();
     TableChange change;
-    change.write = [appended, image = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                    type = int(image_->InstrumentType),
-                    layout = imageLayout()](platform::dbf::Table& table) {
-        *appended = appendImage(table, image, type, layout);
-        return appended->status();
+    change.write = [session, appended](platform::dbf::Table&) {
+        using Kind = platform::dbf::Status::Kind;
+        *appended = session->write();
+        switch (appended->kind) {
+        case SessionOutcome::Kind::Ok:
+            return platform::dbf::Status{};
+        case SessionOutcome::Kind::Replaced:
+            return platform::dbf::Status::fail(Kind::Replaced, appended->message);
+        case SessionOutcome::Kind::Invalid:
+            return platform::dbf::Status::fail(Kind::Invalid, appended->message);
+        default:
+            return platform::dbf::Status::fail(Kind::Io, appended->message);
+        }
     };
     change.done = [this, appended](const platform::dbf::Status& status) {
         if (!status) {
@@ -907,16 +905,18 @@ void TForm1::bin1Click() {
         this, fileRequest(defaultDir_, QStringLiteral("Базы данных|*.db"), QStringLiteral("db")));
     if (!tableName || tableName->isEmpty())
         return;
-    const std::optional<platform::files::Place> place = newTablePlace(*tableName);
-    if (!place)
+    auto session = std::make_shared<CreateTableSession>(*tableName, replaceQuestion(), &Dbf1);
+    if (!shown(session->prepare()))
         return;
+    // An image file decodes as a ЗОРБЕЛ.03 of the current layout.
+    session->take([&file](SessionImage& image) {
+        image.bytes.assign(file.bytes.begin(), file.bytes.end());
+        return SessionOutcome{};
+    });
     // The open table stays until the new one is really being made.
     if (Dbf1.isOpen())
         Close_DB();
-    loadedImage_.assign(file.bytes.begin(), file.bytes.end());
-    imageFromFile_ = true;
-    InstrumentType = kImageFileCode;
-    Create_DB(*tableName, *place);
+    Create_DB(std::move(session));
 }
 
 // "Выход": ends the program without the save question and without writing the settings, once the

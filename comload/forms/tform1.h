@@ -13,6 +13,7 @@
 #include "comload/core/flashdecoders.h"
 #include "comload/core/instrumentimage.h"
 #include "comload/session/backgroundwrite.h"
+#include "comload/session/tablesessions.h"
 #include "platform/dbf/table.h"
 
 #include <QMainWindow>
@@ -38,7 +39,6 @@ inline const QString kErrorCaption = QStringLiteral("Ошибка");
 class MeasurementModel;
 class TableOrder;
 class TForm5;
-struct TableOutcome;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -68,10 +68,9 @@ public:
     void Excel1Click();      // "Экспорт в Excel", context "Экспорт"
     void exp2excel();
 
-    // Creates the table file from the image (whole or not at all) off the window's thread, and
-    // opens it once written. `place`: OnlyIfFree for a name that was free when it was asked for,
-    // Replace for a file the user agreed to replace.
-    void Create_DB(const QString& fileName, platform::files::Place place);
+    // Writes the new table of a session that has its name and its image (whole or not at all)
+    // off the window's thread, and opens it once written.
+    void Create_DB(std::shared_ptr<CreateTableSession> session);
     // Opens a table file; "База данных повреждена !" and the no-table state when it cannot.
     bool Open_DB(const QString& fileName);
     void Save_DB();
@@ -173,16 +172,18 @@ private:
     // After a decoding the grids of the data's generation hide the columns its rows leave empty
     // (a ЗОРБЕЛ.01: class and variation).
     void hideEmptyColumns();
-    // The image's decoding layout: the version of the last download, the current layout for an
-    // image that came from a file without one.
-    Zorb03Layout imageLayout() const;
-    bool runDownload();
+    // What the sessions of "Создать" and "Дополнить" get from the window: its question before a
+    // file is replaced, its download dialog (Cancelled when it ends without an image).
+    ReplaceQuestion replaceQuestion();
+    ImageSource downloadSource();
+    // A failed outcome in an error box (nothing for Cancelled); true for a good one.
+    bool shown(const SessionOutcome& outcome);
     // Whether a new table (or a copy saved as) may be written at `fileName`, asked before anybody
     // waits for a download: the place its write takes, or none (the user was told why, or did
     // not want the file replaced). A file that is no regular file, a folder that takes no new
     // file are refused; an existing file is replaced only when the user says so.
     std::optional<platform::files::Place> newTablePlace(const QString& fileName);
-    void createWritten(const QString& fileName, const TableOutcome& made);
+    void createWritten(const QString& fileName, const SessionOutcome& made);
 
     // A change of the open table, written off the window's thread.
     struct TableChange {
@@ -219,8 +220,6 @@ private:
     void enableTableCommands(bool open);
 
     std::unique_ptr<InstrumentImage> image_;
-    std::vector<std::uint8_t> loadedImage_; // an image file of "Загрузить bin файл"
-    bool imageFromFile_ = false;
     DownloadStep download_;
     QString defaultDir_;
     bool modified_ = false;

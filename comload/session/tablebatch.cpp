@@ -3,7 +3,7 @@
 #include "comload/core/generations.h"
 #include "comload/core/imageorigin.h"
 #include "comload/core/tablecommands.h"
-#include "platform/files/safewrite.h"
+#include "comload/session/tablesessions.h"
 
 #include <QRegularExpression>
 
@@ -115,62 +115,41 @@ ImageReading readingOfImage(const TableBatch& batch, std::span<const std::uint8_
 
 int RunTableBatch(const TableBatch& batch, const HeadlessDownload& download, QTextStream& out,
                   QTextStream& err) {
-    const auto failed = [&err](const QString& text) {
-        err << text << Qt::endl;
-        return 1;
+    const auto told = [&err](const SessionOutcome& outcome) {
+        if (!outcome.message.isEmpty())
+            err << outcome.message << Qt::endl;
+        return outcome.ok() ? 0 : 1;
     };
-    // A new table never replaces a file, and an append needs a table it may change: both are
-    // checked before anybody waits for a download. A file that takes the name during the
-    // download stays too (the new table is then kept beside it, and the message names both).
-    if (batch.create) {
-        if (const QString refusal = existingFileRefusal(batch.table); !refusal.isEmpty())
-            return failed(refusal);
-        if (const platform::files::WriteResult possible =
-                platform::files::canWrite(batch.table, platform::files::Place::OnlyIfFree);
-            !possible)
-            return failed(possible.message(batch.table));
-    } else {
-        platform::dbf::Table table;
-        if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
-            return failed(openFailureText(opened));
-        if (const platform::dbf::Status writable = table.checkWritable(); !writable)
-            return failed(writable.text);
-    }
-    std::vector<std::uint8_t> bytes;
-    int instrumentType = kImageFileCode;
-    Zorb03Layout layout = Zorb03Layout::Current;
-    if (!batch.image.isEmpty()) {
-        const ImageFile file = loadImageFile(batch.image);
-        if (!file.ok())
-            return failed(file.error);
-        bytes.assign(file.bytes.begin(), file.bytes.end());
-        const ImageReading reading = readingOfImage(batch, bytes, err);
-        if (!reading.error.isEmpty())
-            return failed(reading.error);
-        instrumentType = reading.instrumentType;
-        layout = reading.layout;
-    } else {
-        auto image = std::make_unique<InstrumentImage>();
+    const ImageSource source = [&](SessionImage& image) -> SessionOutcome {
+        if (!batch.image.isEmpty()) {
+            const ImageFile file = loadImageFile(batch.image);
+            if (!file.ok())
+                return SessionOutcome::failed(SessionOutcome::Kind::NotReceived, file.error);
+            image.bytes.assign(file.bytes.begin(), file.bytes.end());
+            const ImageReading reading = readingOfImage(batch, image.bytes, err);
+            if (!reading.error.isEmpty())
+                return SessionOutcome::failed(SessionOutcome::Kind::Invalid, reading.error);
+            image.instrumentType = reading.instrumentType;
+            image.layout = reading.layout;
+            return {};
+        }
+        auto received = std::make_unique<InstrumentImage>();
         QString error;
-        if (!download || !download(batch.port, *image, &error))
-            return failed(error.isEmpty() ? QStringLiteral("Данные не приняты") : error);
-        const auto received = image->bytes();
-        bytes.assign(received.begin(), received.end());
-        instrumentType = image->InstrumentType;
-        layout = layoutForVersion(image->VersionNumber);
-    }
-
-    if (batch.create) {
-        const TableOutcome made = createTableFromImage(batch.table, bytes, instrumentType, layout,
-                                                       platform::files::Place::OnlyIfFree);
-        return made.ok() ? 0 : failed(made.error);
-    }
+        if (!download || !download(batch.port, *received, &error))
+            return SessionOutcome::failed(SessionOutcome::Kind::NotReceived, error);
+        image = sessionImageOf(*received);
+        return {};
+    };
+    // The command line never replaces a file with a new table: no question, a refusal.
+    if (batch.create)
+        return told(CreateTableSession(batch.table, {}).run(source));
+    // The table stays open from its check to the append: the rows go to that file or nowhere.
     platform::dbf::Table table;
     if (const platform::dbf::Status opened = openMeasurementTable(table, batch.table); !opened)
-        return failed(openFailureText(opened));
-    const TableOutcome appended = appendImage(table, bytes, instrumentType, layout);
+        return told(SessionOutcome::failed(SessionOutcome::Kind::Refused, openFailureText(opened)));
+    const SessionOutcome appended = AppendTableSession(table).run(source);
     if (!appended.ok())
-        return failed(appended.error);
+        return told(appended);
     for (const AppendReport& report : appended.reports)
         out << appendMessage(report) << Qt::endl;
     if (!appended.notice.isEmpty())
