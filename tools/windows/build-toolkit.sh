@@ -39,8 +39,11 @@ die() { printf 'build-toolkit: %s\n' "$*" >&2; exit 1; }
 check_toolkit() {
   local dir=$1
   [ -f "$dir/lib/cmake/Qt6/Qt6Config.cmake" ] || die "$dir is no toolkit: it has no lib/cmake/Qt6/Qt6Config.cmake"
-  for lib in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport Qt6SerialPort Qt6Test; do
-    [ -f "$dir/bin/$lib.dll" ] || die "$dir lacks bin/$lib.dll"
+  for file in bin/{Qt6Core,Qt6Gui,Qt6Widgets,Qt6PrintSupport,Qt6SerialPort,Qt6Test}.dll \
+              plugins/platforms/qwindows.dll bin/libhidapi.dll bin/libxlsxwriter.dll \
+              lib/pkgconfig/{hidapi,xlsxwriter}.pc lib/cmake/GTest/GTestConfig.cmake \
+              lib/cmake/benchmark/benchmarkConfig.cmake; do
+    [ -f "$dir/$file" ] || die "$dir lacks $file (a Qt alone goes in by ZORB_WIN_QT_ARCHIVE)"
   done
 }
 
