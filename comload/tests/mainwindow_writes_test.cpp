@@ -81,21 +81,22 @@ protected:
         });
     }
     void fill(InstrumentImage& image) const {
-        const QByteArray bytes = tests::golden("zorb03-current");
+        const QByteArray bytes = tests::golden(downloadImage_);
         std::copy(bytes.begin(), bytes.end(), image.FlashImage.begin());
         image.ImageLength = static_cast<std::uint16_t>(bytes.size());
-        image.InstrumentType = 3;
+        image.InstrumentType = static_cast<std::uint8_t>(downloadType_);
         image.VersionNumber = QStringLiteral("070219");
     }
-    // "--create" as the command line runs it, the download being this one.
+    // "--create" or "--append" as the command line runs it, the download being this one.
     struct LineRun {
         int status = -1;
         QString err;
     };
-    LineRun createFromTheLine(const QString& table) {
+    LineRun runTheLine(const QString& table, bool append) {
         TableBatch batch;
         batch.table = table;
-        batch.create = true;
+        batch.create = !append;
+        batch.append = append;
         LineRun run;
         QString out;
         QTextStream outStream(&out), errStream(&run.err);
@@ -157,14 +158,17 @@ protected:
 
     int downloads_ = 0;
     std::function<void()> meanwhile_; // what another program does during the download
+    const char* downloadImage_ = "zorb03-current";
+    int downloadType_ = 3;
 };
 
 } // namespace
 
-// Each output the window and the command line are given for a new table, checked before the
-// download where it can be: the window asks before it replaces a table, the command line never
-// replaces one; a file that takes the name during the download stays, and the new table is kept
-// beside it.
+// Each output the window and the command line are given for a new table or an append, checked
+// before the download where it can be: the window asks before it replaces a table, the command
+// line never replaces one; a file that takes the name during the download stays, and the new
+// table is kept beside it; an append goes to the table checked before the download or nowhere,
+// and a table that may not be changed is refused before it.
 TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
     const QByteArray another = "another program's file";
     struct Case {
@@ -183,6 +187,12 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
         int lineDownloads;
         // What another program does at `path` during the download.
         std::function<void(const QString& path)> meanwhile = {};
+        // "Дополнить" of the table at `path` (the window opens it first) instead of "Создать";
+        // `made` is then the table still open.
+        bool append = false;
+        const char* image = "zorb03-current"; // the download's
+        int type = 3;
+        QByteArray left = {}; // what `path` holds after a change during the download
     };
     const auto makeFile = [&another](const QString& path) {
         ASSERT_TRUE(platform::testing::writeFile(path, another));
@@ -205,6 +215,42 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
         *held = std::make_unique<platform::testing::ReadOnlyFile>(path);
         return (*held)->ok();
     };
+    // A measurement table lacking its last row, so that an append has one to add.
+    const auto tableLackingARow = [](const QString& path) {
+        if (!createTableFromImage(path, bytesOf(tests::golden("zorb03-current")), 3,
+                                  Zorb03Layout::Current)
+                 .ok())
+            return false;
+        platform::dbf::Table table;
+        return table.open(path) && table.remove({table.rowCount() - 1});
+    };
+    const auto aTable = [&tableLackingARow](const QString& path, auto*) {
+        return tableLackingARow(path);
+    };
+    const auto aTableThat = [&tableLackingARow](const QString& heldPath) {
+        return [&tableLackingARow, heldPath](
+                   const QString& path, std::unique_ptr<platform::testing::ReadOnlyFile>* held) {
+            if (!tableLackingARow(path))
+                return false;
+            *held = std::make_unique<platform::testing::ReadOnlyFile>(
+                heldPath == "folder" ? QFileInfo(path).path() : path);
+            return (*held)->ok();
+        };
+    };
+    // Another table, of the same instrument, takes the table's name.
+    const QString otherPath = dir_.filePath("other.db");
+    ASSERT_TRUE(tableLackingARow(otherPath));
+    const QByteArray otherTable = readFile(otherPath);
+    const auto replaceByAnotherTable = [&](const QString& path) {
+        const QString moved = dir_.filePath("moved.db");
+        ASSERT_TRUE(platform::testing::writeFile(moved, otherTable));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const QString readOnly = "Таблица %1 открыта только для чтения";
+    const QString otherGeneration =
+        "Таблица содержит измерения ЗОРБЕЛ.03, а принят архив ЗОРБЕЛ.01. Измерения другого "
+        "прибора в эту таблицу не добавлены.";
     const QString exists = "Файл %1 уже существует: новая таблица не записана поверх него.";
     const QString failed = "Не удалось записать файл %1: ";
     const Case cases[] = {
@@ -239,6 +285,44 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
         // Its check for another program's lock would wait on a FIFO for ever.
         {"a file replaced by a FIFO during the download", fileOf, Button::Yes, 1,
          failed + kNotRegular, false, exists, 0, makeFifo},
+        // Appends. A table that may not be changed is refused before the download.
+        {"an append to a table the user may not change",
+         aTableThat("file"),
+         Button::None,
+         0,
+         readOnly,
+         true,
+         readOnly,
+         0,
+         {},
+         true},
+        {"an append to a table in a folder that takes no new file",
+         aTableThat("folder"),
+         Button::None,
+         0,
+         readOnly,
+         true,
+         readOnly,
+         0,
+         {},
+         true},
+        {"an append of another instrument's image",
+         aTable,
+         Button::None,
+         1,
+         otherGeneration,
+         true,
+         otherGeneration,
+         1,
+         {},
+         true,
+         "zorb01",
+         1},
+        // The rows go to the file checked before the download or nowhere: not to another table
+        // that took its name meanwhile. The window offers to save its table as another file.
+        {"an append to a table replaced during the download", aTable, Button::None, 1, "replaced",
+         true, "Файл %1 заменен или удален другой программой: изменения в него не записаны", 1,
+         replaceByAnotherTable, true, "zorb03-current", 3, otherTable},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -258,31 +342,48 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
             if (c.meanwhile)
                 meanwhile_ = [&] { c.meanwhile(path); };
             downloads_ = 0;
+            downloadImage_ = c.image;
+            downloadType_ = c.type;
             QString said;
+            const bool replacedBehind = window && c.windowSays == "replaced";
             if (window) {
-                dialogs_.answerFile(path);
+                if (c.append) {
+                    ASSERT_TRUE(form_.Open_DB(path));
+                } else {
+                    dialogs_.answerFile(path);
+                }
                 if (c.replace != Button::None)
                     dialogs_.expectMessage("Файл " + path + " уже существует.\nЗаменить его?",
                                            c.replace);
-                if (!c.windowSays.isEmpty())
+                if (replacedBehind)
+                    dialogs_.expectMessage(replacedQuestion(path), Button::No);
+                else if (!c.windowSays.isEmpty())
                     dialogs_.answerMessage(Button::Ok);
                 dialogs_.messages.clear();
-                form_.N2Click();
+                if (c.append)
+                    form_.N4Click();
+                else
+                    form_.N2Click();
                 settle(form_);
                 EXPECT_EQ(form_.tableOpen(), c.made);
-                if (!c.windowSays.isEmpty()) {
-                    ASSERT_FALSE(dialogs_.messages.empty());
-                    EXPECT_EQ(dialogs_.messages.back().icon, platform::ui::Icon::Error);
+                if (!c.windowSays.isEmpty() && dialogs_.messages.empty()) {
+                    ADD_FAILURE() << "nothing said";
+                } else if (!c.windowSays.isEmpty()) {
+                    EXPECT_EQ(dialogs_.messages.back().icon, replacedBehind
+                                                                 ? platform::ui::Icon::Warning
+                                                                 : platform::ui::Icon::Error);
                     said = dialogs_.messages.back().text;
                 }
                 EXPECT_EQ(downloads_, c.downloads);
             } else {
-                const LineRun run = createFromTheLine(path);
+                const LineRun run = runTheLine(path, c.append);
                 EXPECT_EQ(run.status, 1);
                 said = run.err.trimmed();
                 EXPECT_EQ(downloads_, c.lineDownloads);
             }
-            const QString expected = window ? c.windowSays : c.lineSays;
+            const QString expected = replacedBehind ? replacedQuestion(path)
+                                     : window       ? c.windowSays
+                                                    : c.lineSays;
             held.reset();
             if (expected == "kept") {
                 // The other program's file stays; the download is kept beside it, and the
@@ -298,12 +399,12 @@ TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
                 EXPECT_EQ(dbfRows(kept).size(), 1u + 7u);
             } else {
                 EXPECT_EQ(said, QString(expected).replace("%1", path).replace("%2", folder));
-                if (c.made && window) {
+                if (c.made && window && !c.append) {
                     EXPECT_EQ(dbfRows(path).size(), 1u + 7u);
                 } else {
                     EXPECT_EQ(folderEntries(folder), before);
                     if (QFileInfo(path).isFile()) {
-                        EXPECT_EQ(readFile(path), bytesBefore);
+                        EXPECT_EQ(readFile(path), c.left.isEmpty() ? bytesBefore : c.left);
                     }
                 }
             }
