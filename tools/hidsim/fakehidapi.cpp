@@ -25,6 +25,11 @@ hidsim::UsbBus& bus() {
     return hidsim::UsbBus::instance();
 }
 
+void observe(std::string_view function) {
+    if (bus().callObserver)
+        bus().callObserver(function);
+}
+
 wchar_t* copyText(const std::optional<std::wstring>& text) {
     if (!text)
         return nullptr;
@@ -45,6 +50,7 @@ extern "C" {
 
 struct hid_device_info* HID_API_EXPORT HID_API_CALL hid_enumerate(unsigned short vendor_id,
                                                                   unsigned short product_id) {
+    observe("hid_enumerate");
     ++bus().calls.enumerations;
     hid_device_info* first = nullptr;
     hid_device_info** link = &first;
@@ -82,6 +88,7 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* de
 HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
                                                  unsigned short product_id,
                                                  const wchar_t* serial_number) {
+    observe("hid_open");
     hidsim::HidCalls& calls = bus().calls;
     ++calls.opens;
     calls.openedSerials.push_back(serial_number ? std::optional<std::wstring>(serial_number)
@@ -114,6 +121,7 @@ int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* /*dev*/, int /*n
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data,
                                           size_t length) {
+    observe("hid_write");
     ++bus().calls.writes;
     hidsim::Device& d = *dev->device;
     if (d.unplugAfterCells && d.instrument.cellsAnswered >= *d.unplugAfterCells)
@@ -127,6 +135,7 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data,
                                                  size_t length, int milliseconds) {
+    observe("hid_read_timeout");
     ++bus().calls.reads;
     bus().calls.lastReadTimeoutMs = milliseconds;
     if (!dev->device->plugged)

@@ -18,6 +18,7 @@ void UsbBus::reset() {
         d->plugged = false; // handles still open elsewhere fail from now on
     devices_.clear();
     calls = {};
+    callObserver = nullptr;
     openFails_ = false;
     noAnswerDelay_ = std::chrono::milliseconds(0);
 }

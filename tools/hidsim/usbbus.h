@@ -7,6 +7,7 @@
 #include "tools/hidsim/instrument.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,9 @@ public:
     std::string configure(std::string_view text);
 
     HidCalls calls;
+    // Called by every hidapi function the program calls, on the calling thread, before it does
+    // anything: a test sees which thread talks to the instrument, and what else happens meanwhile.
+    std::function<void(std::string_view function)> callObserver;
     int liveLists = 0;   // enumeration lists not yet freed
     int liveHandles = 0; // handles not yet closed
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the download dialog needs of the main window: boxes and status panel 0 (LinkReporter),
-// emptying the table's data rows when a download starts, showing them again when it ends without
-// a new archive, and taking a completed download.
+// leave to replace the archive it holds, emptying the table's data rows when a download starts,
+// showing them again when it ends without a new archive, and taking a completed download.
 
 #include "usbload/core/archive.h"
 #include "usbload/link/linkreporter.h"
@@ -10,6 +10,9 @@ namespace usbload {
 
 class DownloadHost : public LinkReporter {
 public:
+    // Before the instrument is asked for anything: true when a download may replace the archive
+    // held (nothing unsaved, or the user said so); false when it is not to start.
+    virtual bool prepareDownload() = 0;
     // Empties the texts of every data row of the main table (header row and row count stay).
     virtual void clearTableTexts() = 0;
     // The download failed or the dialog closed without one: the table shows the program's

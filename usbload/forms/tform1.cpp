@@ -51,7 +51,7 @@ QLabel* makeStatusPanel(QStatusBar* bar) {
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), Archive_(std::make_unique<Archive>()),
-      link_(static_cast<LinkReporter&>(*this)) {
+      device_(std::make_unique<DeviceSession>()) {
     setWindowTitle(kCaption);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(kFontPixels);
@@ -59,13 +59,15 @@ TForm1::TForm1(QWidget* parent)
     buildCommands();
     buildTable();
     buildStatusBar();
-    Form2 = new TForm2(link_, *this, this);
+    Form2 = new TForm2(device_->worker(), *this, this);
     Form4 = new TForm4(this);
     FormCreate();
 }
 
 TForm1::~TForm1() {
-    // The children go after the members: first those that use the link and the archive.
+    // The worker stops first (a download before its next cell), then the children go before the
+    // members: first those that use the archive.
+    device_.reset();
     disconnect(StringGrid1->selectionModel(), nullptr, this, nullptr);
     disconnect(StringGrid1, nullptr, this, nullptr);
     disconnect(StringGrid1, &QAbstractItemView::doubleClicked, nullptr, nullptr);
@@ -384,12 +386,16 @@ void TForm1::N8Click() {
     close();
 }
 
-// Closing the main window, by "Выход" or its title bar, asks the save question first.
+// Closing the main window, by "Выход" or its title bar, asks the save question first. A download
+// still running then ends (the session ends, say, while the dialog is open): it stops before its
+// next cell and leaves the archive held as it was.
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (saveBeforeLeaving())
+    if (saveBeforeLeaving()) {
+        Form2->Abandon();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // "Удалить строку": the current row only, from the table and the Archive alike.
@@ -410,10 +416,10 @@ void TForm1::ToolButton8Click() {
     StringGrid1SelectCell(currentRow());
 }
 
-// "Скачать архив": a download or a change not saved yet is offered to be saved first.
+// "Скачать архив": a download or a change not saved yet is offered to be saved first; the device
+// worker then searches for the instrument and the dialog opens once it is open.
 void TForm1::N13Click() {
-    if (saveBeforeLeaving() && link_.ConnectDevice())
-        Form2->exec();
+    Form2->Execute();
 }
 
 // "Помощь": the help file of the program's folder, opened by the desktop; without it the built-in

@@ -1,14 +1,14 @@
 #pragma once
 // The main window of usbload, "ЗОРБЕЛ.04": the archive as a table of 7 or 13 columns, the menu and
 // toolbar of the program's commands, and a status bar of three panels (status and error texts, the
-// impacts of the selected measurement, a hint). It owns the program's Archive and the USB link,
-// and is where the link, the download dialog and the archive file commands report to.
+// impacts of the selected measurement, a hint). It owns the program's Archive and the device worker
+// with the USB link, and is where the download dialog and the archive file commands report to.
 
 #include "usbload/core/archive.h"
 #include "usbload/core/archivecommands.h"
 #include "usbload/forms/downloadhost.h"
 #include "usbload/forms/resultstable.h"
-#include "usbload/link/hidtransport.h"
+#include "usbload/session/deviceworker.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     ~TForm1() override;
 
     const Archive& archive() const { return *Archive_; }
-    HidTransport& link() { return link_; }
+    DeviceSession& device() { return *device_; }
     ResultsTable& table() { return *table_; }
     // The current row as the grid counts it (1 for the first record); 0 when there is none.
     int currentRow() const;
@@ -46,6 +46,7 @@ public:
     void setStatus(const QString& text) override;
     void fillTable() override { FillTable(); }
     // DownloadHost.
+    bool prepareDownload() override { return saveBeforeLeaving(); }
     void clearTableTexts() override;
     void restoreTableTexts() override;
     void acceptDownloadedArchive(Archive archive) override;
@@ -124,7 +125,8 @@ private:
     bool saveArchive(); // "Сохранить"; true when a file was written
 
     std::unique_ptr<Archive> Archive_; // the program's archive
-    HidTransport link_;
+    // The link to the instrument, on the worker's thread.
+    std::unique_ptr<DeviceSession> device_;
     ResultsTable* table_ = nullptr;
     bool quietSelection_ = false; // row changes made by the program, not by the user
     bool unsaved_ = false;        // the Archive differs from what was last saved or opened

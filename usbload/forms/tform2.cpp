@@ -2,21 +2,17 @@
 
 #include "usbload/core/download.h"
 #include "usbload/forms/downloadhost.h"
-#include "usbload/link/hidtransport.h"
+#include "usbload/session/deviceworker.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <optional>
 
 namespace usbload {
 
@@ -33,70 +29,10 @@ const QString kCloseText = QStringLiteral("Закрыть");
 
 } // namespace
 
-// The dialog's widgets and the main window's status panel 0 as a download sees them; it is also
-// the reporter of the download, so that every status text is painted at once. The progress bar
-// moves at a steady rate: moving and painting it for each of a thousand records cost more than
-// reading them.
-class TForm2::View final : public DownloadView, public LinkReporter {
-public:
-    View(TForm2& form, DownloadHost& host) : form_(form), host_(host) {}
-
-    DownloadHost& host() { return host_; }
-
-    void setInstrumentType(const QString& text) override { setLabel(form_.Label5, text); }
-    void setVersionText(const QString& text) override { setLabel(form_.Label6, text); }
-    void setSizeText(const QString& text) override { setLabel(form_.Label7, text); }
-    void setState(const QString& text) override { setLabel(form_.Label8, text); }
-    void setProgressMaximum(int maximum) override {
-        // A range of 0 .. 0 would turn the bar into a busy indicator: an empty archive shows an
-        // empty bar instead.
-        form_.ProgressBar1->setMaximum(std::max(maximum, 1));
-        paint();
-    }
-    void setProgress(int position) override {
-        // The first and the last step are always shown, the others when the bar has stood still
-        // long enough; a step not shown yet is shown with whatever is painted next.
-        progress_ = position;
-        if (position <= 0 || position >= form_.ProgressBar1->maximum() ||
-            !progressMoved_.isValid() || progressMoved_.hasExpired(kProgressIntervalMs))
-            paint();
-    }
-    void acceptArchive(Archive archive) override {
-        host_.acceptDownloadedArchive(std::move(archive));
-    }
-
-    void showMessage(const QString& text) override { host_.showMessage(text); }
-    void setStatus(const QString& text) override {
-        host_.setStatus(text);
-        paint();
-    }
-
-private:
-    void setLabel(QLabel* label, const QString& text) {
-        label->setText(text);
-        paint();
-    }
-
-    // Paints what has changed, the main window's status bar included, without taking the user's
-    // input: the download keeps the dialog busy, yet the user watches it move.
-    void paint() {
-        if (progress_) {
-            form_.ProgressBar1->setValue(*progress_);
-            progress_.reset();
-            progressMoved_.start();
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-    TForm2& form_;
-    DownloadHost& host_;
-    std::optional<int> progress_; // a step the bar does not show yet
-    QElapsedTimer progressMoved_;
-};
-
-TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
-    : QDialog(parent), link_(link), view_(std::make_unique<View>(*this, host)) {
+TForm2::TForm2(DeviceWorker& device, DownloadHost& host, QWidget* parent)
+    : QDialog(parent), device_(device), host_(host) {
     setObjectName(QStringLiteral("Form2"));
+    setModal(true);
     setWindowTitle(QStringLiteral("Прием данных"));
 
     QFont statusFont = font();
@@ -154,25 +90,114 @@ TForm2::TForm2(HidTransport& link, DownloadHost& host, QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connectWorker();
 }
 
 TForm2::~TForm2() = default;
 
-void TForm2::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Identify once the dialog is on the screen; not when it is merely restored.
-    if (!event->spontaneous()) {
-        Button1->setEnabled(false); // until the instrument is identified
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                FormShow();
-        });
+// The worker's signals come queued, in the order the sequence showed them.
+void TForm2::connectWorker() {
+    DeviceWorker* worker = &device_;
+    connect(worker, &DeviceWorker::messageAsked, this, [this](const QString& text) {
+        moveProgressBar();
+        host_.showMessage(text);
+        device_.answer(true);
+    });
+    connect(worker, &DeviceWorker::prepareAsked, this,
+            [this] { device_.answer(host_.prepareDownload()); });
+    connect(worker, &DeviceWorker::statusShown, this, [this](const QString& text) {
+        moveProgressBar();
+        host_.setStatus(text);
+    });
+    connect(worker, &DeviceWorker::instrumentOpened, this, &TForm2::FormShow);
+    connect(worker, &DeviceWorker::instrumentTypeShown, this,
+            [this](const QString& text) { setLabel(Label5, text); });
+    connect(worker, &DeviceWorker::versionShown, this,
+            [this](const QString& text) { setLabel(Label6, text); });
+    connect(worker, &DeviceWorker::sizeShown, this,
+            [this](const QString& text) { setLabel(Label7, text); });
+    connect(worker, &DeviceWorker::stateShown, this,
+            [this](const QString& text) { setLabel(Label8, text); });
+    connect(worker, &DeviceWorker::progressMaximumShown, this, [this](int maximum) {
+        // A range of 0 .. 0 would turn the bar into a busy indicator: an empty archive shows an
+        // empty bar instead.
+        ProgressBar1->setMaximum(std::max(maximum, 1));
+        moveProgressBar();
+    });
+    connect(worker, &DeviceWorker::progressShown, this, &TForm2::showProgress);
+    connect(worker, &DeviceWorker::downloadAsked, this, [this](Identification identified) {
+        // A refused version offers no download; without the count, "Скачать" reads it again.
+        setButtons(kDownloadText, identified != Identification::VersionRefused,
+                   identified == Identification::Ready ? kCancelText : kCloseText);
+        // The table's rows are emptied only while the dialog is still open for a download.
+        if (identified == Identification::Ready && isVisible())
+            host_.clearTableTexts();
+        awaitUser();
+    });
+    connect(worker, &DeviceWorker::againAsked, this, [this](const QString& failure, bool canRetry) {
+        moveProgressBar();
+        host_.restoreTableTexts();
+        if (canRetry)
+            Label8->setText(QStringLiteral("Прием прерван.\n") + failure);
+        setButtons(kDownloadAgainText, canRetry, kCloseText);
+        awaitUser();
+    });
+    connect(worker, &DeviceWorker::archiveDownloaded, this,
+            [this](const std::shared_ptr<const Archive>& archive) {
+                moveProgressBar();
+                busy_ = false; // the main window closes the dialog as it takes the archive
+                host_.acceptDownloadedArchive(*archive);
+            });
+    connect(worker, &DeviceWorker::finished, this, [this] {
+        running_ = false;
+        awaiting_ = false;
+        busy_ = false;
+        emit ended();
+    });
+}
+
+bool TForm2::Start() {
+    if (running_ || device_.running())
+        return false;
+    running_ = true;
+    device_.start();
+    return true;
+}
+
+void TForm2::Execute() {
+    if (!Start())
+        return;
+    QEventLoop loop;
+    bool woken = false;
+    const auto wake = [&] {
+        woken = true;
+        loop.quit();
+    };
+    connect(this, &TForm2::ended, &loop, wake);
+    connect(this, &QDialog::finished, &loop, wake);
+    connect(&device_, &DeviceWorker::instrumentOpened, &loop, wake);
+    while (running_) {
+        woken = false;
+        // The open dialog is modal and takes the user's input; without it nobody's is taken.
+        loop.exec(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (!woken)
+            break; // the application is quitting
     }
 }
 
+void TForm2::Abandon() {
+    if (!running_)
+        return;
+    device_.stop();
+    busy_ = false;
+    if (isVisible())
+        reject();
+}
+
 void TForm2::closeEvent(QCloseEvent* event) {
-    // A running download cannot be interrupted; the dialog closes itself when it has completed.
-    if (downloading_ && event->spontaneous()) {
+    // A running transaction cannot be interrupted; the dialog closes itself when the download has
+    // completed.
+    if (busy_) {
         event->ignore();
         return;
     }
@@ -183,32 +208,32 @@ void TForm2::FormShow() {
     for (QLabel* value : {Label5, Label6, Label7, Label8})
         value->clear();
     ProgressBar1->setValue(0);
+    progress_.reset();
     // "Скачать" waits for the instrument to be identified.
     setButtons(kDownloadText, false, kCancelText);
-    const Identification identified = IdentifyInstrument(link_, *view_, *view_, version_);
-    // A refused version offers no download; without the count, "Скачать" reads it again.
-    setButtons(kDownloadText, identified != Identification::VersionRefused,
-               identified == Identification::Ready ? kCancelText : kCloseText);
-    // The table's rows are emptied only while the dialog is still open for a download.
-    if (identified == Identification::Ready && isVisible())
-        view_->host().clearTableTexts();
+    Button2->setEnabled(false);
+    busy_ = true;
+    show();
+}
+
+void TForm2::awaitUser() {
+    busy_ = false;
+    if (!isVisible()) {
+        device_.answer(false); // closed meanwhile
+        return;
+    }
+    awaiting_ = true;
 }
 
 void TForm2::Button1Click() {
-    if (downloading_ || !Button1->isEnabled())
+    if (!awaiting_ || !Button1->isEnabled())
         return;
-    downloading_ = true;
+    awaiting_ = false;
+    busy_ = true;
     // Nothing can be pressed while the cells are read: the buttons say so.
     Button1->setEnabled(false);
     Button2->setEnabled(false);
-    const DownloadEnd end = DownloadArchive(link_, *view_, *view_, version_);
-    downloading_ = false;
-    if (end.completed)
-        return;
-    view_->host().restoreTableTexts();
-    if (end.canRetry)
-        Label8->setText(QStringLiteral("Прием прерван.\n") + end.failure);
-    setButtons(kDownloadAgainText, end.canRetry, kCloseText);
+    device_.answer(true);
 }
 
 void TForm2::setButtons(const QString& download, bool downloadEnabled, const QString& close) {
@@ -218,10 +243,45 @@ void TForm2::setButtons(const QString& download, bool downloadEnabled, const QSt
     Button2->setEnabled(true);
 }
 
+// Every text is painted as it comes, as the status panel is: a person may read each.
+void TForm2::setLabel(QLabel* label, const QString& text) {
+    label->setText(text);
+    if (label->isVisible())
+        label->repaint();
+    moveProgressBar();
+}
+
+// The progress bar moves at a steady rate: moving and painting it for each of a thousand records
+// cost more than reading them. The first and the last step are always shown, the others when the
+// bar has stood still long enough; a step not shown yet is shown with the next text.
+void TForm2::showProgress(int position) {
+    progress_ = position;
+    if (position <= 0 || position >= ProgressBar1->maximum() || !progressMoved_.isValid() ||
+        progressMoved_.hasExpired(kProgressIntervalMs))
+        moveProgressBar();
+}
+
+void TForm2::moveProgressBar() {
+    if (!progress_)
+        return;
+    ProgressBar1->setValue(*progress_);
+    if (ProgressBar1->isVisible())
+        ProgressBar1->repaint();
+    progress_.reset();
+    progressMoved_.start();
+}
+
 void TForm2::done(int result) {
+    // Esc does not end a transaction either.
+    if (busy_ && result != Accepted)
+        return;
     // Closed without a completed download: the main table shows its archive again.
     if (result != Accepted)
-        view_->host().restoreTableTexts();
+        host_.restoreTableTexts();
+    if (awaiting_) {
+        awaiting_ = false;
+        device_.answer(false);
+    }
     QDialog::done(result);
 }
 

@@ -1,20 +1,22 @@
 #pragma once
-// The download dialog "Прием данных": reads the protocol version and the record count when it
-// opens and then empties the main table's rows, and on "Скачать" reads every record into an
-// archive of its own, which the main window takes (DownloadHost::acceptDownloadedArchive) only
+// The download dialog "Прием данных", the window's face of the download sequence
+// (usbload/session/downloadsequence.h), which the device worker runs on its own thread: the
+// dialog opens once the instrument is open, shows its identification (protocol version and record
+// count) and then empties the main table's rows; on "Скачать" the worker reads every record into
+// an archive of its own, which the main window takes (DownloadHost::acceptDownloadedArchive) only
 // when the download has completed. A failed download, and closing the dialog without one, show
-// the main table's rows again. The download blocks the user's input, but the labels and status
-// panel 0 are repainted at every step, and the progress bar as often as a person sees it move.
+// the main table's rows again. The dialog is modal and keeps its event loop running: the labels,
+// the progress bar and status panel 0 follow the worker as it goes.
 //
-// The buttons show what can be done next: "Скачать" only for an identified instrument whose
-// version the program reads, neither button while the cells are read, and after a download that
-// stopped "Скачать снова" (when trying again can help) and "Закрыть"; the status label then says
-// that the download stopped and why.
-
-#include "usbload/link/commands.h"
+// The buttons show what can be done next: neither while the instrument is asked (no transaction
+// can be cancelled), "Скачать" only for an identified instrument whose version the program reads,
+// and after a download that stopped "Скачать снова" (when trying again can help) and "Закрыть";
+// the status label then says that the download stopped and why.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -22,16 +24,29 @@ class QPushButton;
 
 namespace usbload {
 
+class DeviceWorker;
 class DownloadHost;
-class HidTransport;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    TForm2(HidTransport& link, DownloadHost& host, QWidget* parent = nullptr);
+    TForm2(DeviceWorker& device, DownloadHost& host, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    void FormShow();     // the dialog has opened: identify the instrument
+    // "Скачать архив": runs the sequence and returns when it has ended. The main window takes no
+    // input meanwhile: the dialog and the boxes are modal, and before the dialog opens and after
+    // it closed only the worker's reports are handled.
+    void Execute();
+    // Starts the sequence and returns at once; ended() tells its end.
+    bool Start();
+    // The window closes: a running sequence ends, a download before its next cell, and the dialog
+    // closes without an archive.
+    void Abandon();
+    // The sequence has ended or waits for the user.
+    bool idle() const { return !running_ || awaiting_; }
+    bool running() const { return running_; }
+
+    void FormShow();     // the instrument is open: the dialog opens for its identification
     void Button1Click(); // "Скачать"
     void Button2Click(); // "Отмена"
     void done(int result) override;
@@ -49,21 +64,28 @@ public:
     QPushButton* Button1 = nullptr; // "Скачать", after a stopped download "Скачать снова"
     QPushButton* Button2 = nullptr; // "Отмена", after a failure "Закрыть"
 
+signals:
+    void ended();
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class View;
-
+    void connectWorker();
     void setButtons(const QString& download, bool downloadEnabled, const QString& close);
+    void setLabel(QLabel* label, const QString& text);
+    void showProgress(int position);
+    void moveProgressBar();
+    // The user's turn: the worker waits for "Скачать" or for the dialog to close.
+    void awaitUser();
 
-    HidTransport& link_;
-    // The labels, the progress bar and status panel 0 as a download sees them.
-    std::unique_ptr<View> view_;
-    // Read when the dialog last opened; a download keeps records of its major.
-    ProtocolVersion version_;
-    bool downloading_ = false;
+    DeviceWorker& device_;
+    DownloadHost& host_;
+    bool running_ = false;        // the sequence runs
+    bool awaiting_ = false;       // the worker waits for the user
+    bool busy_ = false;           // the dialog is open and the worker asks the instrument
+    std::optional<int> progress_; // a step the bar does not show yet
+    QElapsedTimer progressMoved_;
 };
 
 } // namespace usbload

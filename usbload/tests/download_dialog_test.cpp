@@ -1,10 +1,12 @@
 // The download dialog "Прием данных" against the simulated ЗОРБЕЛ.04 behind the fake hidapi, driven
 // as a user drives it: the dialog is opened, "Скачать" is pressed. The main window is a recording
-// stand-in that keeps an archive of its own, as the program's main window does.
+// stand-in that keeps an archive of its own, as the program's main window does. The device worker
+// runs the instrument's side on its own thread; a test waits, its event loop running, until the
+// worker waits for the user or has ended.
 
 #include "usbload/forms/downloadhost.h"
 #include "usbload/forms/tform2.h"
-#include "usbload/link/hidtransport.h"
+#include "usbload/session/deviceworker.h"
 #include "usbload/tests/simulatedinstrument.h"
 
 #include <QCoreApplication>
@@ -14,11 +16,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 
 using usbload::Archive;
 using usbload::TForm2;
@@ -41,10 +48,14 @@ public:
         archive.ArchiveDownloaded = true;
     }
 
+    bool prepareDownload() override { return true; }
     void showMessage(const QString& text) override { shown << "box: " + text; }
+    // As the main window's panel, painted at once.
     void setStatus(const QString& text) override {
         shown << "status: " + text;
         statusPanel0->setText(text);
+        if (statusPanel0->isVisible())
+            statusPanel0->repaint();
     }
     void clearTableTexts() override {
         shown << QStringLiteral("clear");
@@ -103,6 +114,13 @@ constexpr std::uint8_t kVersionCommand = 0x14;
 constexpr std::uint8_t kSizeCommand = 0x30;
 constexpr std::uint8_t kCellCommand = 0x31;
 
+const QString kConnected = QStringLiteral("status: Устройство ЗОРБЕЛ.04 успешно подключено");
+
+// Waits, the event loop running, until the worker waits for the user or has ended.
+bool settle(TForm2& dialog) {
+    return QTest::qWaitFor([&] { return dialog.idle(); }, 20000);
+}
+
 class DownloadDialog : public SimulatedInstrumentTest {
 protected:
     DownloadDialog() {
@@ -111,23 +129,43 @@ protected:
         host.resize(600, 60);
         host.show();
     }
+    ~DownloadDialog() override {
+        if (dialog.isVisible() && !dialog.Button2->isEnabled())
+            ADD_FAILURE() << "the dialog is still busy";
+        close();
+    }
 
-    // "Скачать архив": connect, then the dialog opens and identifies the instrument.
+    // "Скачать архив": the worker connects, the dialog opens and identifies the instrument. What
+    // `host.shown` then holds starts with the identification.
     void open() {
-        ASSERT_TRUE(link.ConnectDevice());
+        close();
         host.shown.clear();
-        dialog.show();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog.Start());
+        ASSERT_TRUE(settle(dialog));
+        ASSERT_EQ(host.shown.value(0), kConnected);
+        host.shown.removeFirst();
+    }
+
+    // The dialog closed as the user closes it, and the sequence ended.
+    void close() {
+        if (dialog.isVisible())
+            dialog.reject();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog.running(); }, 20000));
+    }
+
+    // "Скачать" (or "Скачать снова"), and the download until the dialog waits again or closed.
+    void download() {
+        dialog.Button1->click();
+        ASSERT_TRUE(settle(dialog));
     }
 
     // The dialog opened anew on the instrument as it is now, then "Скачать" pressed: what the
     // download shows and asks is all that `host.shown` and the requests then hold.
     void reopenAndDownload() {
-        dialog.hide();
         open();
         host.shown.clear();
         instrument().requests.clear();
-        dialog.Button1->click();
+        download();
     }
 
     // The cell indexes requested so far, and the commands, in order.
@@ -163,8 +201,8 @@ protected:
 
     hidsim::UsbBus& bus = hidsim::UsbBus::instance();
     RecordingHost host;
-    usbload::HidTransport link{host};
-    TForm2 dialog{link, host, &host};
+    usbload::DeviceSession device;
+    TForm2 dialog{device.worker(), host, &host};
 };
 
 } // namespace
@@ -180,7 +218,6 @@ TEST_F(DownloadDialog, VersionRuleOnOpening) {
         SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
         setUpInstrument(c.major, c.minor, 4);
         instrument().requests.clear();
-        dialog.hide();
         open();
         const QString version = QStringLiteral("Версия протокола:%1.%2").arg(c.major).arg(c.minor);
         EXPECT_EQ(dialog.Label6->text(), version); // set even when the version is rejected
@@ -243,7 +280,6 @@ TEST_F(DownloadDialog, OpeningFailsOnTheVersionOrTheSize) {
         setUpInstrument(2, 0, 3);
         instrument().clearFaults();
         instrument().addFault({.fault = c.fault, .command = c.command, .count = 1});
-        dialog.hide();
         open();
         EXPECT_EQ(host.shown, c.shown);
         EXPECT_EQ(dialog.Label8->text(), c.shown.back().mid(8)) << "the state says what failed";
@@ -252,7 +288,7 @@ TEST_F(DownloadDialog, OpeningFailsOnTheVersionOrTheSize) {
         EXPECT_TRUE(dialog.isVisible());
     }
     // The count read again by "Скачать" lets the download go on.
-    dialog.Button1->click();
+    download();
     expectArchiveOfInstrument(2, 0);
 }
 
@@ -260,14 +296,18 @@ TEST_F(DownloadDialog, DownloadOfBothRecordSizesThroughTheModalDialog) {
     for (const auto& [major, minor] : {std::pair{1, 5}, std::pair{2, 0}}) {
         SCOPED_TRACE(major);
         setUpInstrument(major, minor, 25);
-        ASSERT_TRUE(link.ConnectDevice());
         host.shown.clear();
         // The user presses "Скачать" once the dialog shows the instrument.
-        host.onCleared = [this] { QTimer::singleShot(0, dialog.Button1, &QPushButton::click); };
-        EXPECT_EQ(dialog.exec(), QDialog::Accepted); // the main window's "Скачать архив"
+        host.onCleared = [this] {
+            EXPECT_TRUE(dialog.isModal() && dialog.isVisible());
+            QTimer::singleShot(0, dialog.Button1, &QPushButton::click);
+        };
+        dialog.Execute(); // the main window's "Скачать архив"
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.running());
         const QStringList downloaded = {"status: Читаю размер архива",
                                         "status: Читаю архив:", "accept", "status: Готово"};
-        EXPECT_EQ(host.shown, kIdentified + downloaded);
+        EXPECT_EQ(host.shown, QStringList{kConnected} + kIdentified + downloaded);
         expectArchiveOfInstrument(static_cast<std::uint8_t>(major),
                                   static_cast<std::uint8_t>(minor));
         EXPECT_EQ(dialog.Label8->text(), "Архив успешно принят");
@@ -280,7 +320,7 @@ TEST_F(DownloadDialog, DownloadOfBothRecordSizesThroughTheModalDialog) {
 TEST_F(DownloadDialog, RequestFramesAndLittleEndianCellIndexes) {
     setUpInstrument(2, 0, 300);
     open();
-    dialog.Button1->click();
+    download();
     const std::vector<hidsim::Report>& requests = instrument().requests;
     ASSERT_EQ(requests.size(), 2u + 1u + 300u); // version, size; size again, then the cells
     const auto frame = [](const hidsim::Report& r, std::size_t n) {
@@ -298,7 +338,7 @@ TEST_F(DownloadDialog, EmptyArchiveCompletes) {
     setUpInstrument(2, 0, 0);
     open();
     host.shown.clear();
-    dialog.Button1->click();
+    download();
     EXPECT_EQ(host.shown,
               QStringList({"status: Читаю размер архива", "box: Записей нет", "status: Записей нет",
                            "status: Читаю архив:", "accept", "status: Готово"}));
@@ -318,12 +358,11 @@ TEST_F(DownloadDialog, RecordsOfAnUnknownMajorAreRefusedWithoutTouchingTheArchiv
         SCOPED_TRACE(major);
         setUpInstrument(major, minor, 5);
         const Archive previous = host.archive;
-        dialog.hide();
         open();
         EXPECT_EQ(host.shown, kIdentified);
         host.shown.clear();
         instrument().requests.clear();
-        dialog.Button1->click();
+        download();
         const QString refused =
             QStringLiteral("Записи версии протокола %1.%2 прочитать нельзя").arg(major).arg(minor);
         EXPECT_EQ(host.shown, QStringList({"box: " + refused, "status: " + refused, "restore"}));
@@ -446,7 +485,7 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
     const Archive previous = host.archive;
     open();
     host.shown.clear();
-    dialog.Button1->click();
+    download();
     EXPECT_EQ(
         host.shown.mid(2),
         QStringList({"box: Не соответствует число байт", "status: Не соответствует число байт",
@@ -464,7 +503,7 @@ TEST_F(DownloadDialog, DownloadAgainAfterAFailureStartsFromTheFirstCell) {
 
     instrument().requests.clear();
     instrument().setRecords(hidsim::sampleRecords(7)); // the instrument measured in between
-    dialog.Button1->click();
+    download();
     EXPECT_EQ(requestedCommands().front(), kSizeCommand); // the size again, not the version
     EXPECT_EQ(requestedCells(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     expectArchiveOfInstrument(1, 2);
@@ -495,7 +534,7 @@ TEST_F(DownloadDialog, ProgressLabelsAndStatusPanelArePaintedWhileDownloading) {
         return dialog.Button1->isEnabled() || dialog.Button2->isEnabled() ? "enabled" : "disabled";
     });
     clock.start();
-    dialog.Button1->click(); // no event loop runs while the download goes on
+    download(); // the worker reads the cells, the window's event loop runs meanwhile
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back().second, kRecords);
     for (std::size_t i = 1; i + 1 < moves.size(); ++i) {
@@ -526,6 +565,6 @@ TEST_F(DownloadDialog, CancelClosesTheDialogAndAReopeningIdentifiesAgain) {
     EXPECT_EQ(dialog.Button1->text(), "Скачать");
     EXPECT_EQ(dialog.Button2->text(), "Отмена");
     EXPECT_EQ(dialog.Label7->text(), "Размер архива: 2");
-    dialog.Button1->click();
+    download();
     expectArchiveOfInstrument(1, 7);
 }

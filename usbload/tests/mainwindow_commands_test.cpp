@@ -628,26 +628,29 @@ TEST(MainWindowCommands, OpenNamesAFileThatIsNoArchive) {
 }
 
 // "Скачать архив" as a user drives it. Once the dialog has identified the instrument, emptied
-// the table's rows and offered "Скачать" (it repaints while it works, so a check may come in
-// between and is then repeated), `whenReady` looks at the table and presses the dialog's buttons;
-// "Отмена" follows if the dialog is still open.
+// the table's rows and offered "Скачать" (the device worker identifies it while the window's event
+// loop runs, so a check may come in between and is then repeated), `whenReady` looks at the table
+// and presses the dialog's buttons; once the worker waits for the user again, "Отмена" follows if
+// the dialog is still open.
 void runDownloadDialog(TForm1& form, const std::function<void()>& whenReady) {
     int attempts = 0;
     std::function<void()> ready = [&] {
         if (form.Form2->Label5->text() != "ЗОРБЕЛ.04" || !form.table().text(1, 0).isEmpty() ||
-            !form.Form2->Button1->isEnabled()) {
-            if (++attempts < 100)
-                QTimer::singleShot(0, &form, ready);
+            !form.Form2->Button1->isEnabled() || !form.Form2->idle()) {
+            if (++attempts < 2000)
+                QTimer::singleShot(1, &form, ready);
             else
                 form.Form2->reject();
             return;
         }
         whenReady();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Form2->idle(); }, 20000));
         if (form.Form2->isVisible())
             form.Form2->Button2->click();
     };
     QTimer::singleShot(0, &form, ready);
     form.N13->trigger();
+    EXPECT_FALSE(form.Form2->running());
 }
 
 QStringList tableTexts(TForm1& form) {
