@@ -178,10 +178,9 @@ private:
     ImageSource downloadSource();
     // A failed outcome in an error box (nothing for Cancelled); true for a good one.
     bool shown(const SessionOutcome& outcome);
-    // Whether a new table (or a copy saved as) may be written at `fileName`, asked before anybody
-    // waits for a download: the place its write takes, or none (the user was told why, or did
-    // not want the file replaced). A file that is no regular file, a folder that takes no new
-    // file are refused; an existing file is replaced only when the user says so.
+    // Whether a copy saved as another file may be written at `fileName` (checkNewTableName with
+    // the window's question and its table): the place its write takes, or none (the user was told
+    // why, or did not want the file replaced).
     std::optional<platform::files::Place> newTablePlace(const QString& fileName);
     void createWritten(const QString& fileName, const SessionOutcome& made);
 

@@ -12,6 +12,9 @@
 // stdout, failures to stderr with exit status 1; a failed create leaves no file (but for a file
 // that took the table's name during the download: the new table is then kept beside it, under the
 // name the message gives) and a failed append leaves the table byte for byte as it was.
+// Both run the sessions of the window's commands (tablesessions.h); the command line's own rule
+// is that --create never replaces a file, and --append holds the table from its check to the
+// write, so that the rows go to no file that took its name meanwhile.
 
 #include "comload/core/instrumentimage.h"
 

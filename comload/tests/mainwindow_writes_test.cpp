@@ -169,7 +169,7 @@ protected:
 // line never replaces one; a file that takes the name during the download stays, and the new
 // table is kept beside it; an append goes to the table checked before the download or nowhere,
 // and a table that may not be changed is refused before it.
-TEST_F(WindowWrites, ANewTableIsCheckedBeforeTheDownloadAndTakesOnlyAFreeName) {
+TEST_F(WindowWrites, ATableIsCheckedBeforeTheDownloadAndWrittenOnlyWhereChecked) {
     const QByteArray another = "another program's file";
     struct Case {
         const char* what;
