@@ -144,6 +144,8 @@ void TForm2::connectWorker() {
     });
     connect(worker, &DeviceWorker::archiveDownloaded, this,
             [this](const std::shared_ptr<const Archive>& archive) {
+                if (!isVisible())
+                    return; // abandoned as it completed
                 moveProgressBar();
                 busy_ = false; // the main window closes the dialog as it takes the archive
                 host_.acceptDownloadedArchive(*archive);

@@ -18,8 +18,10 @@ public:
     void setState(const QString& text) override { emit worker_.stateShown(text); }
     void setProgressMaximum(int maximum) override { emit worker_.progressMaximumShown(maximum); }
     void setProgress(int position) override { emit worker_.progressShown(position); }
+    // A window that has gone takes no archive.
     void acceptArchive(Archive archive) override {
-        emit worker_.archiveDownloaded(std::make_shared<const Archive>(std::move(archive)));
+        if (!worker_.stopped())
+            emit worker_.archiveDownloaded(std::make_shared<const Archive>(std::move(archive)));
     }
     bool stopping() const override { return worker_.stopped(); }
 

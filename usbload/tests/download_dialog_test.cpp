@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 using usbload::Archive;
 using usbload::TForm2;
@@ -567,4 +569,95 @@ TEST_F(DownloadDialog, CancelClosesTheDialogAndAReopeningIdentifiesAgain) {
     EXPECT_EQ(dialog.Label7->text(), "Размер архива: 2");
     download();
     expectArchiveOfInstrument(1, 7);
+}
+
+// The instrument is asked on the worker's thread alone, the search included, and the window's
+// thread stays free: its timers tick while the cells are read, and it handles an event posted to it
+// while a transaction is open (the transaction waits for it). No timer or posted event of the
+// window can run inside a transaction, which the old download on the window's thread allowed.
+TEST_F(DownloadDialog, TheInstrumentIsAskedOffTheWindowsThreadWhoseEventLoopRunsMeanwhile) {
+    constexpr int kRecords = 300;
+    setUpInstrument(2, 0, kRecords);
+    QThread* const window = QThread::currentThread();
+    std::mutex mutex;
+    std::set<const QThread*> askers; // the threads that called hidapi
+    std::set<std::string> functions;
+    std::atomic<int> cellWrites = 0;
+    std::atomic<bool> windowHandledPostedEvent = false;
+    bool handledDuringTransaction = false;
+    bus.callObserver = [&](std::string_view function) {
+        {
+            const std::lock_guard lock(mutex);
+            askers.insert(QThread::currentThread());
+            functions.emplace(function);
+        }
+        if (function == "hid_write" && ++cellWrites == kRecords / 2) {
+            QMetaObject::invokeMethod(
+                &host, [&] { windowHandledPostedEvent = true; }, Qt::QueuedConnection);
+            QElapsedTimer waited;
+            waited.start();
+            while (!windowHandledPostedEvent && !waited.hasExpired(10000))
+                QThread::msleep(1);
+            handledDuringTransaction = windowHandledPostedEvent;
+        }
+    };
+    int ticksWhileReading = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        EXPECT_EQ(QThread::currentThread(), window);
+        if (cellWrites > 0 && cellWrites < kRecords)
+            ++ticksWhileReading;
+    });
+    tick.start();
+    open();
+    download();
+    tick.stop();
+    bus.callObserver = nullptr;
+
+    expectArchiveOfInstrument(2, 0);
+    EXPECT_EQ(askers, std::set<const QThread*>{&device.thread()});
+    EXPECT_FALSE(askers.contains(window));
+    EXPECT_EQ(functions, (std::set<std::string>{"hid_enumerate", "hid_open", "hid_write",
+                                                "hid_read_timeout"}));
+    EXPECT_TRUE(handledDuringTransaction);
+    EXPECT_GT(ticksWhileReading, 0);
+}
+
+// An instrument pulled out while its cells are read: the dialog says what any failed cell says
+// (the link's text, then the cell's), offers to try again, and the program's archive stays. The
+// handle is closed: trying again without the instrument says so once more, and the next "Скачать
+// архив" searches again and finds the instrument plugged in anew.
+TEST_F(DownloadDialog, AnInstrumentUnpluggedDuringTheDownloadEndsItAndIsFoundWhenPluggedAgain) {
+    setUpInstrument(2, 0, 20);
+    bus.device(0).unplugAfterCells = 5;
+    const Archive previous = host.archive;
+    open();
+    host.shown.clear();
+    download();
+    EXPECT_EQ(host.shown, QStringList({"status: Читаю размер архива",
+                                       "status: Читаю архив:", "box: Ошибка отправки",
+                                       "status: Ошибка отправки", "box: Ошибка чтения ячейки6",
+                                       "status: Ошибка чтения ячейки6", "restore"}));
+    EXPECT_EQ(dialog.Label8->text(), "Прием прерван.\nОшибка чтения ячейки6");
+    EXPECT_EQ(dialog.Button1->text(), "Скачать снова");
+    EXPECT_TRUE(dialog.Button2->isEnabled());
+    EXPECT_EQ(host.archive, previous);
+    EXPECT_EQ(bus.liveHandles, 0);
+
+    host.shown.clear();
+    download();
+    EXPECT_EQ(host.shown,
+              QStringList({"status: Читаю размер архива", "box: Ошибка отправки",
+                           "status: Ошибка отправки", "box: Ошибка чтения размера архива",
+                           "status: Ошибка чтения размера архива", "restore"}));
+    EXPECT_TRUE(dialog.isVisible());
+
+    bus.replug(0);
+    const int searches = bus.calls.enumerations;
+    open();
+    EXPECT_EQ(bus.calls.enumerations, searches + 1);
+    download();
+    expectArchiveOfInstrument(2, 0);
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,11 +32,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using platform::testing::readFile;
 
@@ -791,6 +795,66 @@ TEST(MainWindowCommands, DownloadWithoutACompletedArchiveShowsTheArchiveHeld) {
         const QByteArray bytes = file.readAll();
         const std::vector<std::uint8_t> expected = *ArchiveFileBytes(held);
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
+    }
+    bus.reset();
+}
+
+// The window closed while its download runs (the session ends, say, with the dialog open), or
+// destroyed meanwhile: the download stops before its next cell, nothing more is asked or shown,
+// the archive held stays, nothing waits for ever, and the worker closes the instrument's handle as
+// it ends with the window.
+TEST(MainWindowCommands, AWindowClosedOrDestroyedDuringADownloadEndsItCleanly) {
+    hidsim::UsbBus& bus = hidsim::UsbBus::instance();
+    constexpr int kRecords = 999;
+    constexpr int kClosedAt = 100; // cells read when the window goes
+    const struct {
+        const char* name;
+        bool destroyed; // else closed, and destroyed afterwards
+    } cases[] = {{"closed", false}, {"destroyed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.reset();
+        hidsim::Instrument& instrument = bus.plug().instrument;
+        instrument.setRecords(hidsim::sampleRecords(kRecords));
+        std::atomic<bool> reading = false;
+        // On the worker's thread: from the 100th cell on, the instrument takes its time.
+        instrument.whileReading = [&] {
+            if (instrument.cellsAnswered >= kClosedAt) {
+                reading = true;
+                QThread::msleep(1);
+            }
+        };
+        ScriptedDialogs script;
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        QElapsedTimer ending;
+        if (c.destroyed) {
+            ASSERT_TRUE(form->Form2->Start());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return form->Form2->idle() && form->Form2->Button1->isEnabled(); }, 20000));
+            form->Form2->Button1->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 20000));
+            ending.start();
+            form.reset();
+        } else {
+            runDownloadDialog(*form, [&] {
+                form->Form2->Button1->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 20000));
+                ending.start();
+                form->close();
+            });
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(form->Form2->isVisible());
+            EXPECT_EQ(form->archive().RecordCount, 0);
+            EXPECT_FALSE(form->archive().ArchiveDownloaded);
+            EXPECT_FALSE(form->StatusPanel0->text().startsWith("Ошибка"));
+            form.reset();
+        }
+        EXPECT_LT(ending.elapsed(), 5000);
+        EXPECT_LT(instrument.cellsAnswered, kClosedAt + 10);
+        EXPECT_TRUE(script.messages.empty());
+        EXPECT_EQ(bus.liveHandles, 0);
+        instrument.whileReading = nullptr;
     }
     bus.reset();
 }
