@@ -48,6 +48,16 @@ QString replacedQuestion(const QString& path) {
            "(«Сохранить как…»)?";
 }
 
+// A ЗОРБЕЛ.03 table lacking its last row, so that an append has one to add.
+bool tableLackingARow(const QString& path) {
+    if (!createTableFromImage(path, bytesOf(tests::golden("zorb03-current")), 3,
+                              Zorb03Layout::Current)
+             .ok())
+        return false;
+    platform::dbf::Table table;
+    return table.open(path) && table.remove({table.rowCount() - 1});
+}
+
 // A table of `rows` ЗОРБЕЛ.03 rows (the golden image's rows over and over), written fast.
 void writeLargeTable(const QString& path, std::int64_t rows) {
     ASSERT_TRUE(createTableFromImage(path, bytesOf(tests::golden("zorb03-current")), 3,
@@ -215,21 +225,10 @@ TEST_F(WindowWrites, ATableIsCheckedBeforeTheDownloadAndWrittenOnlyWhereChecked)
         *held = std::make_unique<platform::testing::ReadOnlyFile>(path);
         return (*held)->ok();
     };
-    // A measurement table lacking its last row, so that an append has one to add.
-    const auto tableLackingARow = [](const QString& path) {
-        if (!createTableFromImage(path, bytesOf(tests::golden("zorb03-current")), 3,
-                                  Zorb03Layout::Current)
-                 .ok())
-            return false;
-        platform::dbf::Table table;
-        return table.open(path) && table.remove({table.rowCount() - 1});
-    };
-    const auto aTable = [&tableLackingARow](const QString& path, auto*) {
-        return tableLackingARow(path);
-    };
-    const auto aTableThat = [&tableLackingARow](const QString& heldPath) {
-        return [&tableLackingARow, heldPath](
-                   const QString& path, std::unique_ptr<platform::testing::ReadOnlyFile>* held) {
+    const auto aTable = [](const QString& path, auto*) { return tableLackingARow(path); };
+    const auto aTableThat = [](const QString& heldPath) {
+        return [heldPath](const QString& path,
+                          std::unique_ptr<platform::testing::ReadOnlyFile>* held) {
             if (!tableLackingARow(path))
                 return false;
             *held = std::make_unique<platform::testing::ReadOnlyFile>(
@@ -415,57 +414,94 @@ TEST_F(WindowWrites, ATableIsCheckedBeforeTheDownloadAndWrittenOnlyWhereChecked)
 }
 
 // The same through the download dialog and the command line's own download, against the
-// simulated instrument on a pseudo-terminal: another program makes the table's file while the
-// archive comes in.
+// simulated instrument on a pseudo-terminal: while the archive comes in, another program makes
+// the new table's file, or puts another table in the place of the one an append goes to.
 TEST_F(WindowWrites, AFileMadeDuringARealDownloadStays) {
     comsim::InstrumentConfig config;
     config.paced = true;
     config.counts = {4, 3, 2};
-    for (const bool window : {true, false}) {
-        SCOPED_TRACE(window ? "window" : "command line");
-        comsim::InstrumentThread instrument(config);
-        ASSERT_TRUE(instrument.opened());
-        const QString folder = dir_.filePath(window ? "window" : "line");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = folder + "/T.db";
-        // Once the archive is asked for, the name is taken.
-        QTimer other;
-        QObject::connect(&other, &QTimer::timeout, [&] {
-            if (instrument.received().contains('N') && !QFile::exists(path))
-                platform::testing::writeFile(path, "another");
-        });
-        other.start(5);
-        QString said;
-        if (window) {
-            platform::ProgramSettings("ZORB").setText("ComPort", instrument.portPath());
-            TForm1 form; // with its own download dialog
-            dialogs_.answerFile(path);
-            dialogs_.answerMessage(Button::Ok);
-            dialogs_.messages.clear();
-            form.N2Click();
-            settle(form);
-            EXPECT_FALSE(form.tableOpen());
-            ASSERT_EQ(dialogs_.messages.size(), 1u);
-            said = dialogs_.messages[0].text;
-        } else {
-            QProcess line;
-            line.setProcessEnvironment(platform::testing::BatchEnvironment());
-            line.start(COMLOAD_EXECUTABLE, {"--create", path, "--port", instrument.portPath()});
-            ASSERT_TRUE(line.waitForStarted());
-            while (!line.waitForFinished(10))
-                QCoreApplication::processEvents();
-            EXPECT_EQ(line.exitCode(), 1);
-            said = QString::fromUtf8(line.readAllStandardError()).trimmed().split('\n').last();
+    const QString otherPath = dir_.filePath("other.db");
+    ASSERT_TRUE(tableLackingARow(otherPath));
+    const QByteArray otherTable = readFile(otherPath);
+    const QString replacedText =
+        "Файл %1 заменен или удален другой программой: изменения в него не записаны";
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "create");
+        for (const bool window : {true, false}) {
+            SCOPED_TRACE(window ? "window" : "command line");
+            comsim::InstrumentThread instrument(config);
+            ASSERT_TRUE(instrument.opened());
+            const QString folder =
+                dir_.filePath(QString(window ? "window" : "line") + (append ? "-append" : ""));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + "/T.db";
+            if (append) {
+                ASSERT_TRUE(tableLackingARow(path));
+            }
+            // Once the archive is asked for, the name is taken.
+            bool taken = false;
+            QTimer other;
+            QObject::connect(&other, &QTimer::timeout, [&] {
+                if (taken || !instrument.received().contains('N'))
+                    return;
+                taken = true;
+                if (!append) {
+                    platform::testing::writeFile(path, "another");
+                    return;
+                }
+                const QString moved = dir_.filePath("moved.db");
+                platform::testing::writeFile(moved, otherTable);
+                ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(path).constData());
+            });
+            other.start(5);
+            QString said;
+            if (window) {
+                platform::ProgramSettings("ZORB").setText("ComPort", instrument.portPath());
+                TForm1 form; // with its own download dialog
+                dialogs_.messages.clear();
+                if (append) {
+                    ASSERT_TRUE(form.Open_DB(path));
+                    dialogs_.expectMessage(replacedQuestion(path), Button::No);
+                    form.N4Click();
+                } else {
+                    dialogs_.answerFile(path);
+                    dialogs_.answerMessage(Button::Ok);
+                    form.N2Click();
+                }
+                settle(form);
+                EXPECT_EQ(form.tableOpen(), append);
+                ASSERT_EQ(dialogs_.messages.size(), 1u);
+                said = dialogs_.messages[0].text;
+            } else {
+                QProcess line;
+                line.setProcessEnvironment(platform::testing::BatchEnvironment());
+                line.start(COMLOAD_EXECUTABLE,
+                           append ? QStringList{path, "--append", "--port", instrument.portPath()}
+                                  : QStringList{"--create", path, "--port", instrument.portPath()});
+                ASSERT_TRUE(line.waitForStarted());
+                while (!line.waitForFinished(10))
+                    QCoreApplication::processEvents();
+                EXPECT_EQ(line.exitCode(), 1);
+                said = QString::fromUtf8(line.readAllStandardError()).trimmed().split('\n').last();
+            }
+            EXPECT_TRUE(taken);
+            if (append) {
+                // The rows went nowhere: the other table is as it was.
+                EXPECT_EQ(readFile(path), otherTable);
+                EXPECT_EQ(folderEntries(folder), QStringList({"T.db"}));
+                EXPECT_EQ(said, window ? replacedQuestion(path) : QString(replacedText).arg(path));
+                continue;
+            }
+            EXPECT_EQ(readFile(path), "another");
+            QStringList added = folderEntries(folder);
+            added.removeAll("T.db");
+            ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
+            const QString kept = folder + "/" + added[0];
+            EXPECT_TRUE(said.startsWith("Не удалось записать файл " + path + ": "))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(kept)) << said.toStdString();
+            EXPECT_EQ(dbfRows(kept).size(), 1u + 4u + 3u);
         }
-        EXPECT_EQ(readFile(path), "another");
-        QStringList added = folderEntries(folder);
-        added.removeAll("T.db");
-        ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
-        const QString kept = folder + "/" + added[0];
-        EXPECT_TRUE(said.startsWith("Не удалось записать файл " + path + ": "))
-            << said.toStdString();
-        EXPECT_TRUE(said.contains(kept)) << said.toStdString();
-        EXPECT_EQ(dbfRows(kept).size(), 1u + 4u + 3u);
     }
 }
 
