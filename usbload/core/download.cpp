@@ -89,6 +89,10 @@ QString IncompleteDownloadText(int reported, int read, const std::vector<int>& s
     return text;
 }
 
+QString IdentificationFailureText(Identification identified) {
+    return identified == Identification::VersionRefused ? kVersionFailed : kSizeFailed;
+}
+
 Identification IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,
                                   ProtocolVersion& version) {
     reporter.setStatus(kReadingVersion);

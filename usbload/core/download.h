@@ -57,6 +57,9 @@ enum class Identification {
     SizeFailed,     // the count could not be read; a download reads it again
 };
 
+// What the user was last told by an identification that ended as `identified` (not Ready).
+QString IdentificationFailureText(Identification identified);
+
 // Reads the protocol version into `version` (also when it is then rejected: the numbers stay) and
 // then the record count. A failure has been reported.
 Identification IdentifyInstrument(HidTransport& link, LinkReporter& reporter, DownloadView& view,

@@ -32,6 +32,7 @@ HidTransport::~HidTransport() {
 }
 
 bool HidTransport::fail(const QString& text) {
+    LastFailure = text;
     reporter_.reportFailure(text);
     return false;
 }

@@ -49,6 +49,8 @@ public:
     // The last response; its payload starts at kPayloadOffset.
     const Report& inReport() const { return InReport; }
     bool isOpen() const { return DeviceHandle != nullptr; }
+    // The text of the last failure the user was told of.
+    const QString& lastFailure() const { return LastFailure; }
     // The serial numbers of the last search, in enumeration order (absent when the device has
     // none).
     const std::vector<std::optional<std::wstring>>& serialNumbers() const { return SerialNumbers; }
@@ -64,6 +66,7 @@ private:
     std::vector<std::optional<std::wstring>> SerialNumbers; // at most kMaxDevices
     Report OutReport{};
     Report InReport{};
+    QString LastFailure;
 };
 
 } // namespace usbload

@@ -31,6 +31,19 @@ private:
     DownloadFrontEnd& front_;
 };
 
+// The download started again after the link was lost (the instrument pulled out): the
+// instrument is searched for anew and, being perhaps another one, identified before the download.
+DownloadEnd downloadAfterSearch(HidTransport& link, DownloadFrontEnd& front, KeepingView& view,
+                                ProtocolVersion& version) {
+    if (!link.ConnectDevice())
+        return {false, link.lastFailure(), true};
+    const Identification identified = IdentifyInstrument(link, front, front, version);
+    if (identified != Identification::Ready)
+        return {false, IdentificationFailureText(identified),
+                identified != Identification::VersionRefused};
+    return DownloadArchive(link, front, view, version);
+}
+
 } // namespace
 
 SequenceEnd RunDownloadSequence(HidTransport& link, DownloadFrontEnd& front) {
@@ -45,7 +58,8 @@ SequenceEnd RunDownloadSequence(HidTransport& link, DownloadFrontEnd& front) {
     while (!end.completed) {
         if (!front.startAgain(end))
             return SequenceEnd::NotKept;
-        end = DownloadArchive(link, front, view, version);
+        end = link.isOpen() ? DownloadArchive(link, front, view, version)
+                            : downloadAfterSearch(link, front, view, version);
     }
     if (!front.keep(*view.archive))
         return SequenceEnd::NotKept;

@@ -2,8 +2,10 @@
 // The download of the instrument's archive from start to end, one sequence for the window and for
 // "--download": make sure the archive will have a place (the window asks whether to save the
 // archive it holds; the command line checks its output file), open the instrument, identify it,
-// download the archive (again from the first cell, when the front end says so after a failure)
-// and keep the completed archive (the window in its table, the command line in its file).
+// download the archive (again from the first cell, when the front end says so after a failure; an
+// instrument whose link was lost meanwhile is searched for and identified again first, so that one
+// plugged in anew is found) and keep the completed archive (the window in its table, the command
+// line in its file).
 //
 // It runs on the thread that calls it and does everything there: the command line calls it on its
 // own thread; the window's device worker (deviceworker.h) calls it on the worker's thread, and its

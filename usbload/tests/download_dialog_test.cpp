@@ -626,8 +626,9 @@ TEST_F(DownloadDialog, TheInstrumentIsAskedOffTheWindowsThreadWhoseEventLoopRuns
 
 // An instrument pulled out while its cells are read: the dialog says what any failed cell says
 // (the link's text, then the cell's), offers to try again, and the program's archive stays. The
-// handle is closed: trying again without the instrument says so once more, and the next "Скачать
-// архив" searches again and finds the instrument plugged in anew.
+// handle is closed, so "Скачать снова" searches again: without the instrument it says so and offers
+// to try again; with an instrument plugged in anew it identifies it (another version here) and
+// downloads its archive.
 TEST_F(DownloadDialog, AnInstrumentUnpluggedDuringTheDownloadEndsItAndIsFoundWhenPluggedAgain) {
     setUpInstrument(2, 0, 20);
     bus.device(0).unplugAfterCells = 5;
@@ -647,17 +648,20 @@ TEST_F(DownloadDialog, AnInstrumentUnpluggedDuringTheDownloadEndsItAndIsFoundWhe
 
     host.shown.clear();
     download();
-    EXPECT_EQ(host.shown,
-              QStringList({"status: Читаю размер архива", "box: Ошибка отправки",
-                           "status: Ошибка отправки", "box: Ошибка чтения размера архива",
-                           "status: Ошибка чтения размера архива", "restore"}));
+    EXPECT_EQ(host.shown, QStringList({"box: Устройство не обнаружено",
+                                       "status: Устройство не обнаружено", "restore"}));
+    EXPECT_EQ(dialog.Label8->text(), "Прием прерван.\nУстройство не обнаружено");
+    EXPECT_TRUE(dialog.Button1->isEnabled());
     EXPECT_TRUE(dialog.isVisible());
 
-    bus.replug(0);
-    const int searches = bus.calls.enumerations;
-    open();
-    EXPECT_EQ(bus.calls.enumerations, searches + 1);
+    bus.replug(0).instrument.setProtocol(1, 3);
+    host.shown.clear();
     download();
-    expectArchiveOfInstrument(2, 0);
+    EXPECT_EQ(host.shown.mid(0, 6),
+              QStringList({kConnected, "status: Читаю версию протокола", "status: Считано успешно",
+                           "status: Читаю размер архива", "status: Считано успешно",
+                           "status: Читаю размер архива"}));
+    EXPECT_EQ(dialog.Label6->text(), "Версия протокола:1.3");
+    expectArchiveOfInstrument(1, 3);
     EXPECT_FALSE(dialog.isVisible());
 }
