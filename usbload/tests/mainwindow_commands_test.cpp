@@ -817,13 +817,17 @@ TEST(MainWindowCommands, AWindowClosedOrDestroyedDuringADownloadEndsItCleanly) {
         hidsim::Instrument& instrument = bus.plug().instrument;
         instrument.setRecords(hidsim::sampleRecords(kRecords));
         std::atomic<bool> reading = false;
-        // On the worker's thread: from the 100th cell on, the instrument takes its time.
+        std::atomic<int> answered = 0;
+        // On the worker's thread: from the 100th cell on, the instrument takes its time, so that
+        // the window goes while the cells are read.
         instrument.whileReading = [&] {
-            if (instrument.cellsAnswered >= kClosedAt) {
+            answered = instrument.cellsAnswered;
+            if (answered >= kClosedAt) {
                 reading = true;
-                QThread::msleep(1);
+                QThread::msleep(20);
             }
         };
+        int answeredAtClose = 0;
         ScriptedDialogs script;
         auto form = std::make_unique<TForm1>();
         form->show();
@@ -835,12 +839,14 @@ TEST(MainWindowCommands, AWindowClosedOrDestroyedDuringADownloadEndsItCleanly) {
             form->Form2->Button1->click();
             ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 20000));
             ending.start();
+            answeredAtClose = answered;
             form.reset();
         } else {
             runDownloadDialog(*form, [&] {
                 form->Form2->Button1->click();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 20000));
                 ending.start();
+                answeredAtClose = answered;
                 form->close();
             });
             EXPECT_FALSE(form->isVisible());
@@ -851,7 +857,9 @@ TEST(MainWindowCommands, AWindowClosedOrDestroyedDuringADownloadEndsItCleanly) {
             form.reset();
         }
         EXPECT_LT(ending.elapsed(), 5000);
-        EXPECT_LT(instrument.cellsAnswered, kClosedAt + 10);
+        // The cell asked for as the window went is the last one.
+        EXPECT_GE(answeredAtClose, kClosedAt);
+        EXPECT_LE(instrument.cellsAnswered, answeredAtClose + 1);
         EXPECT_TRUE(script.messages.empty());
         EXPECT_EQ(bus.liveHandles, 0);
         instrument.whileReading = nullptr;
