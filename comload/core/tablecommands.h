@@ -34,9 +34,6 @@ struct TableOutcome {
     // image that is refused before anything is written.
     platform::dbf::Status::Kind failure = platform::dbf::Status::Kind::Ok;
     bool ok() const { return error.isEmpty(); }
-    platform::dbf::Status status() const {
-        return ok() ? platform::dbf::Status{} : platform::dbf::Status::fail(failure, error);
-    }
 };
 
 // The instrument's name for an InstrumentType: "ЗОРБЕЛ.01" (1), "ЗОРБЕЛ.03" (3), "ЗОРБЕЛ.02" (the
