@@ -270,18 +270,25 @@ ProgramRun runAs(uid_t as, const QString& home, const QString& executable,
     batch.insert(QStringLiteral("HOME"), home);
     for (const QString& entry : batch.toStringList())
         environment.push_back(entry.toLocal8Bit());
-    return RunInChild([as] { return as == 0 || BecomeUnprivileged(); },
-                      [&] {
-                          std::vector<char*> args_, env;
-                          for (QByteArray& a : argv)
-                              args_.push_back(a.data());
-                          args_.push_back(nullptr);
-                          for (QByteArray& e : environment)
-                              env.push_back(e.data());
-                          env.push_back(nullptr);
-                          execve(args_[0], args_.data(), env.data());
-                          return 127;
-                      });
+    // Opened as root and started from the descriptor: the build may sit in a folder the
+    // unprivileged user cannot enter (a clone under /root).
+    const int program = open(argv.front().constData(), O_RDONLY | O_CLOEXEC);
+    const ProgramRun run =
+        RunInChild([as, program] { return program >= 0 && (as == 0 || BecomeUnprivileged()); },
+                   [&] {
+                       std::vector<char*> args_, env;
+                       for (QByteArray& a : argv)
+                           args_.push_back(a.data());
+                       args_.push_back(nullptr);
+                       for (QByteArray& e : environment)
+                           env.push_back(e.data());
+                       env.push_back(nullptr);
+                       fexecve(program, args_.data(), env.data());
+                       return 127;
+                   });
+    if (program >= 0)
+        close(program);
+    return run;
 }
 
 bool plantLink(const QString& link, const QString& target, uid_t owner) {
