@@ -1,5 +1,6 @@
 // A full download of 999 records from the simulated instrument with no bus latency: through the
-// download dialog, which paints its progress bar at a steady rate, and without any widget. The
+// download dialog, whose device worker reads the cells on its own thread while the dialog paints
+// its progress bar at a steady rate, and without any widget. The
 // figures are records per second and `bus_share`, the time of a record as a share of the 2 ms the
 // USB bus takes for its transaction (about 500 transactions per second; printed with an SI prefix,
 // 10m is 1 %): the program's own work should stay under 1 % of the bus time, that is above 50,000
@@ -10,8 +11,10 @@
 #include "usbload/forms/downloadhost.h"
 #include "usbload/forms/tform2.h"
 #include "usbload/link/hidtransport.h"
+#include "usbload/session/deviceworker.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -43,6 +46,7 @@ void ensureApplication() {
 
 class SilentHost final : public usbload::DownloadHost {
 public:
+    bool prepareDownload() override { return true; }
     void showMessage(const QString&) override {}
     void setStatus(const QString&) override {}
     void clearTableTexts() override {}
@@ -79,20 +83,22 @@ void BM_DownloadThroughDialog(benchmark::State& state) {
     ensureApplication();
     hidsim::Instrument& instrument = plugInstrument();
     SilentHost host;
-    usbload::HidTransport link(host);
-    if (!link.ConnectDevice())
-        std::abort();
-    usbload::TForm2 dialog(link, host);
+    usbload::DeviceSession device;
+    usbload::TForm2 dialog(device.worker(), host);
     for (auto _ : state) {
-        // The main window closes the dialog after a completed download: it opens again and
-        // identifies the instrument before each one, untimed.
+        // Each download is a "Скачать архив" of its own: the worker opens the instrument (once)
+        // and the dialog opens and identifies it before each one, untimed.
         state.PauseTiming();
-        dialog.hide();
-        dialog.show();
-        QApplication::processEvents();
+        if (!dialog.Start())
+            std::abort();
+        while (!dialog.idle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         host.recordCount = 0;
+        QEventLoop ended;
+        QObject::connect(&dialog, &usbload::TForm2::ended, &ended, &QEventLoop::quit);
         state.ResumeTiming();
         dialog.Button1->click(); // "Скачать"
+        ended.exec();            // the worker has read every cell and the dialog has shown it
         if (host.recordCount != kRecords)
             std::abort();
         instrument.requests.clear(); // the simulator's request log
