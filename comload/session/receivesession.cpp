@@ -282,7 +282,11 @@ void ReceiveSession::AnswerConfirmed() {
     if (!running_)
         return;
     unanswered_ = 0;
-    platform::ProgramSettings(kSettingsProgram).setText(kPortSetting, CommPortDriver1.PortName());
+    // The port the search found is where the window looks first next time; a port given on the
+    // command line leaves the window's choice alone.
+    if (fixedPort_.isEmpty())
+        platform::ProgramSettings(kSettingsProgram)
+            .setText(kPortSetting, CommPortDriver1.PortName());
     view_.ShowInstrument(state_->TypeName(), image().VersionText);
     view_.ShowBars(state_->Layout().sectionCount);
     view_.ShowStatus(QStringLiteral("Передача данных..."));

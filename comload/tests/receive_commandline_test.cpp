@@ -10,7 +10,9 @@
 #include "platform/testing/testsupport.h"
 #include "tools/comsim/instrument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -156,10 +158,18 @@ TEST(ReceiveCommandLine, AReceivedImageKnowsItsGeneration) {
     const auto comload = [](const QStringList& args) {
         return platform::testing::RunProgram(COMLOAD_EXECUTABLE, args);
     };
-    platform::testing::ProgramRun run =
-        comload({"--receive", image, "--port", instrument.portPath()});
+    // The window's port is the window's: a port given on the command line does not change it.
+    const QString settings = dir.filePath("config/Velmar/ZORB.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    const QByteArray windowsPort = "[1.0]\nComPort=/dev/ttyS7\n";
+    ASSERT_TRUE(platform::testing::writeFile(settings, windowsPort));
+    QProcessEnvironment environment = platform::testing::BatchEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    platform::testing::ProgramRun run = platform::testing::RunProgram(
+        COMLOAD_EXECUTABLE, {"--receive", image, "--port", instrument.portPath()}, environment);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(platform::testing::readFile(image), instrument.image());
+    EXPECT_EQ(platform::testing::readFile(settings), windowsPort);
     const QString origin = image + ".txt";
     EXPECT_TRUE(platform::testing::readFile(origin).startsWith(
         "# Образ памяти g2.bin принят с прибора ЗОРБЕЛ.02, версия ПО 20.11.03.\n"
