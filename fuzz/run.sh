@@ -22,7 +22,7 @@ comload_stream_fuzz       comload/stream    131072  # the receive buffer (kRecei
 comload_receive_fuzz      comload/receive   16384   # chunks; repeats reach the buffer's end
 platform_layout_fuzz      platform/layout   65600   # a layout text, and past the 64 KB limit
 platform_writers_fuzz     platform/writers  40000   # cell texts, one past the .xls cell limit
-platform_journal_fuzz     platform/journal  8192    # a journal of 32 records' writes (547 bytes each, with their old bytes), cut anywhere
+platform_journal_fuzz     platform/journal  40000   # 32 records' writes of 547 bytes with their old bytes, and past it
 "
 
 if [ "${1:-}" = "--list" ]; then
