@@ -180,6 +180,21 @@ Replacement::Replacement(const QString& path, Of what, Place place)
     sink_ = std::make_unique<Sink>(fd_);
 }
 
+namespace {
+
+// Gives the new file `fd` what the file `name` in `folder` (`existing`) is to its users: owner,
+// group, mode, ACL and extended attributes; or says why it cannot.
+WriteResult giveAccessOf(int folder, const QByteArray& name, const struct stat& existing, int fd) {
+    posix::FileAccess access;
+    QString reason;
+    if (!posix::readAccess(folder, name, existing, &access, &reason) ||
+        !(reason = posix::giveAccess(fd, access)).isEmpty())
+        return {reason, EPERM};
+    return {};
+}
+
+} // namespace
+
 WriteResult Replacement::begin() {
     if (!where_->refusal)
         return where_->refusal;
@@ -208,13 +223,8 @@ WriteResult Replacement::begin() {
     fd_ = file.release();
     // Whether the new file can be what the old one is to its users is known now, before the
     // bytes are made (a download of a minute): the empty new file is given it at once.
-    if (exists && place_ == Place::Replace) {
-        posix::FileAccess access;
-        QString reason;
-        if (!posix::readAccess(folder, where_->name, existing, &access, &reason) ||
-            !(reason = posix::giveAccess(fd_, access)).isEmpty())
-            return {reason, EPERM};
-    }
+    if (exists && place_ == Place::Replace)
+        return giveAccessOf(folder, where_->name, existing, fd_);
     return {};
 }
 
@@ -241,12 +251,7 @@ WriteResult Replacement::keepAccessOfTarget(bool* exists) {
         return errno == ENOENT ? WriteResult() : failed(errno);
     if (const WriteResult refused = refusalOf(existing, *where_, what_); !refused)
         return refused;
-    posix::FileAccess access;
-    QString reason;
-    if (!posix::readAccess(folder, where_->name, existing, &access, &reason) ||
-        !(reason = posix::giveAccess(fd_, access)).isEmpty())
-        return {reason, EPERM};
-    return {};
+    return giveAccessOf(folder, where_->name, existing, fd_);
 }
 
 WriteResult Replacement::commit() {
